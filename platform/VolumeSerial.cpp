@@ -1,0 +1,106 @@
+#include "platform/VolumeSerial.h"
+
+#include <blkid/blkid.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/statfs.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The UUID of the block device dev, from the links udev keeps for every
+// user to read.
+bool UuidFromLinks(dev_t dev, std::string *uuid) {
+  const char *folder = "/dev/disk/by-uuid";
+  DIR *dir = opendir(folder);
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (struct dirent *entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::string link = std::string(folder) + "/" + entry->d_name;
+    struct stat st;
+    if (stat(link.c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
+        st.st_rdev == dev) {
+      *uuid = entry->d_name;
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// The UUID from libblkid: its cache, or the device itself where readable.
+bool UuidFromBlkid(dev_t dev, std::string *uuid) {
+  char *device = blkid_devno_to_devname(dev);
+  if (device == nullptr) return false;
+  char *value = blkid_get_tag_value(nullptr, "UUID", device);
+  std::free(device);
+  if (value == nullptr) return false;
+  *uuid = value;
+  std::free(value);
+  return true;
+}
+
+}  // namespace
+
+bool SerialFromUuid(const char *uuid, uint32_t *serial) {
+  if (uuid == nullptr) return false;
+  uint32_t digits[64];
+  size_t count = 0;
+  for (const char *p = uuid; *p != '\0'; p++) {
+    if (*p == '-') continue;
+    int value = HexValue(*p);
+    if (value < 0 || count == sizeof digits / sizeof digits[0]) return false;
+    digits[count++] = static_cast<uint32_t>(value);
+  }
+  if (count == 0) return false;
+  uint32_t result = 0;
+  if (count == 8 || count == 16) {
+    for (size_t i = count - 8; i < count; i++) result = result << 4 | digits[i];
+  } else {
+    for (size_t word = 0; word < count; word += 8) {
+      uint32_t value = 0;
+      for (size_t i = word; i < word + 8; i++)
+        value = value << 4 | (i < count ? digits[i] : 0);
+      result ^= value;
+    }
+  }
+  *serial = result;
+  return true;
+}
+
+bool SerialFromFsid(uint32_t word0, uint32_t word1, uint32_t *serial) {
+  if (word0 == 0 && word1 == 0) return false;
+  *serial = word0 ^ word1;
+  return true;
+}
+
+bool ReadVolumeSerial(const char *path, uint32_t *serial) {
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  std::string uuid;
+  // Anonymous devices (major 0: btrfs subvolumes, overlays, tmpfs) have no
+  // block device to ask.
+  if (major(st.st_dev) != 0 &&
+      (UuidFromLinks(st.st_dev, &uuid) || UuidFromBlkid(st.st_dev, &uuid)) &&
+      SerialFromUuid(uuid.c_str(), serial))
+    return true;
+  struct statfs fs;
+  if (statfs(path, &fs) != 0) return false;
+  uint32_t words[2];
+  static_assert(sizeof fs.f_fsid >= sizeof words, "f_fsid holds two words");
+  std::memcpy(words, &fs.f_fsid, sizeof words);
+  return SerialFromFsid(words[0], words[1], serial);
+}

@@ -1,0 +1,26 @@
+// How a 32-bit volume serial number is derived from a filesystem's identity
+// on systems that have no such number of their own.
+#ifndef VELMORA_PLATFORM_VOLUMESERIAL_H
+#define VELMORA_PLATFORM_VOLUMESERIAL_H
+
+#include <cstdint>
+
+// From the filesystem UUID as libblkid and udev spell it (hexadecimal digits,
+// dashes ignored, either case):
+//   8 digits (FAT "1A2B-3C4D", exFAT): that number, as Windows shows it;
+//   16 digits (NTFS): the low 32 bits, as Windows shows it;
+//   any other count: the digits taken as big-endian 32-bit words (the last
+//   one filled up with zero digits) combined with exclusive or.
+// False for a text with no digits or with a character that is neither a
+// hexadecimal digit nor a dash.
+bool SerialFromUuid(const char *uuid, uint32_t *serial);
+
+// From statfs's f_fsid: the two words combined with exclusive or. False when
+// both are zero (a filesystem with no identity).
+bool SerialFromFsid(uint32_t word0, uint32_t word1, uint32_t *serial);
+
+// The serial number of the filesystem mounted at path: from its UUID when
+// one can be read (udev's by-uuid links, then libblkid), else from f_fsid.
+bool ReadVolumeSerial(const char *path, uint32_t *serial);
+
+#endif

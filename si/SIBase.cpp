@@ -1,0 +1,12 @@
+#include "si/SIBase.h"
+
+CSIBase::CSIBase() : m_Null(true) {}
+
+CSIBase::CSIBase(const char *name) : m_Null(true) {
+  if (name != nullptr && name[0] != '\0') {
+    m_Name = name;
+    m_Null = false;
+  }
+}
+
+CSIBase::~CSIBase() {}

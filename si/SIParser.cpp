@@ -1,0 +1,35 @@
+#include "si/SIParser.h"
+
+#include <string>
+
+#include "platform/Platform.h"
+
+CSIParser::CSIParser() : m_Stream(&m_OwnStream), m_OwnStream(4096, nullptr) {}
+
+CSIParser::CSIParser(CBasicStream *stream)
+    : m_Stream(stream), m_OwnStream(1, nullptr) {}
+
+CSIParser::~CSIParser() {}
+
+bool CSIParser::SaveToFile(const char *fileName, CSISection *section) {
+  if (fileName == nullptr || fileName[0] == '\0') return false;
+  m_Stream->Rewind();
+  m_Stream->SetSize(0);
+  Write(section);
+
+  // A failure at any point leaves the target as it was: the text goes to a
+  // new file beside it, which replaces the target only when complete.
+  CPlatform *platform = CPlatform::Current();
+  std::string tempName;
+  CWritableFile *file = platform->NewTempFileFor(fileName, &tempName);
+  if (file == nullptr) return false;
+  uint32_t written = 0;
+  bool ok = file->Write(m_Stream->GetBuffer(), m_Stream->GetSize(), &written) &&
+            written == m_Stream->GetSize();
+  ok = ok && file->Sync();
+  ok = file->Close() && ok;
+  delete file;
+  ok = ok && platform->RenameFile(tempName.c_str(), fileName);
+  if (!ok) platform->DeleteFile(tempName.c_str());
+  return ok;
+}

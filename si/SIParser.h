@@ -1,0 +1,39 @@
+// CSIParser: a serialiser of SI documents bound to a memory stream, either
+// its own or one lent by the caller (which must outlive the parser).
+#ifndef VELMORA_SI_SIPARSER_H
+#define VELMORA_SI_SIPARSER_H
+
+#include "base/BasicStream.h"
+#include "si/SISection.h"
+
+class CSIParser {
+ public:
+  CSIParser();                              // binds the own stream
+  explicit CSIParser(CBasicStream *stream);  // binds a caller's stream
+  virtual ~CSIParser();
+
+  // Reads a document from the stream's position into section; false when
+  // the text ended early.
+  virtual bool Read(CSISection *section) = 0;
+  // Appends the children of section at the stream's position. Raises
+  // EBasicStream (CannotGrow) when the stream cannot take the text.
+  virtual void Write(CSISection *section) = 0;
+
+  // Writes section into the emptied stream and replaces the named file with
+  // the stream's bytes. The file is replaced only once every byte is on disk;
+  // on failure it keeps its former content. False for a null or empty name.
+  bool SaveToFile(const char *fileName, CSISection *section);
+
+  CBasicStream *GetStream() const { return m_Stream; }
+
+ protected:
+  CBasicStream *m_Stream;
+
+ private:
+  CSIParser(const CSIParser &);
+  CSIParser &operator=(const CSIParser &);
+
+  CBasicStream m_OwnStream;
+};
+
+#endif

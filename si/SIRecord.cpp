@@ -1,0 +1,34 @@
+#include "si/SIRecord.h"
+
+CSIRecord::CSIRecord() {}
+
+CSIRecord::CSIRecord(const char *name, const char *value)
+    : CSIBase(name), m_Value(value) {}
+
+CSIRecord::CSIRecord(const CSIRecord &source) : CSIBase() { Assign(source); }
+
+CSIRecord::~CSIRecord() {}
+
+CSIRecord &CSIRecord::operator=(const CSIRecord &source) {
+  Assign(source);
+  return *this;
+}
+
+bool CSIRecord::SetValue(const char *value) {
+  if (m_Null) return false;
+  m_Value = value;
+  return true;
+}
+
+void CSIRecord::Assign(const CSIRecord &source) {
+  if (this == &source || this == &SINullRecord) return;
+  if (source.m_Null) {
+    m_Value = static_cast<const char *>(nullptr);
+    m_Name = static_cast<const char *>(nullptr);
+    m_Null = true;
+    return;
+  }
+  m_Value = source.m_Value;
+  m_Name = source.m_Name;
+  m_Null = false;
+}

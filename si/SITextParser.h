@@ -1,0 +1,49 @@
+// CSITextParser: the SI text form.
+//
+// A record is "( name=value;" and a section "{ name;" ... "}", each line
+// ended by CR LF; in names and values a backslash precedes each of ( ) { } =
+// ; and backslash. No header, no byte order mark, no terminator.
+#ifndef VELMORA_SI_SITEXTPARSER_H
+#define VELMORA_SI_SITEXTPARSER_H
+
+#include <cstdint>
+
+#include "si/ObjStack.h"
+#include "si/SIParser.h"
+
+class CSITextParser : public CSIParser {
+ public:
+  // bufferSize is the first size of the buffer that gathers a name or value
+  // while reading; longer texts grow it.
+  explicit CSITextParser(int32_t bufferSize);
+  CSITextParser(CBasicStream *stream, int32_t bufferSize);
+  ~CSITextParser() override;
+
+  // Reads entries from the stream's position into section, which is not
+  // cleared first and keeps its name. Anything between entries is skipped.
+  // True when the text was read to its end (an empty text included); false
+  // when it ended inside an entry, keeping what was stored before.
+  bool Read(CSISection *section) override;
+  void Write(CSISection *section) override;
+
+ private:
+  enum { TokenEnd = 0, TokenRecord = 1, TokenSectionStart = 2, TokenSectionEnd = 3 };
+
+  void WriteSection(const CSISection *section);
+  // Writes a name or value, escaped; raises when the stream cannot grow.
+  void WriteText(const char *text);
+  int NextToken();
+  // Gathers bytes up to an unescaped terminator into the text buffer.
+  void ReadText(char terminator);
+  // Results live in the scratch buffer until the next Escape or Unescape.
+  const char *Escape(const char *text, uint32_t *length);
+  const char *Unescape(const char *text);
+  void ReserveScratch(uint32_t size);
+
+  char *m_Text;
+  int32_t m_BufferSize;
+  char *m_Scratch;
+  int32_t m_ScratchSize;
+};
+
+#endif

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "si/SITextParser.h"
+#include "tests/support/SIText.h"
+
+namespace {
+
+// The example document: two records, a subsection with an unset record and
+// an empty section.
+void BuildExample(CSISection *root) {
+  root->SetRecord("Name", "a=b;c");
+  root->SetRecord("Note", "line 1\r\nline 2");
+  CSISection *sub = root->AddSection("Sub");
+  sub->SetRecord("Empty", nullptr);
+  sub->AddSection("Inner");
+}
+
+const char kExample[] =
+    "\x28\x20Name\x3D" "a\\=b\\;c\x3B\x0D\x0A"
+    "( Note=line 1\x0D\x0Aline 2;\x0D\x0A"
+    "{ Sub;\x0D\x0A"
+    "( Empty=;\x0D\x0A"
+    "{ Inner;\x0D\x0A"
+    "\x0D\x0A"
+    "}\x0D\x0A"
+    "\x0D\x0A"
+    "}\x0D\x0A";
+
+}  // namespace
+
+TEST(SITextWriter, TenLineExample) {
+  CSISection root("Ignored");
+  BuildExample(&root);
+  EXPECT_EQ(std::string(kExample, sizeof kExample - 1), WriteText(&root));
+}
+
+TEST(SITextWriter, EmptySectionWritesNothing) {
+  CSISection root("Named");
+  EXPECT_EQ("", WriteText(&root));
+}
+
+TEST(SITextWriter, UnsetAndEmptyValuesLookAlike) {
+  CSISection root;
+  root.SetRecord("U", nullptr);
+  root.SetRecord("E", "");
+  EXPECT_EQ("( U=;\r\n( E=;\r\n", WriteText(&root));
+}
+
+TEST(SITextWriter, EscapesTheSevenSpecialsOnly) {
+  struct Case {
+    const char *value;
+    const char *written;
+  } cases[] = {
+      {"()", "\\(\\)"},
+      {"{}", "\\{\\}"},
+      {"a=b;c", "a\\=b\\;c"},
+      {"\\\\", "\\\\\\\\"},
+      {"tab\there \"q\" 'x' \r\n", "tab\there \"q\" 'x' \r\n"},
+      {"\xC0\xE1\xE2\xFF\x80", "\xC0\xE1\xE2\xFF\x80"},
+      {"end\\", "end\\\\"},
+  };
+  for (const Case &c : cases) {
+    CSISection root;
+    root.SetRecord("N;", c.value);
+    EXPECT_EQ(std::string("( N\\;=") + c.written + ";\r\n", WriteText(&root))
+        << c.value;
+  }
+}
+
+TEST(SITextWriter, WritesAppendWithoutRewinding) {
+  CSISection root;
+  root.SetRecord("A", "1");
+  CBasicStream stream(4096, nullptr);
+  CSITextParser parser(&stream, 4096);
+  parser.Write(&root);
+  parser.Write(&root);
+  EXPECT_EQ("( A=1;\r\n( A=1;\r\n",
+            std::string(reinterpret_cast<char *>(stream.GetBuffer()), stream.GetSize()));
+}
+
+namespace {
+
+void *RefuseRealloc(void *, size_t) { return nullptr; }
+const CStreamHeap kRefusingHeap = {std::malloc, RefuseRealloc, std::free};
+
+}  // namespace
+
+// A name or value that does not fit must fail the write, not vanish.
+TEST(SITextWriter, GrowthFailureInsideTextRaises) {
+  CSISection root;
+  std::string big(100, 'v');
+  root.SetRecord("A", big.c_str());
+  CBasicStream stream(10, nullptr);  // "( A=" fits, the value does not
+  CSITextParser parser(&stream, 4096);
+  const CStreamHeap *previous = SetStreamHeap(&kRefusingHeap);
+  try {
+    parser.Write(&root);
+    ADD_FAILURE() << "no EBasicStream raised";
+  } catch (EBasicStream &e) {
+    EXPECT_EQ(255u, e.Code);
+    EXPECT_EQ(100u, e.Length);
+    EXPECT_EQ(4u, e.Size);
+  }
+  // Structural bytes raise as well.
+  CSISection names;
+  names.SetRecord("LongName", "1");
+  CBasicStream small(3, nullptr);
+  CSITextParser smallParser(&small, 4096);
+  EXPECT_THROW(smallParser.Write(&names), EBasicStream);
+  SetStreamHeap(previous);
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "si/SITextParser.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+void Sample(CSISection *root) {
+  root->SetRecord("MachineName", "PC;1");
+  root->SetRecord("MachineDescr", "a\r\nb");
+}
+
+}  // namespace
+
+TEST(SaveToFile, WritesExactlyTheText) {
+  TempDir dir;
+  CSISection root;
+  Sample(&root);
+  CSITextParser parser(4096);
+  std::string path = dir.Path("out.si");
+  ASSERT_TRUE(parser.SaveToFile(path.c_str(), &root));
+  EXPECT_EQ("( MachineName=PC\\;1;\r\n( MachineDescr=a\r\nb;\r\n", ReadFile(path));
+  EXPECT_EQ(1u, dir.Count());  // no temporary file left
+  // The stream keeps the text written last.
+  EXPECT_EQ(ReadFile(path).size(), parser.GetStream()->GetSize());
+}
+
+TEST(SaveToFile, EmptySectionGivesEmptyFile) {
+  TempDir dir;
+  std::string path = dir.Path("empty.si");
+  WriteFile(path, "old content");
+  CSISection root;
+  CSITextParser parser(4096);
+  ASSERT_TRUE(parser.SaveToFile(path.c_str(), &root));
+  EXPECT_EQ("", ReadFile(path));
+}
+
+TEST(SaveToFile, ReplacesExistingFileWithItsMode) {
+  TempDir dir;
+  std::string path = dir.Path("x.si");
+  WriteFile(path, "a much longer previous content than the new one");
+  chmod(path.c_str(), 0640);
+  CSISection root;
+  root.SetRecord("A", "1");
+  CSITextParser parser(4096);
+  ASSERT_TRUE(parser.SaveToFile(path.c_str(), &root));
+  EXPECT_EQ("( A=1;\r\n", ReadFile(path));
+  struct stat st;
+  ASSERT_EQ(0, stat(path.c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 0777);
+}
+
+TEST(SaveToFile, RefusedNamesAndMissingFolder) {
+  TempDir dir;
+  CSISection root;
+  root.SetRecord("A", "1");
+  CBasicStream stream(4096, nullptr);
+  stream.Write("keep", 4);
+  CSITextParser parser(&stream, 4096);
+  EXPECT_FALSE(parser.SaveToFile(nullptr, &root));
+  EXPECT_FALSE(parser.SaveToFile("", &root));
+  EXPECT_EQ(4u, stream.GetSize());  // not touched
+  std::string missing = dir.Path("no/such/folder/x.si");
+  EXPECT_FALSE(parser.SaveToFile(missing.c_str(), &root));
+  // The caller's stream was emptied and holds the new text.
+  EXPECT_EQ("( A=1;\r\n",
+            std::string(reinterpret_cast<char *>(stream.GetBuffer()), stream.GetSize()));
+  std::string folderTarget = dir.Path("folder");
+  ASSERT_EQ(0, mkdir(folderTarget.c_str(), 0755));
+  EXPECT_FALSE(parser.SaveToFile(folderTarget.c_str(), &root));
+  EXPECT_EQ(1u, dir.Count());
+}
+
+TEST(SaveToFile, FailuresLeaveTheOldFileAndNoTemporary) {
+  enum Fault { ShortWrite, FailedWrite, FailedSync, FailedClose, FailedRename };
+  for (Fault fault : {ShortWrite, FailedWrite, FailedSync, FailedClose, FailedRename}) {
+    TempDir dir;
+    std::string path = dir.Path("x.si");
+    WriteFile(path, "previous");
+    FakePlatform fake;
+    switch (fault) {
+      case ShortWrite: fake.WriteLimit = 3; break;
+      case FailedWrite: fake.WriteLimit = 0; break;
+      case FailedSync: fake.FailSync = true; break;
+      case FailedClose: fake.FailClose = true; break;
+      case FailedRename: fake.FailRename = true; break;
+    }
+    ScopedPlatform scoped(&fake);
+    CSISection root;
+    root.SetRecord("A", "a value longer than three bytes");
+    CSITextParser parser(4096);
+    EXPECT_FALSE(parser.SaveToFile(path.c_str(), &root)) << fault;
+    EXPECT_EQ("previous", ReadFile(path)) << fault;
+    EXPECT_EQ(1u, dir.Count()) << fault;
+  }
+}
+
+TEST(SaveToFile, StreamGrowthFailureLeavesFileUntouched) {
+  TempDir dir;
+  std::string path = dir.Path("x.si");
+  WriteFile(path, "previous");
+  const CStreamHeap refusing = {std::malloc,
+                                [](void *, size_t) -> void * { return nullptr; },
+                                std::free};
+  CSISection root;
+  root.SetRecord("A", std::string(5000, 'v').c_str());
+  CSITextParser parser(4096);
+  const CStreamHeap *previous = SetStreamHeap(&refusing);
+  EXPECT_THROW(parser.SaveToFile(path.c_str(), &root), EBasicStream);
+  SetStreamHeap(previous);
+  EXPECT_EQ("previous", ReadFile(path));
+  EXPECT_EQ(1u, dir.Count());
+}
