@@ -1,0 +1,25 @@
+#include "hardware/HDDInfo.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Platform.h"
+
+bool CHDDInfo::Probe() {
+  CPlatform *platform = CPlatform::Current();
+  char directory[264];
+  std::memset(directory, 0, sizeof directory);
+  // Without a system directory there is no volume to ask.
+  if (platform->GetWindowsDirectoryA(directory, 260) == 0) return false;
+  directory[3] = '\0';  // only the root, such as C:\, is asked
+  uint32_t serial = 0;
+  if (!platform->GetVolumeInformationA(directory, &serial)) return false;
+  std::snprintf(m_SerialNumber, sizeof m_SerialNumber, "%X", serial);
+  return true;
+}
+
+bool CHDDInfo::Inspect(CSISection *section) {
+  if (!Probe()) return false;
+  section->SetRecord("SerialNumber", m_SerialNumber);
+  return true;
+}

@@ -1,0 +1,42 @@
+#include "hardware/HardwareSealKey.h"
+
+#include <cstdlib>
+
+// Generated from the build's HARDWARE_SEAL_KEY; empty when none was given.
+extern const char VelmoraBuiltInSealKey[];
+
+namespace {
+
+const char *KeyText() {
+  const char *fromEnvironment = std::getenv("HARDWARE_SEAL_KEY");
+  if (fromEnvironment != nullptr && fromEnvironment[0] != '\0')
+    return fromEnvironment;
+  return VelmoraBuiltInSealKey;
+}
+
+bool IsKeyCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+ESealKeyStatus Check(const char *text) {
+  if (text[0] == '\0') return SealKeyMissing;
+  for (unsigned i = 0; i < HardwareSealKeyBytes - 1; i++)
+    if (!IsKeyCharacter(text[i])) return SealKeyMalformed;
+  return text[HardwareSealKeyBytes - 1] == '\0' ? SealKeyValid : SealKeyMalformed;
+}
+
+}  // namespace
+
+ESealKeyStatus GetHardwareSealKeyStatus() { return Check(KeyText()); }
+
+ESealKeyStatus CopyHardwareSealKey(unsigned char *key) {
+  const char *text = KeyText();
+  ESealKeyStatus status = Check(text);
+  if (status != SealKeyValid) return status;
+  for (unsigned i = 0; i < HardwareSealKeyBytes - 1; i++)
+    key[i] = static_cast<unsigned char>(text[i]);
+  key[HardwareSealKeyBytes - 1] = 0;
+  return SealKeyValid;
+}
+
+bool HasBuiltInHardwareSealKey() { return VelmoraBuiltInSealKey[0] != '\0'; }

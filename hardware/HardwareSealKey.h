@@ -1,0 +1,27 @@
+// The seal key HardwareSealKey: 15 ASCII letters and digits, a setting of
+// the deployment. The environment variable HARDWARE_SEAL_KEY, when set and
+// not empty, wins over the key compiled in (CMake's HARDWARE_SEAL_KEY). The
+// key is never shown, printed or logged.
+#ifndef VELMORA_HARDWARE_HARDWARESEALKEY_H
+#define VELMORA_HARDWARE_HARDWARESEALKEY_H
+
+enum ESealKeyStatus {
+  SealKeyValid = 0,
+  SealKeyMissing = 1,    // neither the environment nor the build gives one
+  SealKeyMalformed = 2   // not exactly 15 ASCII letters and digits
+};
+
+// Size of the cipher key: the 15 characters and a zero byte.
+const unsigned HardwareSealKeyBytes = 16;
+
+ESealKeyStatus GetHardwareSealKeyStatus();
+
+// Copies the cipher key into key (HardwareSealKeyBytes bytes) when the key is
+// valid; otherwise leaves it alone. The caller wipes it after use.
+ESealKeyStatus CopyHardwareSealKey(unsigned char *key);
+
+// True for a built-in key; for tests that must know whether a key is
+// present without the environment.
+bool HasBuiltInHardwareSealKey();
+
+#endif

@@ -1,0 +1,96 @@
+#include "hardware/VelMachineInfo.h"
+
+#include <cryptopp/misc.h>
+#include <cryptopp/rc2.h>
+#include <cryptopp/secblock.h>
+
+#include <cstdio>
+
+#include "hardware/DevicesInfo.h"
+#include "hardware/HardwareSealKey.h"
+#include "si/SITextParser.h"
+
+bool CVelMachineInfo::IsValid() { return !m_Machine.IsNull(); }
+
+CSISection *CVelMachineInfo::GetInfo(CSISection *destination) {
+  destination->Assign(m_Machine);
+  return destination;
+}
+
+CSISection *CVelMachineInfo::SetInfo(CSISection *source) {
+  m_Machine.Assign(*source);
+  return &m_Machine;
+}
+
+void CVelMachineInfo::InspectMachine() {
+  CDevicesInfo devices;
+  m_Machine.Clear();
+  devices.Collect(&m_Machine);
+}
+
+namespace {
+
+// RC2 as RFC 2268 defines it, with the largest effective key length.
+const int kEffectiveKeyBits = 1024;
+const uint32_t kBlockSize = 8;
+
+}  // namespace
+
+bool SealHardware(CVelMachineInfo *info, CBasicStream *stream, uint32_t revision) {
+  // Secure blocks wipe the key and its expansion on every way out.
+  CryptoPP::SecByteBlock key(HardwareSealKeyBytes);
+  if (CopyHardwareSealKey(key.data()) != SealKeyValid) return false;
+  CryptoPP::RC2Encryption cipher(key.data(), key.size(), kEffectiveKeyBits);
+
+  CSISection description;
+  CSITextParser parser(stream, 4096);
+  if (!info->IsValid()) return false;
+  info->GetInfo(&description);
+  if (revision != 0 && revision < 999999) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(revision));
+    description.SetRecord("Revision", text);
+  }
+
+  stream->Rewind();
+  stream->SetSize(0);
+  parser.Write(&description);
+  while (stream->GetSize() % kBlockSize != 0) stream->PutChar(' ');
+
+  CryptoPP::FixedSizeSecBlock<CryptoPP::byte, kBlockSize> block;
+  try {
+    stream->Rewind();
+    while (!stream->AtEnd()) {
+      // A whole block is always there: the size is a multiple of 8.
+      if (stream->Read(block, kBlockSize) != kBlockSize ||
+          !stream->Seek(CBasicStream::SeekCurrent, -static_cast<int32_t>(kBlockSize)))
+        throw EBasicStream(EBasicStream::ShortRead, stream->GetCapacity(),
+                           stream->GetSize(), stream->GetPosition(), kBlockSize);
+      cipher.ProcessBlock(block);
+      if (!stream->Write(block, kBlockSize))
+        throw EBasicStream(EBasicStream::CannotGrow, stream->GetCapacity(),
+                           stream->GetSize(), stream->GetPosition(), kBlockSize);
+    }
+  } catch (EBasicStream &) {
+    stream->Rewind();
+    stream->SetSize(0);
+    return false;
+  }
+  return true;
+}
+
+ULCharHolder HexEncode(const void *bytes, uint32_t count) {
+  if (bytes == nullptr || count == 0) return ULCharHolder();
+  static const char kDigits[] = "0123456789ABCDEF";
+  const unsigned char *in = static_cast<const unsigned char *>(bytes);
+  char *text = new char[static_cast<size_t>(count) * 2 + 1];
+  char *out = text;
+  for (uint32_t i = 0; i < count; i++) {
+    *out++ = kDigits[in[i] >> 4];
+    *out++ = kDigits[in[i] & 0xF];
+  }
+  *out = '\0';
+  ULCharHolder result(text);
+  delete[] text;
+  return result;
+}
