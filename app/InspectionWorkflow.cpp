@@ -1,0 +1,69 @@
+#include "app/InspectionWorkflow.h"
+
+#include "app/Messages.h"
+#include "app/TextCodec.h"
+#include "base/BasicStream.h"
+#include "hardware/HardwareSealKey.h"
+#include "hardware/VelMachineInfo.h"
+#include "si/SISection.h"
+#include "si/SITextParser.h"
+
+bool ToFileText(const std::string &utf8, std::string *text, std::string *message) {
+  std::string refused;
+  uint32_t codePoint = 0;
+  if (Utf8ToWindows1251(utf8, text, &refused, &codePoint)) return true;
+  *message = MsgCharacterRefused(refused, codePoint);
+  return false;
+}
+
+EInspectionResult RunInspection(CInspectionUi *ui) {
+  std::string name, description, message;
+  if (ui->GetNameText().empty()) {
+    ui->ShowMessage(MsgNameMissing);
+    return InspectionNoName;
+  }
+  // Refuse what the file cannot carry before anything is asked or probed.
+  if (!ToFileText(ui->GetNameText(), &name, &message) ||
+      !ToFileText(ui->GetDescriptionText(), &description, &message)) {
+    ui->ShowMessage(message);
+    return InspectionBadCharacter;
+  }
+  if (!ui->ExecuteSaveDialog()) return InspectionCancelled;
+
+  CSITextParser writer(4096);
+  CSISection output;
+  CVelMachineInfo machine;
+  CBasicStream hardware(4096, nullptr);
+
+  machine.InspectMachine();
+  if (!SealHardware(&machine, &hardware, 0)) {
+    std::string text = MsgInspectionFailed;
+    if (GetHardwareSealKeyStatus() != SealKeyValid) text += std::string("\n") + MsgSealKeyInvalid;
+    ui->ShowMessage(text);
+    return InspectionSealFailed;
+  }
+
+  if (!ToFileText(ui->GetNameText(), &name, &message)) {
+    ui->ShowMessage(message);
+    return InspectionBadCharacter;
+  }
+  output.SetRecord("MachineName", name.c_str());
+  if (!ToFileText(ui->GetDescriptionText(), &description, &message)) {
+    ui->ShowMessage(message);
+    return InspectionBadCharacter;
+  }
+  output.SetRecord("MachineDescr", description.c_str());
+  {
+    ULCharHolder hex = HexEncode(hardware.GetBuffer(), hardware.GetSize());
+    output.SetRecord("Hardware", hex.Get());
+  }
+
+  std::string fileName = ui->GetFileName();
+  if (writer.SaveToFile(fileName.c_str(), &output)) {
+    ui->ShowMessage(MsgWritten);
+    ui->Close();
+    return InspectionWritten;
+  }
+  ui->ShowMessage(MsgWriteFailed);
+  return InspectionWriteFailed;
+}

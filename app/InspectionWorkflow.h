@@ -1,0 +1,45 @@
+// The inspection workflow: from the typed name and description to the
+// hardware configuration file. It runs against CInspectionUi, the few
+// operations it needs of a user interface, so the window, the command line
+// and tests share it.
+#ifndef VELMORA_APP_INSPECTIONWORKFLOW_H
+#define VELMORA_APP_INSPECTIONWORKFLOW_H
+
+#include <string>
+
+class CInspectionUi {
+ public:
+  virtual ~CInspectionUi() {}
+  // The computer name as typed, in UTF-8.
+  virtual std::string GetNameText() = 0;
+  // The description in UTF-8, its lines joined by CR LF.
+  virtual std::string GetDescriptionText() = 0;
+  // Asks for the target file; false when the user cancelled.
+  virtual bool ExecuteSaveDialog() = 0;
+  // The confirmed path, with the default extension applied.
+  virtual std::string GetFileName() = 0;
+  // Shows a message (UTF-8) and returns once the user has dismissed it.
+  virtual void ShowMessage(const std::string &text) = 0;
+  // Closes the window, which ends the program after the workflow returns.
+  virtual void Close() = 0;
+};
+
+enum EInspectionResult {
+  InspectionWritten,       // the file was written; the window was closed
+  InspectionNoName,        // the name was empty
+  InspectionBadCharacter,  // a character Windows-1251 cannot hold
+  InspectionCancelled,     // the save dialog was cancelled
+  InspectionSealFailed,    // the hardware could not be inspected or sealed
+  InspectionWriteFailed    // the file could not be written
+};
+
+// One run of the workflow. Every outcome but cancelling shows a message.
+// Catches nothing: running out of memory passes to the caller, with no file
+// written unless the save had begun.
+EInspectionResult RunInspection(CInspectionUi *ui);
+
+// The record values the file carries: the typed text in Windows-1251. On a
+// character it cannot hold returns false with the refusal message.
+bool ToFileText(const std::string &utf8, std::string *text, std::string *message);
+
+#endif

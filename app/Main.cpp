@@ -1,0 +1,139 @@
+#include "app/Main.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <new>
+
+#include "app/MessageBox.h"
+#include "app/Messages.h"
+#include "app/SaveDialog.h"
+#include "base/BasicStream.h"
+
+QFont DesignFont() {
+  QFont font;
+  if (QFontDatabase::families().contains("MS Sans Serif")) {
+    font = QFont("MS Sans Serif");
+  } else {
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+  }
+  font.setPointSize(8);
+  font.setBold(false);
+  font.setItalic(false);
+  return font;
+}
+
+TMainForm::TMainForm(QWidget *owner)
+    : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  setObjectName("MainForm");
+  setWindowTitle(QString::fromUtf8(ApplicationTitle));
+  setFont(DesignFont());
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  move(339, 228);
+  setFixedSize(382, 156);
+
+  Label1 = new QLabel(QString::fromUtf8("Име на компютъра:"), this);
+  Label1->setObjectName("Label1");
+  Label1->setGeometry(8, 20, 101, 13);
+
+  Label2 = new QLabel(QString::fromUtf8("Описание:"), this);
+  Label2->setObjectName("Label2");
+  Label2->setGeometry(8, 48, 53, 13);
+
+  CompNameEdit = new QLineEdit(this);
+  CompNameEdit->setObjectName("CompNameEdit");
+  CompNameEdit->setGeometry(120, 16, 145, 21);
+  Label1->setBuddy(CompNameEdit);
+
+  CompDescrMemo = new QPlainTextEdit(this);
+  CompDescrMemo->setObjectName("CompDescrMemo");
+  CompDescrMemo->setGeometry(8, 64, 257, 81);
+  CompDescrMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  CompDescrMemo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  CompDescrMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  CompDescrMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  CompDescrMemo->setTabChangesFocus(true);
+  Label2->setBuddy(CompDescrMemo);
+
+  Button1 = new QPushButton(QString::fromUtf8("Преглед..."), this);
+  Button1->setObjectName("Button1");
+  Button1->setGeometry(296, 16, 75, 25);
+  Button1->setAutoDefault(false);
+  Button1->setDefault(false);
+
+  Button2 = new QPushButton(QString::fromUtf8("Изход"), this);
+  Button2->setObjectName("Button2");
+  Button2->setGeometry(296, 120, 75, 25);
+  Button2->setAutoDefault(false);
+  Button2->setDefault(false);
+
+  setTabOrder(CompNameEdit, CompDescrMemo);
+  setTabOrder(CompDescrMemo, Button1);
+  setTabOrder(Button1, Button2);
+
+  // Escape presses Button2, as a cancel button does.
+  QShortcut *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setObjectName("EscapeShortcut");
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, Button2, &QPushButton::click);
+
+  SaveDlg = new TSaveDialog(this);
+  SaveDlg->setObjectName("SaveDlg");
+  SaveDlg->Title = QString::fromUtf8("Създаване на файл с хардуерна конфигурация");
+  SaveDlg->Filter = QString::fromUtf8("Хардуерна конфигурация (*.si)|*.si");
+  SaveDlg->DefaultExt = "si";
+  SaveDlg->Options = TSaveDialog::ofHideReadOnly | TSaveDialog::ofNoChangeDir |
+                     TSaveDialog::ofPathMustExist | TSaveDialog::ofEnableSizing;
+
+  connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TMainForm::Button2Click);
+
+  CompNameEdit->setFocus(Qt::OtherFocusReason);
+}
+
+std::string TMainForm::DescriptionText() const {
+  // Raw text keeps every character (toPlainText would turn no-break spaces
+  // into spaces); paragraph and line separators are the typed breaks.
+  QString text = CompDescrMemo->document()->toRawText();
+  text.replace(QChar(QChar::ParagraphSeparator), "\r\n");
+  text.replace(QChar(QChar::LineSeparator), "\r\n");
+  return text.toStdString();
+}
+
+void TMainForm::Button1Click() {
+  // Qt must not see an exception leave a slot: running out of memory ends
+  // this run with a message and leaves the window as it is.
+  try {
+    RunInspection(this);
+  } catch (const EBasicStream &) {
+    TMessageBox::Show(this, QString::fromUtf8(MsgOutOfMemory));
+  } catch (const std::bad_alloc &) {
+    TMessageBox::Show(this, QString::fromUtf8(MsgOutOfMemory));
+  }
+}
+
+void TMainForm::Button2Click() { QWidget::close(); }
+
+std::string TMainForm::GetNameText() { return CompNameEdit->text().toStdString(); }
+
+std::string TMainForm::GetDescriptionText() { return DescriptionText(); }
+
+bool TMainForm::ExecuteSaveDialog() { return SaveDlg->Execute(); }
+
+std::string TMainForm::GetFileName() {
+  return QFile::encodeName(SaveDlg->FileName).toStdString();
+}
+
+void TMainForm::ShowMessage(const std::string &text) {
+  TMessageBox::Show(this, QString::fromStdString(text));
+}
+
+void TMainForm::Close() { QWidget::close(); }

@@ -1,0 +1,205 @@
+// The command line, run as the installed program is run.
+#include <cryptopp/rc2.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hardware/HardwareSealKey.h"
+#include "hardware/ProcessorInfo.h"
+#include "si/SITextParser.h"
+#include "tests/support/Process.h"
+#include "tests/support/SIText.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const char kKey[] = "TestKey12345678";
+
+// A plain environment: no display, a UTF-8 locale when the machine has one.
+std::vector<std::string> Env(const char *key = kKey, const char *locale = "C.UTF-8") {
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", std::string("LC_ALL=") + locale};
+  if (key) env.push_back(std::string("HARDWARE_SEAL_KEY=") + key);
+  return env;
+}
+
+ProcessResult Inspector(std::vector<std::string> args, const std::vector<std::string> &env = Env(),
+                  const std::string &input = "") {
+  args.insert(args.begin(), VELMORA_INSPECTOR);
+  return RunProcess(args, env, input);
+}
+
+std::string Value(CSISection &section, const char *name) {
+  CSIRecord *record = section.GetRecord(name);
+  return record->IsNull() || !record->GetValue().IsSet() ? "<none>" : record->GetValue().Get();
+}
+
+// Opens the Hardware record with the key, as the licensing service does.
+std::string OpenHardware(const std::string &hex) {
+  std::string sealed;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    sealed += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  CryptoPP::byte key[16] = {};
+  std::memcpy(key, kKey, 15);
+  CryptoPP::RC2Decryption cipher(key, 16, 1024);
+  for (size_t i = 0; i + 8 <= sealed.size(); i += 8)
+    cipher.ProcessBlock(reinterpret_cast<CryptoPP::byte *>(&sealed[i]));
+  return sealed;
+}
+
+}  // namespace
+
+TEST(CommandLine, BatchInspectionWritesTheFile) {
+  TempDir dir;
+  std::string path = dir.Path("pc.si");
+  ProcessResult r = Inspector({"--name", "Сървър 1", "--description", "ред 1\nред 2", "--output", path});
+  ASSERT_EQ(0, r.Status) << r.Err;
+  EXPECT_EQ("Файлът с хадуерната информация е създаден успешно. Изпратете го на Велмора, за да "
+            "получите своя лиценз.\n",
+            r.Out);
+  EXPECT_EQ("", r.Err);
+
+  std::string bytes = ReadFile(path);
+  EXPECT_EQ(0u, bytes.find("( MachineName=\xD1\xFA\xF0\xE2\xFA\xF0 1;\r\n"
+                           "( MachineDescr=\xF0\xE5\xE4 1\r\n\xF0\xE5\xE4 2;\r\n"
+                           "( Hardware="));
+  CSISection file;
+  ASSERT_TRUE(ReadText(bytes, &file));
+  std::string hex = Value(file, "Hardware");
+  ASSERT_EQ(0u, hex.size() % 16);
+  ASSERT_EQ(std::string::npos, hex.find_first_not_of("0123456789ABCDEF"));
+
+  // The sealed block holds this machine's description and spaces.
+  std::string inner = OpenHardware(hex);
+  size_t end = inner.find_last_not_of(' ') + 1;
+  EXPECT_LT(inner.size() - end, 8u);
+  CSISection machine;
+  ASSERT_TRUE(ReadText(inner.substr(0, end), &machine));
+  CSISection *cpu = machine.GetSection("CPU");
+  ASSERT_FALSE(cpu->IsNull());
+  CSISection expected;
+  CProcessorInfo probe;
+  probe.Inspect(&expected);
+  EXPECT_EQ(Value(expected, "Type"), Value(*cpu, "Type"));
+  EXPECT_EQ(Value(expected, "Level"), Value(*cpu, "Level"));
+  EXPECT_EQ(Value(expected, "Revision"), Value(*cpu, "Revision"));
+  EXPECT_EQ("CPU", std::string(machine.GetItem(machine.GetItemCount() - 1)->GetName().Get()));
+  EXPECT_TRUE(machine.GetRecord("Revision")->IsNull());
+
+  // The key appears nowhere.
+  EXPECT_EQ(std::string::npos, (r.Out + r.Err + bytes).find(kKey));
+
+  // --show reads it back.
+  ProcessResult show = Inspector({"--show", path});
+  ASSERT_EQ(0, show.Status) << show.Err;
+  EXPECT_NE(std::string::npos, show.Out.find("Име на компютъра: Сървър 1\n"));
+  EXPECT_NE(std::string::npos, show.Out.find("ред 1\nред 2"));
+  EXPECT_NE(std::string::npos, show.Out.find(std::to_string(hex.size() / 2) + " байта"));
+  EXPECT_EQ(std::string::npos, show.Out.find(hex.substr(0, 16)));
+}
+
+TEST(CommandLine, DescriptionFromFileAndStandardInput) {
+  TempDir dir;
+  std::string descr = dir.Path("d.txt");
+  WriteFile(descr, "AB\nCD\r\nEF\n");
+  ASSERT_EQ(0, Inspector({"--name", "PC", "--description-file", descr, "--output", dir.Path("a.si")}).Status);
+  ASSERT_EQ(0, Inspector({"--name", "PC", "--description-file", "-", "--output", dir.Path("b.si")}, Env(),
+                   "AB\nCD\r\nEF\n")
+                   .Status);
+  for (const char *name : {"a.si", "b.si"}) {
+    CSISection file;
+    ASSERT_TRUE(ReadText(ReadFile(dir.Path(name)), &file));
+    EXPECT_EQ("AB\r\nCD\r\nEF\r\n", Value(file, "MachineDescr")) << name;
+  }
+  // The same texts give the same file, hardware included.
+  EXPECT_EQ(ReadFile(dir.Path("a.si")), ReadFile(dir.Path("b.si")));
+
+  ProcessResult missing =
+      Inspector({"--name", "PC", "--description-file", dir.Path("none.txt"), "--output", dir.Path("c.si")});
+  EXPECT_EQ(64, missing.Status);
+  EXPECT_NE(std::string::npos, missing.Err.find("none.txt"));
+}
+
+TEST(CommandLine, ExitStatuses) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    const char *key;
+    int status;
+    const char *err;  // a part of stderr
+  } cases[] = {
+      {{"--name", "PC", "--output", dir.Path("x.si")}, nullptr, 1,
+       "Грешка при инспектирането на хардуера.\nКлючът за запечатване"},
+      {{"--name", "PC", "--output", dir.Path("x.si")}, "bad-key", 1, "Ключът за запечатване"},
+      {{"--name", "PC", "--output", dir.Path("no/such/x.si")}, kKey, 2,
+       "Грешка при записа на файла с хадуерната информация."},
+      {{"--name", "PC", "--output", dir.Root()}, kKey, 2, "Грешка при записа"},
+      {{"--name", "", "--output", dir.Path("x.si")}, kKey, 64, "Задайте името на този компютър"},
+      {{"--name", "PC ✓", "--output", dir.Path("x.si")}, kKey, 64, "„✓“ (U+2713)"},
+      {{"--bogus"}, kKey, 64, "--bogus"},
+      {{"--name"}, kKey, 64, ""},
+      {{"--name", "PC"}, kKey, 64, "--output"},
+      {{"--description", "x"}, kKey, 64, "--name"},
+      {{"--name", "PC", "--output", dir.Path("x.si"), "--description", "a", "--description-file",
+        "b"},
+       kKey, 64, ""},
+  };
+  for (const Case &c : cases) {
+    if (c.key == nullptr && HasBuiltInHardwareSealKey()) continue;
+    ProcessResult r = Inspector(c.args, Env(c.key));
+    EXPECT_EQ(c.status, r.Status) << c.args[0] << " " << r.Err;
+    EXPECT_NE(std::string::npos, r.Err.find(c.err)) << r.Err;
+    EXPECT_EQ("", r.Out);
+  }
+  EXPECT_EQ(0u, dir.Count());
+}
+
+TEST(CommandLine, ShowRefusesWhatIsNotAConfigurationFile) {
+  TempDir dir;
+  struct Case {
+    const char *name;
+    const char *bytes;
+  } cases[] = {
+      {"cut.si", "( MachineName=PC;\r\n( MachineDescr=x;\r\n( Hardware=00"},
+      {"two.si", "( MachineName=PC;\r\n( MachineDescr=x;\r\n"},
+      {"order.si", "( MachineDescr=x;\r\n( MachineName=PC;\r\n( Hardware=0011223344556677;\r\n"},
+      {"nothex.si", "( MachineName=PC;\r\n( MachineDescr=x;\r\n( Hardware=XYZ;\r\n"},
+      {"extra.si", "( MachineName=PC;\r\n( MachineDescr=x;\r\n( Hardware=0011223344556677;\r\n{ S;\r\n\r\n}\r\n"},
+  };
+  for (const Case &c : cases) {
+    WriteFile(dir.Path(c.name), c.bytes);
+    ProcessResult r = Inspector({"--show", dir.Path(c.name)});
+    EXPECT_EQ(1, r.Status) << c.name;
+    EXPECT_NE(std::string::npos, r.Err.find(c.name)) << r.Err;
+  }
+  EXPECT_EQ(1, Inspector({"--show", dir.Path("absent.si")}).Status);
+
+  WriteFile(dir.Path("good.si"),
+            "( MachineName=\xCF\xCA;\r\n( MachineDescr=;\r\n( Hardware=0011223344556677;\r\n");
+  ProcessResult r = Inspector({"--show", dir.Path("good.si")});
+  EXPECT_EQ(0, r.Status) << r.Err;
+  EXPECT_NE(std::string::npos, r.Out.find("Име на компютъра: ПК\n"));
+  EXPECT_NE(std::string::npos, r.Out.find("8 байта"));
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  ProcessResult help = Inspector({"--help"});
+  EXPECT_EQ(0, help.Status);
+  for (const char *part : {"--name", "--output", "--description-file", "--show", "HARDWARE_SEAL_KEY",
+                           "64", "Exit status"})
+    EXPECT_NE(std::string::npos, help.Out.find(part)) << part;
+  ProcessResult version = Inspector({"--version"});
+  EXPECT_EQ(0, version.Status);
+  EXPECT_EQ(0u, version.Out.find("velmora-inspector "));
+}
+
+TEST(CommandLine, OtherTerminalEncodings) {
+  TempDir dir;
+  // A Windows-1251 terminal, where the machine has that locale.
+  ProcessResult probe = RunProcess({"/usr/bin/locale", "-a"}, Env());
+  if (probe.Out.find("bg_BG.cp1251") == std::string::npos) GTEST_SKIP() << "no bg_BG.CP1251 locale";
+  ProcessResult r = Inspector({"--name", "\xCF\xCA", "--output", dir.Path("x.si")}, Env(kKey, "bg_BG.CP1251"));
+  ASSERT_EQ(0, r.Status) << r.Err;
+  EXPECT_EQ(0u, ReadFile(dir.Path("x.si")).find("( MachineName=\xCF\xCA;\r\n"));
+}

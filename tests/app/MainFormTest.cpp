@@ -1,0 +1,245 @@
+// The window, offscreen. Message boxes and the save dialog are answered by
+// the tests, so nothing waits for a person.
+#include "app/Main.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/MessageBox.h"
+#include "app/Messages.h"
+#include "app/SaveDialog.h"
+#include "base/BasicStream.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class MainForm : public ::testing::Test {
+ protected:
+  MainForm() : m_Key("HARDWARE_SEAL_KEY", "TestKey12345678"), m_Scoped(&m_Fake) {
+    TMessageBox::SetAnswerer([this](const QString &text) { Messages << text; });
+    TSaveDialog::SetTyper([this](TSaveDialog *dialog, QString *name) {
+      Dialogs++;
+      SeenFileName = dialog->FileName;
+      if (Typed.isEmpty()) return false;
+      *name = Typed;
+      return true;
+    });
+    Form.show();
+    Form.activateWindow();
+    QApplication::setActiveWindow(&Form);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  }
+  ~MainForm() override {
+    TMessageBox::SetAnswerer(nullptr);
+    TSaveDialog::SetTyper(nullptr);
+  }
+
+  TempDir Dir;
+  TMainForm Form;
+  QStringList Messages;
+  QString Typed;
+  QString SeenFileName;
+  int Dialogs = 0;
+
+ private:
+  ScopedEnv m_Key;
+  FakePlatform m_Fake;
+  ScopedPlatform m_Scoped;
+};
+
+QString Utf8(const char *text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+TEST_F(MainForm, CaptionsAndObjectNames) {
+  EXPECT_EQ(Utf8("Велмора хардуерен инспектор"), Form.windowTitle());
+  EXPECT_EQ(Utf8("Име на компютъра:"), Form.Label1->text());
+  EXPECT_EQ(Utf8("Описание:"), Form.Label2->text());
+  EXPECT_EQ(Utf8("Преглед..."), Form.Button1->text());
+  EXPECT_EQ(Utf8("Изход"), Form.Button2->text());
+  EXPECT_TRUE(Form.CompNameEdit->text().isEmpty());
+  EXPECT_TRUE(Form.CompDescrMemo->toPlainText().isEmpty());
+  for (const char *name : {"Label1", "CompNameEdit", "Label2", "CompDescrMemo", "Button1", "Button2"})
+    EXPECT_NE(nullptr, Form.findChild<QWidget *>(name)) << name;
+  EXPECT_NE(nullptr, Form.findChild<TSaveDialog *>("SaveDlg"));
+  EXPECT_EQ(0, Form.CompNameEdit->maxLength() < 32767 ? 1 : 0);  // no limit
+}
+
+TEST_F(MainForm, Geometry) {
+  EXPECT_EQ(QSize(382, 156), Form.size());
+  EXPECT_EQ(QSize(382, 156), Form.minimumSize());
+  EXPECT_EQ(QSize(382, 156), Form.maximumSize());
+  struct Case {
+    QWidget *widget;
+    QRect rect;
+  } cases[] = {
+      {Form.Label1, QRect(8, 20, 101, 13)},        {Form.Label2, QRect(8, 48, 53, 13)},
+      {Form.CompNameEdit, QRect(120, 16, 145, 21)}, {Form.CompDescrMemo, QRect(8, 64, 257, 81)},
+      {Form.Button1, QRect(296, 16, 75, 25)},       {Form.Button2, QRect(296, 120, 75, 25)},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.rect, c.widget->geometry()) << c.widget->objectName().toStdString();
+  Qt::WindowFlags flags = Form.windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(8, Form.font().pointSize());
+  EXPECT_EQ(Qt::ScrollBarAlwaysOff, Form.CompDescrMemo->verticalScrollBarPolicy());
+  EXPECT_EQ(Qt::ScrollBarAlwaysOff, Form.CompDescrMemo->horizontalScrollBarPolicy());
+  EXPECT_EQ(QPlainTextEdit::WidgetWidth, Form.CompDescrMemo->lineWrapMode());
+  EXPECT_FALSE(Form.Button1->isDefault());
+  EXPECT_FALSE(Form.Button1->autoDefault());
+}
+
+TEST_F(MainForm, FocusAndTabOrder) {
+  EXPECT_EQ(Form.CompNameEdit, QApplication::focusWidget());
+  QWidget *expected[] = {Form.CompDescrMemo, Form.Button1, Form.Button2, Form.CompNameEdit};
+  for (QWidget *next : expected) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(next, QApplication::focusWidget()) << next->objectName().toStdString();
+  }
+}
+
+TEST_F(MainForm, EscapeAndButton2Close) {
+  QTest::keyClick(Form.CompNameEdit, Qt::Key_Escape);
+  EXPECT_FALSE(Form.isVisible());
+  Form.show();
+  Form.Button2->click();
+  EXPECT_FALSE(Form.isVisible());
+  EXPECT_TRUE(Messages.isEmpty());
+}
+
+TEST_F(MainForm, SaveDialogSettings) {
+  TSaveDialog *dlg = Form.SaveDlg;
+  EXPECT_EQ(Utf8("Създаване на файл с хардуерна конфигурация"), dlg->Title);
+  EXPECT_EQ(Utf8("Хардуерна конфигурация (*.si)|*.si"), dlg->Filter);
+  EXPECT_EQ("si", dlg->DefaultExt);
+  EXPECT_TRUE(dlg->FileName.isEmpty());
+  EXPECT_FALSE(dlg->Options & TSaveDialog::ofOverwritePrompt);
+  EXPECT_TRUE(dlg->Options & TSaveDialog::ofPathMustExist);
+  QFileDialog *dialog = dlg->CreateDialog();
+  EXPECT_EQ(dlg->Title, dialog->windowTitle());
+  EXPECT_EQ(QFileDialog::AcceptSave, dialog->acceptMode());
+  EXPECT_EQ(QStringList{Utf8("Хардуерна конфигурация (*.si)")}, dialog->nameFilters());
+  EXPECT_EQ("si", dialog->defaultSuffix());
+  EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+  delete dialog;
+
+  struct Case {
+    const char *typed;
+    const char *name;
+  } cases[] = {{"/a/pc", "/a/pc.si"}, {"/a/pc.txt", "/a/pc.txt"}, {"/a.b/pc", "/a.b/pc.si"},
+               {"/a/pc.si", "/a/pc.si"}};
+  for (const Case &c : cases) EXPECT_EQ(Utf8(c.name), dlg->ApplyDefaultExt(Utf8(c.typed)));
+}
+
+TEST_F(MainForm, SuccessWritesFileAndCloses) {
+  Form.CompNameEdit->insert(Utf8("ПК 7"));  // keyClicks takes ASCII only
+  QTest::keyClicks(Form.CompDescrMemo, "AB");
+  QTest::keyClick(Form.CompDescrMemo, Qt::Key_Return);
+  QTest::keyClicks(Form.CompDescrMemo, "CD");
+  QTest::keyClick(Form.CompDescrMemo, Qt::Key_Return);
+  QTest::keyClicks(Form.CompDescrMemo, "EF");
+  EXPECT_EQ("AB\r\nCD\r\nEF", Form.DescriptionText());
+  Typed = QString::fromStdString(Dir.Path("machine"));  // no extension typed
+  Form.Button1->click();
+  ASSERT_EQ(1, Messages.size());
+  EXPECT_EQ(Utf8(MsgWritten), Messages[0]);
+  EXPECT_FALSE(Form.isVisible());
+  std::string bytes = ReadFile(Dir.Path("machine.si"));
+  EXPECT_EQ(0u, bytes.find("( MachineName=\xCF\xCA 7;\r\n( MachineDescr=AB\r\nCD\r\nEF;\r\n( Hardware="));
+  EXPECT_EQ(QString::fromStdString(Dir.Path("machine.si")), Form.SaveDlg->FileName);
+}
+
+TEST_F(MainForm, ErrorsKeepTheWindowAndTexts) {
+  Form.Button1->click();  // no name
+  ASSERT_EQ(1, Messages.size());
+  EXPECT_EQ(Utf8(MsgNameMissing), Messages[0]);
+  EXPECT_EQ(0, Dialogs);
+
+  QTest::keyClicks(Form.CompNameEdit, "PC");
+  QTest::keyClicks(Form.CompDescrMemo, "notes");
+  Form.Button1->click();  // cancelled: silent
+  EXPECT_EQ(1, Messages.size());
+  EXPECT_EQ(1, Dialogs);
+
+  Typed = QString::fromStdString(Dir.Path("missing/x.si"));
+  Form.Button1->click();  // the folder does not exist
+  EXPECT_EQ(2, Messages.size());
+  EXPECT_TRUE(Form.isVisible());
+
+  Typed = QString::fromStdString(Dir.Path("x.si"));
+  Form.Button1->click();
+  EXPECT_EQ(Utf8(MsgWritten), Messages.last());
+  EXPECT_EQ("PC", Form.CompNameEdit->text());
+  EXPECT_EQ("notes", Form.CompDescrMemo->toPlainText());
+  EXPECT_FALSE(Form.isVisible());
+}
+
+TEST_F(MainForm, RemembersTheLastFileName) {
+  QTest::keyClicks(Form.CompNameEdit, "PC");
+  Typed = QString::fromStdString(Dir.Path("first.si"));
+  Form.Button1->click();
+  Form.show();
+  Typed.clear();
+  Form.Button1->click();
+  EXPECT_EQ(QString::fromStdString(Dir.Path("first.si")), SeenFileName);
+}
+
+TEST_F(MainForm, RefusedCharacterAndSealKey) {
+  Form.CompNameEdit->insert(Utf8("PC ✓"));
+  Typed = QString::fromStdString(Dir.Path("x.si"));
+  Form.Button1->click();
+  ASSERT_EQ(1, Messages.size());
+  EXPECT_TRUE(Messages[0].contains(Utf8("„✓“")));
+  EXPECT_EQ(0, Dialogs);
+
+  Form.CompNameEdit->setText("PC");
+  {
+    ScopedEnv badKey("HARDWARE_SEAL_KEY", "short");
+    Form.Button1->click();
+  }
+  ASSERT_EQ(2, Messages.size());
+  EXPECT_EQ(Utf8(MsgInspectionFailed) + "\n" + Utf8(MsgSealKeyInvalid), Messages[1]);
+  EXPECT_TRUE(Form.isVisible());
+  EXPECT_EQ(0u, Dir.Count());
+}
+
+TEST_F(MainForm, OutOfMemoryLeavesTheWindowOpen) {
+  QTest::keyClicks(Form.CompNameEdit, "PC");
+  Typed = QString::fromStdString(Dir.Path("x.si"));
+  const CStreamHeap refusing = {[](size_t) -> void * { return nullptr; },
+                                [](void *, size_t) -> void * { return nullptr; }, std::free};
+  const CStreamHeap *previous = SetStreamHeap(&refusing);
+  Form.Button1->click();
+  SetStreamHeap(previous);
+  EXPECT_TRUE(Form.isVisible());
+  ASSERT_EQ(1, Messages.size());
+  EXPECT_EQ(Utf8(MsgOutOfMemory), Messages[0]);
+  EXPECT_EQ(0u, Dir.Count());
+}
+
+TEST_F(MainForm, WrappedLinesGetNoBreak) {
+  Form.CompDescrMemo->setPlainText(QString(200, 'w') + " " + QString(50, 'x'));
+  std::string text = Form.DescriptionText();
+  EXPECT_EQ(std::string::npos, text.find('\r'));
+  EXPECT_EQ(251u, text.size());
+  Form.CompDescrMemo->setPlainText(Utf8("a\u00A0b\n\n"));  // no-break space kept, empty lines stay
+  EXPECT_EQ("a\xC2\xA0" "b\r\n\r\n", Form.DescriptionText());
+}
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
