@@ -16,18 +16,41 @@
 #include "base/BasicStream.h"
 
 QFont DesignFont() {
-  QFont font;
-  if (QFontDatabase::families().contains("MS Sans Serif")) {
-    font = QFont("MS Sans Serif");
-  } else {
-    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setStyleHint(QFont::SansSerif);
+  // Fonts with the designed font's metrics come first; the platform's
+  // sans-serif font is the last resort.
+  const char *families[] = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"};
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setStyleHint(QFont::SansSerif);
+  QStringList installed = QFontDatabase::families();
+  for (const char *family : families) {
+    if (installed.contains(family)) {
+      font = QFont(family);
+      break;
+    }
   }
   font.setPointSize(8);
   font.setBold(false);
   font.setItalic(false);
   return font;
 }
+
+namespace {
+
+// Sizes a label to its caption, as the designed labels did, within room
+// pixels; a caption wider than that is drawn condensed rather than over
+// the control beside it.
+void FitLabel(QLabel *label, int room) {
+  int width = label->fontMetrics().horizontalAdvance(label->text());
+  if (width > room) {
+    QFont font = label->font();
+    font.setStretch(qMax(50, room * 100 / width));
+    label->setFont(font);
+    width = qMin(room, label->fontMetrics().horizontalAdvance(label->text()));
+  }
+  label->resize(qMax(label->width(), width), qMax(label->height(), label->sizeHint().height()));
+}
+
+}  // namespace
 
 TMainForm::TMainForm(QWidget *owner)
     : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -95,6 +118,9 @@ TMainForm::TMainForm(QWidget *owner)
 
   connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TMainForm::Button2Click);
+
+  FitLabel(Label1, CompNameEdit->x() - Label1->x() - 4);
+  FitLabel(Label2, Button1->x() - Label2->x() - 4);
 
   CompNameEdit->setFocus(Qt::OtherFocusReason);
 }

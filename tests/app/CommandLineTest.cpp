@@ -194,12 +194,17 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(0u, version.Out.find("velmora-inspector "));
 }
 
-TEST(CommandLine, OtherTerminalEncodings) {
-  TempDir dir;
-  // A Windows-1251 terminal, where the machine has that locale.
-  ProcessResult probe = RunProcess({"/usr/bin/locale", "-a"}, Env());
-  if (probe.Out.find("bg_BG.cp1251") == std::string::npos) GTEST_SKIP() << "no bg_BG.CP1251 locale";
-  ProcessResult r = Inspector({"--name", "\xCF\xCA", "--output", dir.Path("x.si")}, Env(kKey, "bg_BG.CP1251"));
+TEST(CommandLine, Windows1251Terminal) {
+  TempDir dir, locales;
+  // A private copy of the locale, so the test does not depend on the
+  // machine's generated locales.
+  std::string locale = locales.Path("bg_BG.CP1251");
+  RunProcess({"/usr/bin/localedef", "-i", "bg_BG", "-f", "CP1251", locale}, Env());
+  if (access(locale.c_str(), F_OK) != 0) GTEST_SKIP() << "localedef could not build bg_BG.CP1251";
+  std::vector<std::string> env = Env(kKey, "bg_BG.CP1251");
+  env.push_back("LOCPATH=" + locales.Root());
+  ProcessResult r = Inspector({"--name", "\xCF\xCA", "--output", dir.Path("x.si")}, env);
   ASSERT_EQ(0, r.Status) << r.Err;
   EXPECT_EQ(0u, ReadFile(dir.Path("x.si")).find("( MachineName=\xCF\xCA;\r\n"));
+  EXPECT_EQ(0u, r.Out.find("\xD4\xE0\xE9\xEB\xFA\xF2"));  // the message in Windows-1251
 }

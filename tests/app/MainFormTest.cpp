@@ -87,7 +87,19 @@ TEST_F(MainForm, Geometry) {
       {Form.CompNameEdit, QRect(120, 16, 145, 21)}, {Form.CompDescrMemo, QRect(8, 64, 257, 81)},
       {Form.Button1, QRect(296, 16, 75, 25)},       {Form.Button2, QRect(296, 120, 75, 25)},
   };
-  for (const Case &c : cases) EXPECT_EQ(c.rect, c.widget->geometry()) << c.widget->objectName().toStdString();
+  for (const Case &c : cases) {
+    QLabel *label = qobject_cast<QLabel *>(c.widget);
+    if (label == nullptr) {
+      EXPECT_EQ(c.rect, c.widget->geometry()) << c.widget->objectName().toStdString();
+      continue;
+    }
+    // Labels keep their place and grow to their caption when the font is wider.
+    EXPECT_EQ(c.rect.topLeft(), label->pos());
+    EXPECT_GE(label->width(), c.rect.width());
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+        << "clipped: " << label->objectName().toStdString();
+    EXPECT_LE(label->x() + label->width(), 120) << "overlaps the name field";
+  }
   Qt::WindowFlags flags = Form.windowFlags();
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
