@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/ConfigurationFile.h"
 #include "app/InspectionWorkflow.h"
 #include "app/Messages.h"
 #include "app/TextCodec.h"
 #include "base/BasicStream.h"
-#include "si/SISection.h"
-#include "si/SITextParser.h"
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
@@ -71,12 +70,6 @@ std::string DisplayText(const std::string &windows1251) {
   return result;
 }
 
-bool IsHex(const char *text) {
-  for (; *text; text++)
-    if (!((*text >= '0' && *text <= '9') || (*text >= 'A' && *text <= 'F'))) return false;
-  return true;
-}
-
 int Show(const std::string &path, std::ostream &out, std::ostream &err) {
   std::ifstream in(path, std::ios::binary);
   std::string bytes;
@@ -84,36 +77,17 @@ int Show(const std::string &path, std::ostream &out, std::ostream &err) {
     Print(err, "Файлът „" + path + "“ не може да бъде прочетен.");
     return ExitInspectionFailed;
   }
-  CBasicStream stream(bytes.empty() ? 1 : static_cast<uint32_t>(bytes.size()), nullptr);
-  stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  stream.Rewind();
-  CSITextParser parser(&stream, 4096);
-  CSISection root;
-  bool read = parser.Read(&root);
-  const char *names[] = {"MachineName", "MachineDescr", "Hardware"};
-  bool shaped = read && root.GetItemCount() == 3;
-  for (uint32_t i = 0; shaped && i < 3; i++) {
-    CSIBase *item = root.GetItem(i);
-    shaped = item->GetType() == CSIBase::TypeRecord && item->NameRef().Equals(names[i]);
-  }
-  std::string hex;
-  if (shaped) {
-    const char *value = root.GetRecord("Hardware")->ValueRef().Get();
-    hex = value ? value : "";
-    shaped = hex.size() % 16 == 0 && IsHex(hex.c_str());
-  }
-  if (!shaped) {
+  CConfigurationSummary summary;
+  if (!ReadConfigurationFile(bytes, &summary)) {
     Print(err, "Файлът „" + path +
                    "“ не е пълен файл с хардуерна конфигурация: очакват се точно "
                    "записите MachineName, MachineDescr и Hardware.");
     return ExitInspectionFailed;
   }
-  const char *name = root.GetRecord("MachineName")->ValueRef().Get();
-  const char *description = root.GetRecord("MachineDescr")->ValueRef().Get();
   Print(out, "Файл: " + path);
-  Print(out, std::string("Име на компютъра: ") + DisplayText(name ? name : ""));
-  Print(out, std::string("Описание: ") + DisplayText(description ? description : ""));
-  Print(out, "Хардуерна информация: " + std::to_string(hex.size() / 2) +
+  Print(out, "Име на компютъра: " + DisplayText(summary.Name));
+  Print(out, "Описание: " + DisplayText(summary.Description));
+  Print(out, "Хардуерна информация: " + std::to_string(summary.HardwareBytes) +
                  " байта, запечатани (съдържанието им се чете само от Велмора)");
   return ExitWritten;
 }

@@ -43,3 +43,9 @@ char *ULCharHolder::Copy(const char *text) {
   std::memcpy(block, text, length + 1);
   return block;
 }
+
+ULCharHolder ULCharHolder::Adopt(char *block) {
+  ULCharHolder holder;
+  holder.m_Text = block;
+  return holder;
+}

@@ -25,6 +25,10 @@ class ULCharHolder {
 
   bool IsSet() const { return m_Text != nullptr; }
 
+  // A holder that takes over block, a zero-terminated text allocated with
+  // new[]; for producers that build a long text in place.
+  static ULCharHolder Adopt(char *block);
+
  private:
   static char *Copy(const char *text);
 

@@ -90,7 +90,5 @@ ULCharHolder HexEncode(const void *bytes, uint32_t count) {
     *out++ = kDigits[in[i] & 0xF];
   }
   *out = '\0';
-  ULCharHolder result(text);
-  delete[] text;
-  return result;
+  return ULCharHolder::Adopt(text);  // the text is allocated once, at its final size
 }
