@@ -10,6 +10,7 @@
 #include "hardware/ProcessorInfo.h"
 #include "si/SITextParser.h"
 #include "tests/support/Process.h"
+#include "tests/support/ScratchMount.h"
 #include "tests/support/SIText.h"
 #include "tests/support/TempDir.h"
 
@@ -207,4 +208,23 @@ TEST(CommandLine, Windows1251Terminal) {
   ASSERT_EQ(0, r.Status) << r.Err;
   EXPECT_EQ(0u, ReadFile(dir.Path("x.si")).find("( MachineName=\xCF\xCA;\r\n"));
   EXPECT_EQ(0u, r.Out.find("\xD4\xE0\xE9\xEB\xFA\xF2"));  // the message in Windows-1251
+}
+
+TEST(CommandLine, FileSystemFaultsGiveStatus2AndKeepTheOldFile) {
+  for (bool readOnly : {false, true}) {
+    ScratchMount disk(64);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    std::string path = disk.Path("pc.si");
+    WriteFile(path, "previous");
+    if (readOnly) {
+      ASSERT_TRUE(disk.MakeReadOnly());
+    }
+    // Larger than the disk when it is writable: it fills up mid-write.
+    ProcessResult r = Inspector({"--name", "PC", "--description-file", "-", "--output", path}, Env(),
+                                std::string(readOnly ? 10 : 200000, 'd'));
+    EXPECT_EQ(2, r.Status) << readOnly;
+    EXPECT_NE(std::string::npos, r.Err.find("Грешка при записа на файла с хадуерната информация."));
+    EXPECT_EQ("previous", ReadFile(path));
+    EXPECT_EQ(1u, disk.Count());
+  }
 }

@@ -19,6 +19,7 @@
 #include "base/BasicStream.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScratchMount.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -247,6 +248,21 @@ TEST_F(MainForm, WrappedLinesGetNoBreak) {
   EXPECT_EQ(251u, text.size());
   Form.CompDescrMemo->setPlainText(Utf8("a\u00A0b\n\n"));  // no-break space kept, empty lines stay
   EXPECT_EQ("a\xC2\xA0" "b\r\n\r\n", Form.DescriptionText());
+}
+
+TEST_F(MainForm, FullDiskShowsTheWriteError) {
+  ScratchMount disk(64);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  WriteFile(disk.Path("pc.si"), "previous");
+  Form.CompNameEdit->setText("PC");
+  Form.CompDescrMemo->setPlainText(QString(200000, 'd'));
+  Typed = QString::fromStdString(disk.Path("pc.si"));
+  Form.Button1->click();
+  ASSERT_EQ(1, Messages.size());
+  EXPECT_EQ(Utf8(MsgWriteFailed), Messages[0]);
+  EXPECT_TRUE(Form.isVisible());
+  EXPECT_EQ("previous", ReadFile(disk.Path("pc.si")));
+  EXPECT_EQ(1u, disk.Count());
 }
 
 int main(int argc, char **argv) {

@@ -119,3 +119,24 @@ TEST(SaveToFile, StreamGrowthFailureLeavesFileUntouched) {
   EXPECT_EQ("previous", ReadFile(path));
   EXPECT_EQ(1u, dir.Count());
 }
+
+#include "tests/support/ScratchMount.h"
+
+TEST(SaveToFile, RealFileSystemFaults) {
+  for (bool readOnly : {false, true}) {
+    ScratchMount disk(64);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    std::string path = disk.Path("x.si");
+    WriteFile(path, "previous");
+    if (readOnly) {
+      ASSERT_TRUE(disk.MakeReadOnly());
+    }
+    CSISection root;
+    // Larger than the disk when it is writable: it fills up mid-write.
+    root.SetRecord("A", std::string(readOnly ? 10 : 200000, 'v').c_str());
+    CSITextParser parser(4096);
+    EXPECT_FALSE(parser.SaveToFile(path.c_str(), &root)) << readOnly;
+    EXPECT_EQ("previous", ReadFile(path)) << readOnly;
+    EXPECT_EQ(1u, disk.Count()) << readOnly;
+  }
+}

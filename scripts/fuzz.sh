@@ -1,0 +1,32 @@
+#!/bin/bash
+# Builds the fuzzers with clang and runs each for a bounded time from the seed
+# corpus. A crash, a sanitizer report, a hang or a broken property fails the
+# run; the failing input is kept under tests/fuzz/regressions/ and from then
+# on replayed by the ordinary tests.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${FUZZ_SECONDS:-60}"
+. "$root/scripts/deps.sh"
+# shellcheck disable=SC2086
+velmora_install $VELMORA_BUILD_PACKAGES clang-14 libclang-rt-14-dev
+build="$root/build-fuzz"
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMORA_FUZZ=ON -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target si_reader_fuzzer configuration_fuzzer >/dev/null
+status=0
+for target in si_reader configuration; do
+  work="$(mktemp -d)"
+  cp "$root/tests/fuzz/corpus/$target/"* "$work/" 2>/dev/null || true
+  echo "fuzzing $target for ${seconds}s"
+  if ! "$build/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 \
+       -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
+       -artifact_prefix="$root/tests/fuzz/regressions/$target/" "$work" 2>"$work.log"; then
+    tail -40 "$work.log"
+    echo "fuzzer $target failed; the input is kept in tests/fuzz/regressions/$target/"
+    status=1
+  else
+    grep -E "stat::number_of_executed_units|Done" "$work.log" | tail -2
+  fi
+  rm -rf "$work" "$work.log"
+done
+exit $status
