@@ -118,9 +118,9 @@ bool CSITextParser::Read(CSISection *section) {
       if (token == TokenEnd) break;
       if (token == TokenRecord) {
         ReadText('=');
-        ULCharHolder name(m_Text);
+        // The name leaves the scratch buffer before the value needs it.
+        ULCharHolder name(Unescape(m_Text));
         ReadText(';');
-        name = Unescape(name.Get());
         current->SetRecord(name.Get(), Unescape(m_Text));
       } else if (token == TokenSectionStart) {
         ReadText(';');
