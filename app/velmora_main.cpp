@@ -1,31 +1,54 @@
 // The program entry: the window with no arguments, the command line with any.
-#include <QApplication>
-#include <QIcon>
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <clocale>
-#include <exception>
 #include <iostream>
+#include <string>
 
 #include "app/CommandLine.h"
-#include "app/Main.h"
-#include "app/MessageBox.h"
-#include "app/Messages.h"
+#include "app/WindowModule.h"
+
+namespace {
+
+// The folder of this executable, from the kernel: never from the
+// environment or the working directory.
+std::string ExecutableFolder() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return std::string();
+  std::string folder(path, length);
+  return folder.substr(0, folder.rfind('/'));
+}
+
+int RunWindow(int argc, char **argv) {
+  std::string folder = ExecutableFolder();
+  // Beside the program in a build tree; in the library folder once installed.
+  const std::string candidates[] = {folder + "/" VELMORA_WINDOW_MODULE,
+                                    folder + "/" VELMORA_MODULE_RELDIR "/" VELMORA_WINDOW_MODULE};
+  std::string errors;
+  for (const std::string &candidate : candidates) {
+    if (access(candidate.c_str(), R_OK) != 0) continue;
+    void *module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      errors += std::string("\n  ") + dlerror();
+      continue;
+    }
+    auto entry = reinterpret_cast<int (*)(int, char **)>(dlsym(module, VELMORA_WINDOW_ENTRY));
+    if (entry != nullptr) return entry(argc, argv);
+    errors += "\n  " + candidate + ": no entry " VELMORA_WINDOW_ENTRY;
+  }
+  std::cerr << "velmora-inspector: the window cannot be opened: its module "
+            << VELMORA_WINDOW_MODULE << " is missing or broken." << errors << "\n"
+            << "The command line works without it; see velmora-inspector --help." << std::endl;
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   std::setlocale(LC_ALL, "");
-  // A batch run never starts the window toolkit, so it needs no display.
+  // A batch run never loads the window toolkit, so it needs no display.
   if (argc > 1) return RunCommandLine(argc, argv, std::cin, std::cout, std::cerr);
-
-  try {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("velmora-inspector");
-    QApplication::setDesktopFileName("velmora-inspector");
-    QApplication::setWindowIcon(QIcon(":/icons/velmora-inspector.png"));
-    TMainForm mainForm;
-    mainForm.setWindowIcon(QApplication::windowIcon());
-    mainForm.show();
-    application.exec();
-  } catch (const std::exception &e) {
-    std::cerr << "velmora-inspector: " << e.what() << std::endl;
-  }
-  return 0;
+  return RunWindow(argc, argv);
 }

@@ -41,16 +41,22 @@ bool UuidFromLinks(dev_t dev, std::string *uuid) {
   return found;
 }
 
-// The UUID from libblkid: its cache, or the device itself where readable.
+// The UUID from libblkid's probe of the device itself, where it may be read.
+// The probe writes no cache.
 bool UuidFromBlkid(dev_t dev, std::string *uuid) {
   char *device = blkid_devno_to_devname(dev);
   if (device == nullptr) return false;
-  char *value = blkid_get_tag_value(nullptr, "UUID", device);
+  blkid_probe probe = blkid_new_probe_from_filename(device);
   std::free(device);
-  if (value == nullptr) return false;
-  *uuid = value;
-  std::free(value);
-  return true;
+  if (probe == nullptr) return false;
+  blkid_probe_enable_superblocks(probe, 1);
+  blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID);
+  const char *value = nullptr;
+  bool found = blkid_do_safeprobe(probe) == 0 &&
+               blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value != nullptr;
+  if (found) *uuid = value;
+  blkid_free_probe(probe);
+  return found;
 }
 
 }  // namespace
@@ -70,11 +76,12 @@ bool SerialFromUuid(const char *uuid, uint32_t *serial) {
   if (count == 8 || count == 16) {
     for (size_t i = count - 8; i < count; i++) result = result << 4 | digits[i];
   } else {
-    for (size_t word = 0; word < count; word += 8) {
-      uint32_t value = 0;
-      for (size_t i = word; i < word + 8; i++)
-        value = value << 4 | (i < count ? digits[i] : 0);
-      result ^= value;
+    // Bytes in the order written, taken four at a time as little-endian
+    // words: for ext4 this is the same number as its f_fsid gives.
+    for (size_t byte = 0; byte * 2 < count; byte++) {
+      uint32_t high = digits[byte * 2];
+      uint32_t low = byte * 2 + 1 < count ? digits[byte * 2 + 1] : 0;
+      result ^= (high << 4 | low) << (8 * (byte % 4));
     }
   }
   *serial = result;

@@ -9,8 +9,9 @@
 // dashes ignored, either case):
 //   8 digits (FAT "1A2B-3C4D", exFAT): that number, as Windows shows it;
 //   16 digits (NTFS): the low 32 bits, as Windows shows it;
-//   any other count: the digits taken as big-endian 32-bit words (the last
-//   one filled up with zero digits) combined with exclusive or.
+//   any other count: the bytes, in the order written, taken as little-endian
+//   32-bit words (the last one filled up with zeros) combined with exclusive
+//   or. For ext4 this equals what SerialFromFsid gives from its f_fsid.
 // False for a text with no digits or with a character that is neither a
 // hexadecimal digit nor a dash.
 bool SerialFromUuid(const char *uuid, uint32_t *serial);

@@ -1,6 +1,9 @@
 // The command line, run as the installed program is run.
 #include <cryptopp/rc2.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -227,4 +230,24 @@ TEST(CommandLine, FileSystemFaultsGiveStatus2AndKeepTheOldFile) {
     EXPECT_EQ("previous", ReadFile(path));
     EXPECT_EQ(1u, disk.Count());
   }
+}
+
+TEST(CommandLine, WindowModule) {
+  // The module the program loads for its window exports its entry.
+  void *module = dlopen(VELMORA_WINDOW_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(nullptr, module) << dlerror();
+  EXPECT_NE(nullptr, dlsym(module, "VelmoraRunWindow"));
+  EXPECT_EQ(nullptr, dlsym(module, "RunInspection"));  // nothing else leaks out
+  dlclose(module);
+
+  // A program without its module says so instead of crashing.
+  TempDir dir;
+  std::string copy = dir.Path("velmora-inspector");
+  WriteFile(copy, ReadFile(VELMORA_INSPECTOR));
+  chmod(copy.c_str(), 0755);
+  ProcessResult r = RunProcess({copy}, Env());
+  EXPECT_EQ(1, r.Status);
+  EXPECT_NE(std::string::npos, r.Err.find("velmora-window.so")) << r.Err;
+  // The batch mode of that copy still works.
+  EXPECT_EQ(0, RunProcess({copy, "--name", "PC", "--output", dir.Path("x.si")}, Env()).Status);
 }

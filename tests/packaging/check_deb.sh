@@ -16,9 +16,16 @@ for f in ./usr/bin/velmora-inspector \
          ./usr/share/man/man1/velmora-inspector.1; do
   grep -q " $f\$" <<<"$contents" || { echo "missing from the package: $f"; fail=1; }
 done
+grep -q "/velmora-inspector/velmora-window.so\$" <<<"$contents" || { echo "missing from the package: the window module"; fail=1; }
 depends="$(dpkg-deb -f "$deb" Depends)"
-for d in libqt6widgets6 libcrypto++8 libblkid1; do
+for d in libqt6widgets6 libblkid1; do
   grep -q "$d" <<<"$depends" || { echo "missing dependency: $d (Depends: $depends)"; fail=1; }
 done
+# The unpacked program finds its window module: with it the window runs until
+# stopped; without it the program would exit at once with status 1.
+dpkg-deb -x "$deb" "$out/root"
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 "$out/root/usr/bin/velmora-inspector" >/dev/null 2>&1 || status=$?
+[ $status -eq 124 ] || { echo "the packaged program did not open its window (status $status)"; fail=1; }
 if [ $fail -eq 0 ]; then echo "package ok: $(basename "$deb")"; fi
 exit $fail
