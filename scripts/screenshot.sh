@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck disable=SC2086
 velmora_install $VELMORA_BUILD_PACKAGES xvfb xauth imagemagick x11-utils openbox
 build="$root/build-release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 mkdir -p "$root/docs"
 display=:87
