@@ -238,7 +238,7 @@ TEST(CommandLine, WindowModule) {
   ASSERT_NE(nullptr, module) << dlerror();
   EXPECT_NE(nullptr, dlsym(module, "VelmoraRunWindow"));
   EXPECT_EQ(nullptr, dlsym(module, "RunInspection"));  // nothing else leaks out
-  dlclose(module);
+  // Left loaded: what its libraries set up at load stays reachable.
 
   // A program without its module says so instead of crashing.
   TempDir dir;
