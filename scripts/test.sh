@@ -13,14 +13,20 @@ export QT_QPA_PLATFORM=offscreen
 echo "== build and test" >&2
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$root/build" -j"$jobs"
-(cd "$root/build" && ctest --output-on-failure -j"$jobs")
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+(cd "$root/build" && ctest --output-on-failure -j"$jobs") | tee -a "$log"
 
 echo "== the same tests with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 cmake --build "$root/build-asan" -j"$jobs"
 (cd "$root/build-asan" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j"$jobs" -E "^Packaging\.")
+  ctest --output-on-failure -j"$jobs" -E "^Packaging\.") | tee -a "$log"
 
 echo "== fuzzing" >&2
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}" bash "$root/scripts/fuzz.sh"
+
+# Every step above stops the run on a failure, so reaching here means all passed.
+passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | awk '{s += $1} END {print s + 0}')
+echo "tests: ${passed} passed, 0 failed"
