@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,14 +18,15 @@
 
 QFont DesignFont() {
   // Fonts with the designed font's metrics come first; the platform's
-  // sans-serif font is the last resort.
+  // sans-serif font is the last resort. An exact match is asked for each
+  // rather than listing every installed family, which is slow.
   const char *families[] = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"};
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   font.setStyleHint(QFont::SansSerif);
-  QStringList installed = QFontDatabase::families();
   for (const char *family : families) {
-    if (installed.contains(family)) {
-      font = QFont(family);
+    QFont candidate(family);
+    if (QFontInfo(candidate).family().compare(family, Qt::CaseInsensitive) == 0) {
+      font = candidate;
       break;
     }
   }
