@@ -64,7 +64,7 @@ void Print(std::ostream &stream, const std::string &utf8) {
 }
 
 std::string DisplayText(const std::string &windows1251) {
-  std::string utf8 = Windows1251ToUtf8(windows1251), result;
+  std::string utf8 = FileTextToUtf8(windows1251), result;
   for (size_t i = 0; i < utf8.size(); i++)
     if (!(utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')) result += utf8[i];
   return result;

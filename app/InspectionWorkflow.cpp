@@ -11,7 +11,7 @@
 bool ToFileText(const std::string &utf8, std::string *text, std::string *message) {
   std::string refused;
   uint32_t codePoint = 0;
-  if (Utf8ToWindows1251(utf8, text, &refused, &codePoint)) return true;
+  if (Utf8ToFileText(utf8, text, &refused, &codePoint)) return true;
   *message = MsgCharacterRefused(refused, codePoint);
   return false;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/TextCodec.h"
+
 const char ApplicationTitle[] = "Велмора хардуерен инспектор";
 const char MsgNameMissing[] =
     "Задайте името на този компютър, под което той ще се идентифицира пред "
@@ -19,6 +21,6 @@ std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", codePoint);
   return "Знакът „" + character + "“ (" + code +
-         ") не може да бъде записан в кодовата таблица Windows-1251. "
+         ") не може да бъде записан в кодовата таблица " + FileCodePageName() + ". "
          "Премахнете го от името и описанието на компютъра.";
 }

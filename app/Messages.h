@@ -14,7 +14,7 @@ extern const char MsgWriteFailed[];
 extern const char MsgWritten[];
 extern const char MsgOutOfMemory[];
 
-// The refusal of a character that Windows-1251 cannot hold; names the
+// The refusal of a character that the file's code page cannot hold; names the
 // character (as UTF-8) and its code point.
 std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint);
 

@@ -1,5 +1,121 @@
 #include "app/TextCodec.h"
 
+namespace {
+
+// Decodes the UTF-8 character at text[at]; returns its length, 0 if invalid.
+size_t DecodeUtf8(const std::string &text, size_t at, uint32_t *codePoint) {
+  unsigned char c = static_cast<unsigned char>(text[at]);
+  size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  uint32_t value = length == 1 ? c : c & (0x7F >> length);
+  for (size_t i = 1; i < length; i++) {
+    unsigned char next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = value << 6 | (next & 0x3F);
+  }
+  *codePoint = value;
+  return length;
+}
+
+// Reports the character at failedAt as refused.
+void Refuse(const std::string &utf8, size_t failedAt, std::string *refused, uint32_t *codePoint) {
+  size_t length = failedAt < utf8.size() ? DecodeUtf8(utf8, failedAt, codePoint) : 0;
+  if (length == 0) {
+    *codePoint = 0xFFFD;
+    *refused = "\xEF\xBF\xBD";
+  } else {
+    *refused = utf8.substr(failedAt, length);
+  }
+}
+
+}  // namespace
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace {
+
+std::wstring Widen(UINT codePage, DWORD flags, const std::string &text, bool *ok) {
+  *ok = true;
+  if (text.empty()) return std::wstring();
+  int n = MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) {
+    *ok = false;
+    return std::wstring();
+  }
+  std::wstring wide(n, L'\0');
+  MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), &wide[0], n);
+  return wide;
+}
+
+// Narrows to codePage; false when a character has no exact equivalent.
+bool Narrow(UINT codePage, const std::wstring &wide, std::string *out) {
+  out->clear();
+  if (wide.empty()) return true;
+  BOOL usedDefault = FALSE;
+  bool exact = codePage != CP_UTF8;
+  int n = WideCharToMultiByte(codePage, exact ? WC_NO_BEST_FIT_CHARS : 0, wide.data(),
+                              static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                              exact ? &usedDefault : nullptr);
+  if (n <= 0 || usedDefault) return false;
+  out->resize(n);
+  WideCharToMultiByte(codePage, exact ? WC_NO_BEST_FIT_CHARS : 0, wide.data(),
+                      static_cast<int>(wide.size()), &(*out)[0], n, nullptr,
+                      exact ? &usedDefault : nullptr);
+  return !usedDefault;
+}
+
+}  // namespace
+
+bool Utf8ToFileText(const std::string &utf8, std::string *out, std::string *refused,
+                    uint32_t *codePoint) {
+  // Character by character, to name the first one that does not fit.
+  out->clear();
+  for (size_t at = 0; at < utf8.size();) {
+    uint32_t code = 0;
+    size_t length = DecodeUtf8(utf8, at, &code);
+    bool ok = length > 0;
+    std::string piece;
+    if (ok) {
+      std::wstring wide = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.substr(at, length), &ok);
+      ok = ok && Narrow(CP_ACP, wide, &piece);
+    }
+    if (!ok) {
+      Refuse(utf8, at, refused, codePoint);
+      return false;
+    }
+    *out += piece;
+    at += length;
+  }
+  return true;
+}
+
+std::string FileTextToUtf8(const std::string &bytes) {
+  bool ok;
+  std::string out;
+  Narrow(CP_UTF8, Widen(CP_ACP, 0, bytes, &ok), &out);
+  return out;
+}
+
+const char *FileCodePageName() { return "ANSI"; }
+
+bool LocaleToUtf8(const std::string &text, std::string *utf8) {
+  bool ok;
+  std::wstring wide = Widen(CP_ACP, 0, text, &ok);
+  return ok && Narrow(CP_UTF8, wide, utf8);
+}
+
+std::string Utf8ToLocale(const std::string &utf8) {
+  bool ok;
+  std::wstring wide = Widen(CP_UTF8, 0, utf8, &ok);
+  std::string out;
+  UINT codePage = GetConsoleOutputCP();
+  if (codePage == 0) codePage = CP_ACP;
+  if (!ok || !Narrow(codePage, wide, &out)) return utf8;
+  return out;
+}
+
+#else
 #include <errno.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -43,21 +159,6 @@ bool Convert(const char *to, const char *from, const std::string &in, std::strin
   return ok;
 }
 
-// Decodes the UTF-8 character at text[at]; returns its length, 0 if invalid.
-size_t DecodeUtf8(const std::string &text, size_t at, uint32_t *codePoint) {
-  unsigned char c = static_cast<unsigned char>(text[at]);
-  size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  uint32_t value = length == 1 ? c : c & (0x7F >> length);
-  for (size_t i = 1; i < length; i++) {
-    unsigned char next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    value = value << 6 | (next & 0x3F);
-  }
-  *codePoint = value;
-  return length;
-}
-
 const char *LocaleCodeset() {
   const char *codeset = nl_langinfo(CODESET);
   return codeset && *codeset ? codeset : "UTF-8";
@@ -65,21 +166,15 @@ const char *LocaleCodeset() {
 
 }  // namespace
 
-bool Utf8ToWindows1251(const std::string &utf8, std::string *out, std::string *refused,
+bool Utf8ToFileText(const std::string &utf8, std::string *out, std::string *refused,
                        uint32_t *codePoint) {
   size_t failedAt = 0;
   if (Convert("WINDOWS-1251", "UTF-8", utf8, out, &failedAt)) return true;
-  size_t length = failedAt < utf8.size() ? DecodeUtf8(utf8, failedAt, codePoint) : 0;
-  if (length == 0) {
-    *codePoint = 0xFFFD;
-    *refused = "\xEF\xBF\xBD";
-  } else {
-    *refused = utf8.substr(failedAt, length);
-  }
+  Refuse(utf8, failedAt, refused, codePoint);
   return false;
 }
 
-std::string Windows1251ToUtf8(const std::string &bytes) {
+std::string FileTextToUtf8(const std::string &bytes) {
   std::string result, piece;
   size_t start = 0;
   while (start <= bytes.size()) {
@@ -94,6 +189,8 @@ std::string Windows1251ToUtf8(const std::string &bytes) {
   }
   return result;
 }
+
+const char *FileCodePageName() { return "Windows-1251"; }
 
 bool LocaleToUtf8(const std::string &text, std::string *utf8) {
   size_t failedAt;
@@ -117,3 +214,5 @@ std::string Utf8ToLocale(const std::string &utf8) {
   size_t failedAt;
   return Convert(codeset, "UTF-8", utf8, &out, &failedAt) ? out : utf8;
 }
+
+#endif

@@ -1,23 +1,28 @@
-// Conversions between the texts people type and the single-byte
-// Windows-1251 text the hardware configuration file carries.
+// Conversions between the texts people type and the single-byte text the
+// hardware configuration file carries: Windows-1251 on Linux; on Windows the
+// system's ANSI code page, so that typed text reaches the file byte for byte.
 #ifndef VELMORA_APP_TEXTCODEC_H
 #define VELMORA_APP_TEXTCODEC_H
 
 #include <cstdint>
 #include <string>
 
-// Converts UTF-8 to Windows-1251. On a character Windows-1251 cannot hold
-// (or a byte that is not UTF-8) returns false and reports that character as
+// Converts UTF-8 to the file's code page. On a character it cannot hold (or
+// a byte that is not UTF-8) returns false and reports that character as
 // UTF-8 (or U+FFFD) and its code point; out is then unspecified.
-bool Utf8ToWindows1251(const std::string &utf8, std::string *out,
-                       std::string *refused, uint32_t *codePoint);
+bool Utf8ToFileText(const std::string &utf8, std::string *out, std::string *refused,
+                    uint32_t *codePoint);
 
-// Every byte converts; the one byte Windows-1251 leaves unassigned (0x98)
-// becomes U+FFFD.
-std::string Windows1251ToUtf8(const std::string &bytes);
+// Every byte converts; a byte the code page leaves unassigned (0x98 in
+// Windows-1251) becomes U+FFFD.
+std::string FileTextToUtf8(const std::string &bytes);
 
-// The encoding of the terminal, from the locale (setlocale must have run).
-// Text in an encoding that cannot be converted passes as it is.
+// The name of the file's code page, for messages.
+const char *FileCodePageName();
+
+// The encoding of the terminal (setlocale must have run; on Windows the ANSI
+// code page of the arguments and the console's output code page). Text that
+// cannot be converted passes as it is.
 bool LocaleToUtf8(const std::string &text, std::string *utf8);
 std::string Utf8ToLocale(const std::string &utf8);
 

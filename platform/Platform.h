@@ -67,7 +67,7 @@ class CPlatform {
                                         std::string *tempName) = 0;
   // Replaces to with from in one step.
   virtual bool RenameFile(const char *from, const char *to) = 0;
-  virtual bool DeleteFile(const char *name) = 0;
+  virtual bool RemoveFile(const char *name) = 0;
 };
 
 #endif

@@ -165,7 +165,7 @@ class CPosixPlatform : public CPlatform {
     return true;
   }
 
-  bool DeleteFile(const char *name) override { return ::unlink(name) == 0; }
+  bool RemoveFile(const char *name) override { return ::unlink(name) == 0; }
 };
 
 }  // namespace

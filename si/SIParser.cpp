@@ -30,6 +30,6 @@ bool CSIParser::SaveToFile(const char *fileName, CSISection *section) {
   ok = file->Close() && ok;
   delete file;
   ok = ok && platform->RenameFile(tempName.c_str(), fileName);
-  if (!ok) platform->DeleteFile(tempName.c_str());
+  if (!ok) platform->RemoveFile(tempName.c_str());
   return ok;
 }

@@ -17,20 +17,20 @@ TEST(TextCodec, Windows1251BothWays) {
   for (const Case &c : cases) {
     std::string out, refused;
     uint32_t code = 0;
-    ASSERT_TRUE(Utf8ToWindows1251(c.utf8, &out, &refused, &code)) << c.utf8;
+    ASSERT_TRUE(Utf8ToFileText(c.utf8, &out, &refused, &code)) << c.utf8;
     EXPECT_EQ(c.windows1251, out) << c.utf8;
-    EXPECT_EQ(c.utf8, Windows1251ToUtf8(c.windows1251)) << c.utf8;
+    EXPECT_EQ(c.utf8, FileTextToUtf8(c.windows1251)) << c.utf8;
   }
   // The one unassigned byte does not stop the rest.
-  EXPECT_EQ("a\xEF\xBF\xBD" "b", Windows1251ToUtf8("a\x98" "b"));
+  EXPECT_EQ("a\xEF\xBF\xBD" "b", FileTextToUtf8("a\x98" "b"));
 }
 
 TEST(TextCodec, RefusalNamesTheCharacter) {
   std::string out, refused;
   uint32_t code = 0;
-  EXPECT_FALSE(Utf8ToWindows1251("ab\xC3\xA9", &out, &refused, &code));  // é is not in 1251
+  EXPECT_FALSE(Utf8ToFileText("ab\xC3\xA9", &out, &refused, &code));  // é is not in 1251
   EXPECT_EQ("\xC3\xA9", refused);
   EXPECT_EQ(0xE9u, code);
-  EXPECT_FALSE(Utf8ToWindows1251("ab\xE2\x9C", &out, &refused, &code));  // cut UTF-8
+  EXPECT_FALSE(Utf8ToFileText("ab\xE2\x9C", &out, &refused, &code));  // cut UTF-8
   EXPECT_EQ(0xFFFDu, code);
 }

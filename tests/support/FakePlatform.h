@@ -60,7 +60,7 @@ class FakePlatform : public CPlatform {
   bool RenameFile(const char *from, const char *to) override {
     return !FailRename && Default()->RenameFile(from, to);
   }
-  bool DeleteFile(const char *name) override { return Default()->DeleteFile(name); }
+  bool RemoveFile(const char *name) override { return Default()->RemoveFile(name); }
 
  private:
   class FaultyFile : public CWritableFile {

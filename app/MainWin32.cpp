@@ -1,0 +1,225 @@
+#include "app/MainWin32.h"
+
+#include <commdlg.h>
+
+#include <new>
+#include <vector>
+
+#include "app/Messages.h"
+#include "base/BasicStream.h"
+
+namespace {
+
+const wchar_t kClassName[] = L"VelmoraInspectorMainForm";
+enum { IdCompNameEdit = 101, IdCompDescrMemo = 102, IdButton1 = 103 };
+// Button2 answers to IDCANCEL, so that Escape presses it.
+const int IdButton2 = IDCANCEL;
+
+std::wstring Wide(const std::string &utf8) {
+  if (utf8.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(n > 0 ? n : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
+  return wide;
+}
+
+std::string Utf8(const std::wstring &wide) {
+  if (wide.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string utf8(n > 0 ? n : 0, '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0], n,
+                        nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring WindowText(HWND window) {
+  int length = GetWindowTextLengthW(window);
+  std::wstring text(length + 1, L'\0');
+  int got = GetWindowTextW(window, &text[0], length + 1);
+  text.resize(got > 0 ? got : 0);
+  return text;
+}
+
+HWND Control(HWND parent, DWORD exStyle, const wchar_t *kind, const wchar_t *text, DWORD style,
+             int x, int y, int width, int height, int id, HFONT font) {
+  HWND control = CreateWindowExW(exStyle, kind, text, WS_CHILD | WS_VISIBLE | style, x, y, width,
+                                 height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 GetModuleHandleW(nullptr), nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  return control;
+}
+
+}  // namespace
+
+bool TSaveDialog::Execute(HWND owner) {
+  // "description|pattern" becomes the double-zero list the dialog takes.
+  std::wstring filter = Filter;
+  for (wchar_t &c : filter)
+    if (c == L'|') c = L'\0';
+  filter.push_back(L'\0');
+  filter.push_back(L'\0');
+  std::vector<wchar_t> file(32768, L'\0');
+  FileName.copy(file.data(), file.size() - 1);
+  OPENFILENAMEW ofn;
+  ZeroMemory(&ofn, sizeof ofn);
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.lpstrTitle = Title.c_str();
+  ofn.lpstrDefExt = DefaultExt.c_str();
+  ofn.Flags = Options;
+  if (!GetSaveFileNameW(&ofn)) return false;
+  FileName = file.data();
+  return true;
+}
+
+TMainForm::TMainForm()
+    : Handle(nullptr), Label1(nullptr), CompNameEdit(nullptr), Label2(nullptr),
+      CompDescrMemo(nullptr), Button1(nullptr), Button2(nullptr), m_Font(nullptr) {
+  SaveDlg.Title = Wide("Създаване на файл с хардуерна конфигурация");
+  SaveDlg.Filter = Wide("Хардуерна конфигурация (*.si)|*.si");
+  SaveDlg.DefaultExt = L"si";
+  SaveDlg.Options = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_ENABLESIZING |
+                    OFN_EXPLORER;
+}
+
+TMainForm::~TMainForm() {
+  if (Handle != nullptr) DestroyWindow(Handle);
+  if (m_Font != nullptr) DeleteObject(m_Font);
+}
+
+bool TMainForm::Create(HINSTANCE instance) {
+  WNDCLASSEXW windowClass;
+  ZeroMemory(&windowClass, sizeof windowClass);
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = kClassName;
+  windowClass.hIcon = LoadIconW(instance, L"MAINICON");
+  windowClass.hIconSm = windowClass.hIcon;
+  RegisterClassExW(&windowClass);
+
+  // Fixed dialog frame with system menu and minimize; client area 382 x 156.
+  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+  RECT frame = {0, 0, 382, 156};
+  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  Handle = CreateWindowExW(exStyle, kClassName, Wide(ApplicationTitle).c_str(), style, 339, 228,
+                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                           instance, this);
+  if (Handle == nullptr) return false;
+
+  // "MS Sans Serif", 8 points at 96 pixels per inch.
+  m_Font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+  // Created in tab order: the name, the description, Button1, Button2.
+  Label1 = Control(Handle, 0, L"STATIC", Wide("Име на компютъра:").c_str(), 0, 8, 20, 101, 13, -1,
+                   m_Font);
+  CompNameEdit = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 120,
+                         16, 145, 21, IdCompNameEdit, m_Font);
+  SendMessageW(CompNameEdit, EM_SETLIMITTEXT, 0, 0);  // no length limit
+  Label2 = Control(Handle, 0, L"STATIC", Wide("Описание:").c_str(), 0, 8, 48, 53, 13, -1, m_Font);
+  CompDescrMemo = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"",
+                          WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, 8, 64, 257,
+                          81, IdCompDescrMemo, m_Font);
+  SendMessageW(CompDescrMemo, EM_SETLIMITTEXT, 0, 0);
+  Button1 = Control(Handle, 0, L"BUTTON", Wide("Преглед...").c_str(), WS_TABSTOP | BS_PUSHBUTTON,
+                    296, 16, 75, 25, IdButton1, m_Font);
+  Button2 = Control(Handle, 0, L"BUTTON", Wide("Изход").c_str(), WS_TABSTOP | BS_PUSHBUTTON, 296,
+                    120, 75, 25, IdButton2, m_Font);
+  return true;
+}
+
+int TMainForm::Run() {
+  ShowWindow(Handle, SW_SHOWNORMAL);
+  UpdateWindow(Handle);
+  SetFocus(CompNameEdit);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // Tab, Shift+Tab and Escape as in a dialog.
+    if (IsDialogMessageW(Handle, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
+}
+
+LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto *create = reinterpret_cast<CREATESTRUCTW *>(l);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto *form = reinterpret_cast<TMainForm *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  switch (message) {
+    case WM_COMMAND:
+      if (form == nullptr) break;
+      if (LOWORD(w) == IdButton1 && HIWORD(w) == BN_CLICKED) form->Button1Click();
+      if (LOWORD(w) == IdButton2) form->Button2Click();  // the button or Escape
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      if (form != nullptr) form->Handle = nullptr;
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+void TMainForm::Button1Click() {
+  try {
+    RunInspection(this);
+  } catch (const EBasicStream &) {
+    ShowMessage(MsgOutOfMemory);
+  } catch (const std::bad_alloc &) {
+    ShowMessage(MsgOutOfMemory);
+  }
+}
+
+void TMainForm::Button2Click() { Close(); }
+
+std::string TMainForm::GetNameText() { return Utf8(WindowText(CompNameEdit)); }
+
+// A Windows edit control holds its lines with CR LF between them already.
+std::string TMainForm::GetDescriptionText() { return Utf8(WindowText(CompDescrMemo)); }
+
+bool TMainForm::ExecuteSaveDialog() { return SaveDlg.Execute(Handle); }
+
+// The path in the ANSI code page, as the file calls take it; a path that
+// code page cannot spell comes back empty, and the write then fails.
+std::string TMainForm::GetFileName() {
+  const std::wstring &name = SaveDlg.FileName;
+  if (name.empty()) return std::string();
+  BOOL usedDefault = FALSE;
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
+                              nullptr, 0, nullptr, &usedDefault);
+  if (n <= 0 || usedDefault) return std::string();
+  std::string ansi(n, '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
+                      &ansi[0], n, nullptr, &usedDefault);
+  return ansi;
+}
+
+void TMainForm::ShowMessage(const std::string &text) {
+  MessageBoxW(Handle, Wide(text).c_str(), Wide(ApplicationTitle).c_str(), MB_OK);
+}
+
+void TMainForm::Close() {
+  if (Handle != nullptr) PostMessageW(Handle, WM_CLOSE, 0, 0);
+}
+
+int RunWin32Window() {
+  TMainForm form;
+  if (!form.Create(GetModuleHandleW(nullptr))) return 0;
+  form.Run();
+  return 0;
+}
