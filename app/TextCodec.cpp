@@ -92,8 +92,12 @@ bool Utf8ToFileText(const std::string &utf8, std::string *out, std::string *refu
 
 std::string FileTextToUtf8(const std::string &bytes) {
   bool ok;
+  std::wstring wide = Widen(CP_ACP, 0, bytes, &ok);
+  // Windows passes the code page's unassigned bytes through as C1 controls.
+  for (wchar_t &c : wide)
+    if (c >= 0x80 && c <= 0x9F) c = 0xFFFD;
   std::string out;
-  Narrow(CP_UTF8, Widen(CP_ACP, 0, bytes, &ok), &out);
+  Narrow(CP_UTF8, wide, &out);
   return out;
 }
 

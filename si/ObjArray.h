@@ -47,7 +47,7 @@ class CObjArray {
                    (m_Count - index - 1) * sizeof(T));
     m_Count--;
     if (m_Count == 0) return;
-    if (m_Capacity - m_Count >= m_GrowthStep) {
+    if (m_Capacity > m_GrowthStep && m_Capacity - m_Count >= m_GrowthStep) {
       uint32_t capacity = m_Capacity - m_GrowthStep;
       T *items = static_cast<T *>(std::realloc(m_Items, capacity * sizeof(T)));
       if (items != nullptr) {  // otherwise keep the larger storage

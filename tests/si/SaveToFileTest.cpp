@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -43,6 +43,7 @@ TEST(SaveToFile, EmptySectionGivesEmptyFile) {
   EXPECT_EQ("", ReadFile(path));
 }
 
+#ifndef _WIN32
 TEST(SaveToFile, ReplacesExistingFileWithItsMode) {
   TempDir dir;
   std::string path = dir.Path("x.si");
@@ -57,6 +58,7 @@ TEST(SaveToFile, ReplacesExistingFileWithItsMode) {
   ASSERT_EQ(0, stat(path.c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 0777);
 }
+#endif
 
 TEST(SaveToFile, RefusedNamesAndMissingFolder) {
   TempDir dir;
@@ -74,7 +76,7 @@ TEST(SaveToFile, RefusedNamesAndMissingFolder) {
   EXPECT_EQ("( A=1;\r\n",
             std::string(reinterpret_cast<char *>(stream.GetBuffer()), stream.GetSize()));
   std::string folderTarget = dir.Path("folder");
-  ASSERT_EQ(0, mkdir(folderTarget.c_str(), 0755));
+  ASSERT_TRUE(std::filesystem::create_directory(folderTarget));
   EXPECT_FALSE(parser.SaveToFile(folderTarget.c_str(), &root));
   EXPECT_EQ(1u, dir.Count());
 }
@@ -120,6 +122,7 @@ TEST(SaveToFile, StreamGrowthFailureLeavesFileUntouched) {
   EXPECT_EQ(1u, dir.Count());
 }
 
+#ifndef _WIN32
 #include "tests/support/ScratchMount.h"
 
 TEST(SaveToFile, RealFileSystemFaults) {
@@ -140,3 +143,4 @@ TEST(SaveToFile, RealFileSystemFaults) {
     EXPECT_EQ(1u, disk.Count()) << readOnly;
   }
 }
+#endif

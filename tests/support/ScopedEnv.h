@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef _WIN32
+inline void setenv(const char *name, const char *value, int) { _putenv_s(name, value); }
+inline void unsetenv(const char *name) { _putenv_s(name, ""); }
+#endif
+
 class ScopedEnv {
  public:
   ScopedEnv(const char *name, const char *value) : m_Name(name) {

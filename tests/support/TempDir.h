@@ -2,37 +2,40 @@
 #ifndef VELMORA_TESTS_SUPPORT_TEMPDIR_H
 #define VELMORA_TESTS_SUPPORT_TEMPDIR_H
 
-#include <dirent.h>
-#include <ftw.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 class TempDir {
  public:
   TempDir() {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmora-test-XXXXXX";
-    m_Root = mkdtemp(&pattern[0]) ? pattern : std::string();
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100 && m_Root.empty(); attempt++) {
+      std::filesystem::path candidate = base / ("velmora-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate, error)) m_Root = candidate.string();
+    }
   }
   ~TempDir() {
-    nftw(m_Root.c_str(),
-         [](const char *path, const struct stat *, int, struct FTW *) { return remove(path); },
-         16, FTW_DEPTH | FTW_PHYS);
+    std::error_code error;
+    if (!m_Root.empty()) std::filesystem::remove_all(m_Root, error);
   }
-  std::string Path(const std::string &name) const { return m_Root + "/" + name; }
+  std::string Path(const std::string &name) const {
+    return (std::filesystem::path(m_Root) / name).string();
+  }
   const std::string &Root() const { return m_Root; }
   // Entries in the folder, hidden ones included.
   unsigned Count() const {
     unsigned count = 0;
-    if (DIR *dir = opendir(m_Root.c_str())) {
-      while (struct dirent *entry = readdir(dir))
-        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") count++;
-      closedir(dir);
-    }
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(m_Root, error), end; !error && it != end;
+         it.increment(error))
+      count++;
     return count;
   }
 
