@@ -51,6 +51,25 @@ HWND Control(HWND parent, DWORD exStyle, const wchar_t *kind, const wchar_t *tex
   return control;
 }
 
+// Widens a label to its caption, as the designed labels size themselves,
+// within room pixels; a font wider than the designed one is then not cut.
+void FitLabel(HWND label, HFONT font, int room) {
+  std::wstring text = WindowText(label);
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size = {0, 0};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
+  RECT rect;
+  GetWindowRect(label, &rect);
+  MapWindowPoints(HWND_DESKTOP, GetParent(label), reinterpret_cast<POINT *>(&rect), 2);
+  int width = rect.right - rect.left;
+  if (size.cx > width)
+    SetWindowPos(label, nullptr, 0, 0, size.cx < room ? size.cx : room, rect.bottom - rect.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 bool TSaveDialog::Execute(HWND owner) {
@@ -121,12 +140,13 @@ bool TMainForm::Create(HINSTANCE instance) {
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
   // Created in tab order: the name, the description, Button1, Button2.
-  Label1 = Control(Handle, 0, L"STATIC", Wide("Име на компютъра:").c_str(), 0, 8, 20, 101, 13, -1,
-                   m_Font);
+  Label1 = Control(Handle, 0, L"STATIC", Wide("Име на компютъра:").c_str(), SS_LEFTNOWORDWRAP, 8,
+                   20, 101, 13, -1, m_Font);
   CompNameEdit = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 120,
                          16, 145, 21, IdCompNameEdit, m_Font);
   SendMessageW(CompNameEdit, EM_SETLIMITTEXT, 0, 0);  // no length limit
-  Label2 = Control(Handle, 0, L"STATIC", Wide("Описание:").c_str(), 0, 8, 48, 53, 13, -1, m_Font);
+  Label2 = Control(Handle, 0, L"STATIC", Wide("Описание:").c_str(), SS_LEFTNOWORDWRAP, 8, 48, 53,
+                   13, -1, m_Font);
   CompDescrMemo = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"",
                           WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, 8, 64, 257,
                           81, IdCompDescrMemo, m_Font);
@@ -135,6 +155,8 @@ bool TMainForm::Create(HINSTANCE instance) {
                     296, 16, 75, 25, IdButton1, m_Font);
   Button2 = Control(Handle, 0, L"BUTTON", Wide("Изход").c_str(), WS_TABSTOP | BS_PUSHBUTTON, 296,
                     120, 75, 25, IdButton2, m_Font);
+  FitLabel(Label1, m_Font, 120 - 8 - 4);
+  FitLabel(Label2, m_Font, 296 - 8 - 4);
   return true;
 }
 

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs what is missing, builds everything and runs every test: the
 # ordinary build, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the fuzzers for a bounded time.
+# UndefinedBehaviorSanitizer, the fuzzers for a bounded time, and the
+# Windows build with its tests under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
@@ -27,6 +28,11 @@ cmake --build "$root/build-asan" -j"$jobs"
 echo "== fuzzing" >&2
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}" bash "$root/scripts/fuzz.sh"
 
+echo "== the Windows build, tested under Wine" >&2
+TEST=1 bash "$root/scripts/windows-build.sh" | tee -a "$log"
+
 # Every step above stops the run on a failure, so reaching here means all passed.
-passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | awk '{s += $1} END {print s + 0}')
+passed=$( (sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log"
+           sed -n 's/^window smoke test: \([0-9]*\) passed.*/\1/p' "$log"
+           grep -c '^\[       OK \] WindowsBuild\.' "$log" || true) | awk '{s += $1} END {print s + 0}')
 echo "tests: ${passed} passed, 0 failed"

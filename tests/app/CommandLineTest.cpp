@@ -251,3 +251,39 @@ TEST(CommandLine, WindowModule) {
   // The batch mode of that copy still works.
   EXPECT_EQ(0, RunProcess({copy, "--name", "PC", "--output", dir.Path("x.si")}, Env()).Status);
 }
+
+// The Windows build, run under Wine on this machine, writes a file this
+// build reads, with the processor this build sees. Run by the Windows build
+// script, which names the program in VELMORA_WINDOWS_EXE.
+TEST(WindowsBuild, BatchFileAgreesWithLinux) {
+  const char *exe = std::getenv("VELMORA_WINDOWS_EXE");
+  if (exe == nullptr || *exe == '\0') GTEST_SKIP() << "VELMORA_WINDOWS_EXE not set";
+  TempDir dir;
+  std::string path = dir.Path("windows.si");
+  std::vector<std::string> env = Env(kKey, "bg_BG.UTF-8");
+  for (const char *name : {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "HOME", "LOCPATH"})
+    if (const char *value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  ProcessResult r = RunProcess({"/usr/bin/wine", exe, "--name", "ПК-W", "--description", "ред 1\nред 2",
+                                "--output", "Z:" + path},
+                               env);
+  ASSERT_EQ(0, r.Status) << r.Err;
+
+  std::string bytes = ReadFile(path);
+  EXPECT_EQ(0u, bytes.find("( MachineName=\xCF\xCA-W;\r\n( MachineDescr=\xF0\xE5\xE4 1\r\n\xF0\xE5\xE4 2;\r\n"));
+  ProcessResult show = Inspector({"--show", path});
+  ASSERT_EQ(0, show.Status) << show.Err;
+  EXPECT_NE(std::string::npos, show.Out.find("Име на компютъра: ПК-W\n"));
+
+  CSISection file;
+  ASSERT_TRUE(ReadText(bytes, &file));
+  std::string inner = OpenHardware(Value(file, "Hardware"));
+  CSISection machine;
+  ASSERT_TRUE(ReadText(inner.substr(0, inner.find_last_not_of(' ') + 1), &machine));
+  CSISection *cpu = machine.GetSection("CPU");
+  ASSERT_FALSE(cpu->IsNull()) << inner;
+  CSISection linux;
+  CProcessorInfo probe;
+  probe.Inspect(&linux);
+  for (const char *record : {"Type", "Level", "Revision"})
+    EXPECT_EQ(Value(linux, record), Value(*cpu, record)) << record;
+}
