@@ -19,7 +19,7 @@ echo "running core benchmarks (1 MiB)..." >&2
 
 export HARDWARE_SEAL_KEY=BenchKey1234567   # a key for measuring only
 echo "timing whole processes..." >&2
-hyperfine -N -w 5 -r 40 --export-json "$out/batch.json" \
+hyperfine -N -w 20 -r 100 --export-json "$out/batch.json" \
   "$build/app/velmora-inspector --name Bench --output $out/batch.si" \
   "$build/bench/minimal_batch $out/minimal.out" >/dev/null
 QT_QPA_PLATFORM=offscreen hyperfine -N -w 3 -r 20 --export-json "$out/window.json" \
