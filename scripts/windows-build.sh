@@ -75,4 +75,4 @@ if [ -x "$root/build/tests/cli_tests" ]; then
 fi
 
 # The window under Xvfb: it opens with its caption, Escape closes it.
-bash "$root/tests/windows/window_smoke.sh" "$build/app/velmora-inspector.exe" "$root/docs/window-windows.png"
+bash "$root/tests/windows/window_smoke.sh" "$build/app/velmora-inspector.exe" "$build/window-windows.png"
