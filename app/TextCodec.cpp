@@ -163,9 +163,13 @@ bool Convert(const char *to, const char *from, const std::string &in, std::strin
   return ok;
 }
 
-const char *LocaleCodeset() {
+// The terminal's encoding. The C locale's ASCII is taken as UTF-8, which is
+// what most terminals send and show.
+const char *TerminalCodeset() {
   const char *codeset = nl_langinfo(CODESET);
-  return codeset && *codeset ? codeset : "UTF-8";
+  if (codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
+    return "UTF-8";
+  return codeset;
 }
 
 }  // namespace
@@ -197,23 +201,14 @@ std::string FileTextToUtf8(const std::string &bytes) {
 const char *FileCodePageName() { return "Windows-1251"; }
 
 bool LocaleToUtf8(const std::string &text, std::string *utf8) {
+  // From UTF-8 to UTF-8 still checks that the text is UTF-8.
   size_t failedAt;
-  const char *codeset = LocaleCodeset();
-  if (std::strcmp(codeset, "UTF-8") == 0) {
-    // Still check that it is UTF-8.
-    return Convert("UTF-8", "UTF-8", text, utf8, &failedAt);
-  }
-  if (std::strcmp(codeset, "ANSI_X3.4-1968") == 0) {
-    // The C locale: take the bytes as UTF-8, as most terminals send.
-    return Convert("UTF-8", "UTF-8", text, utf8, &failedAt);
-  }
-  return Convert("UTF-8", codeset, text, utf8, &failedAt);
+  return Convert("UTF-8", TerminalCodeset(), text, utf8, &failedAt);
 }
 
 std::string Utf8ToLocale(const std::string &utf8) {
-  const char *codeset = LocaleCodeset();
-  if (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
-    return utf8;
+  const char *codeset = TerminalCodeset();
+  if (std::strcmp(codeset, "UTF-8") == 0) return utf8;
   std::string out;
   size_t failedAt;
   return Convert(codeset, "UTF-8", utf8, &out, &failedAt) ? out : utf8;
