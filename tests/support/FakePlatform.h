@@ -87,7 +87,7 @@ class FakePlatform : public CPlatform {
 class ScopedPlatform {
  public:
   explicit ScopedPlatform(CPlatform *platform) : m_Previous(CPlatform::SetCurrent(platform)) {}
-  ~ScopedPlatform() { CPlatform::SetCurrent(m_Previous == CPlatform::Default() ? nullptr : m_Previous); }
+  ~ScopedPlatform() { CPlatform::SetCurrent(m_Previous); }
 
  private:
   CPlatform *m_Previous;
