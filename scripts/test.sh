@@ -33,6 +33,9 @@ TEST=1 bash "$root/scripts/windows-build.sh" | tee -a "$log"
 
 # Every step above stops the run on a failure, so reaching here means all passed.
 passed=$( (sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log"
-           sed -n 's/^window smoke test: \([0-9]*\) passed.*/\1/p' "$log"
+           sed -n 's/^\(window smoke test\|program image check\): \([0-9]*\) passed.*/\2/p' "$log"
            grep -c '^\[       OK \] WindowsBuild\.' "$log" || true) | awk '{s += $1} END {print s + 0}')
-echo "tests: ${passed} passed, 0 failed"
+# Which Windows tests ran, and how: the Windows stage says it last.
+how="$(sed -n 's/^windows tests: //p' "$log" | tail -1)"
+[ -n "$how" ] || { echo "the Windows stage did not report how its tests ran" >&2; exit 1; }
+echo "tests: ${passed} passed, 0 failed; Windows tests ${how}"

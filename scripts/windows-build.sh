@@ -1,78 +1,155 @@
 #!/bin/bash
 # Builds the 32-bit Windows program (build-win/app/velmora-inspector.exe)
-# from the same sources with Debian's mingw-w64, and with TEST=1 runs its
-# tests under Wine: the unit tests, a batch run checked against the Linux
-# build, and a smoke test of the window under Xvfb.
+# from the same sources with Debian's mingw-w64, and with TEST=1 tests the
+# Windows code under Wine: the unit tests, a batch run checked against the
+# Linux build, and a smoke test of the window under Xvfb.
+#
+# Where this machine can start 32-bit x86 programs, the tests run the 32-bit
+# program under 32-bit Wine. Where it cannot (a kernel without IA-32
+# emulation), they run a second, 64-bit build of the same sources under
+# 64-bit Wine, and the 32-bit program is built and checked without running.
+# VELMORA_WINE=32 or 64 forces one path (32 fails where it cannot run).
 #
 # Crypto++ comes from Debian's source package of the version the Linux build
 # uses, compiled here for Windows; nothing of it is kept in the repository.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build-win"
 . "$root/scripts/deps.sh"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+test="${TEST:-0}"
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo dpkg --add-architecture i386
-  $sudo apt-get update -qq
-fi
-# shellcheck disable=SC2086
-velmora_install $VELMORA_BUILD_PACKAGES g++-mingw-w64-i686-posix mingw-w64-i686-dev dpkg-dev \
-  googletest
-[ "${TEST:-0}" = 1 ] && velmora_install wine wine32:i386 locales xvfb xauth xdotool imagemagick x11-utils openbox
-
-# ---- Crypto++ for Windows
-version="$(dpkg-query -W -f='${Version}' libcrypto++-dev)"
-cryptopp="$build/cryptopp"
-if [ "$(cat "$cryptopp/version" 2>/dev/null)" != "$version" ]; then
-  echo "building Crypto++ $version for Windows" >&2
-  rm -rf "$cryptopp" && mkdir -p "$cryptopp/src" "$cryptopp/obj" "$cryptopp/lib" "$cryptopp/include"
-  # Source entries next to the machine's own binary ones.
-  srcfile=/etc/apt/sources.list.d/velmora-deb-src.sources
-  if ! apt-get source --print-uris libcrypto++="$version" >/dev/null 2>&1; then
-    sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    tmp="$(mktemp)"
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$f" ] && [ "$f" != "$srcfile" ] && sed -n '/^Types:/s/^Types:.*/Types: deb-src/;p' "$f" >>"$tmp" && echo >>"$tmp"
-    done
-    if [ -f /etc/apt/sources.list ]; then
-      grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$tmp.list" || true
-      [ -s "$tmp.list" ] && $sudo cp "$tmp.list" /etc/apt/sources.list.d/velmora-deb-src.list
-    fi
-    [ -s "$tmp" ] && $sudo cp "$tmp" "$srcfile"
-    rm -f "$tmp" "$tmp.list"
-    $sudo apt-get update -qq
+# Starts a minimal 32-bit x86 program; true when the kernel runs it.
+can_run_i386() {
+  local dir status=0
+  dir="$(mktemp -d)"
+  printf '.globl _start\n_start:\n movl $1, %%eax\n movl $42, %%ebx\n int $0x80\n' >"$dir/t.s"
+  if as --32 -o "$dir/t.o" "$dir/t.s" 2>/dev/null && ld -m elf_i386 -o "$dir/t" "$dir/t.o" 2>/dev/null; then
+    "$dir/t" 2>/dev/null || status=$?
   fi
-  (cd "$cryptopp/src" && apt-get source -qq libcrypto++="$version" >/dev/null 2>&1)
+  rm -rf "$dir"
+  [ "$status" -eq 42 ]
+}
+
+wine_bits="${VELMORA_WINE:-auto}"
+if [ "$test" = 1 ]; then
+  case "$wine_bits" in
+    auto) if can_run_i386; then wine_bits=32; else wine_bits=64; fi ;;
+    32) can_run_i386 || { echo "VELMORA_WINE=32: this machine cannot start 32-bit x86 programs" >&2; exit 1; } ;;
+    64) ;;
+    *) echo "VELMORA_WINE must be auto, 32 or 64" >&2; exit 64 ;;
+  esac
+fi
+
+# shellcheck disable=SC2086
+velmora_install $VELMORA_BUILD_PACKAGES g++-mingw-w64-i686-posix mingw-w64-i686-dev dpkg-dev googletest
+if [ "$test" = 1 ]; then
+  velmora_install locales xvfb xauth xdotool imagemagick x11-utils openbox
+  if [ "$wine_bits" = 32 ]; then
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      echo "Adding the i386 architecture to dpkg: 32-bit Wine (wine32:i386) runs the 32-bit tests." >&2
+      $sudo dpkg --add-architecture i386
+      $sudo apt-get update -qq
+    fi
+    velmora_install wine wine32:i386
+  else
+    velmora_install g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
+  fi
+fi
+
+# ---- Crypto++ for Windows, from Debian's source package
+version="$(dpkg-query -W -f='${Version}' libcrypto++-dev)"
+
+# apt-get source needs deb-src entries; where the machine has none, they are
+# added beside its own entries, saying so.
+velmora_deb_src() {
+  apt-get source --print-uris libcrypto++="$version" >/dev/null 2>&1 && return 0
+  local srcfile=/etc/apt/sources.list.d/velmora-deb-src.sources tmp
+  tmp="$(mktemp)"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && [ "$f" != "$srcfile" ] && sed -n '/^Types:/s/^Types:.*/Types: deb-src/;p' "$f" >>"$tmp" && echo >>"$tmp"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$tmp.list" || true
+  fi
+  echo "Adding deb-src entries for the machine's own Debian mirrors" \
+       "($srcfile$([ -s "$tmp.list" ] && echo ", ${srcfile%.sources}.list")):" \
+       "the Windows build compiles Crypto++ $version from Debian's source package." >&2
+  [ -s "$tmp.list" ] && $sudo cp "$tmp.list" "${srcfile%.sources}.list"
+  [ -s "$tmp" ] && $sudo cp "$tmp" "$srcfile"
+  rm -f "$tmp" "$tmp.list"
+  $sudo apt-get update -qq
+}
+
+# build_cryptopp TRIPLE DIR: DIR/include/cryptopp and DIR/lib/libcryptopp.a.
+build_cryptopp() {
+  local triple="$1" cryptopp="$2" src
+  [ "$(cat "$cryptopp/version" 2>/dev/null)" = "$version" ] && return 0
+  echo "building Crypto++ $version for $triple" >&2
+  # An interrupted build resumes: the source and finished objects are kept.
+  if [ "$(cat "$cryptopp/src-version" 2>/dev/null)" != "$version" ]; then
+    rm -rf "$cryptopp" && mkdir -p "$cryptopp/src" "$cryptopp/obj"
+    velmora_deb_src
+    (cd "$cryptopp/src" && apt-get source -qq libcrypto++="$version" >/dev/null 2>&1)
+    echo "$version" >"$cryptopp/src-version"
+  fi
+  mkdir -p "$cryptopp/obj" "$cryptopp/lib" "$cryptopp/include"
   src="$(find "$cryptopp/src" -mindepth 1 -maxdepth 1 -type d | head -1)"
-  ls "$src"/*.cpp | grep -vE '/(test|bench[0-9]|validat[0-9]+|datatest|regtest[0-9]|dlltest|fipsalgt|adhoc|pch)\.cpp$' |
-    xargs -P"$(nproc)" -I{} sh -c 'i686-w64-mingw32-g++-posix -O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM \
-      -I"$1" -c "$2" -o "$3/$(basename "$2" .cpp).o"' _ "$src" {} "$cryptopp/obj"
-  i686-w64-mingw32-ar rcs "$cryptopp/lib/libcryptopp.a" "$cryptopp"/obj/*.o
+  find "$src" -maxdepth 1 -name '*.cpp' |
+    grep -vE '/(test|bench[0-9]|validat[0-9]+|datatest|regtest[0-9]|dlltest|fipsalgt|adhoc|pch)\.cpp$' |
+    xargs -P"$(nproc)" -I{} sh -c 'o="$4/$(basename "$3" .cpp).o"; [ -s "$o" ] ||
+      { "$1-g++-posix" -O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM -I"$2" -c "$3" -o "$o.tmp" && mv "$o.tmp" "$o"; }' \
+      _ "$triple" "$src" {} "$cryptopp/obj"
+  "$triple-ar" rcs "$cryptopp/lib/libcryptopp.a" "$cryptopp"/obj/*.o
+  rm -rf "$cryptopp/obj"
   ln -sfn "$src" "$cryptopp/include/cryptopp"
   echo "$version" >"$cryptopp/version"
+}
+
+# build_windows TOOLCHAIN DIR TESTS: the program (and its tests) in DIR.
+build_windows() {
+  local toolchain="$1" build="$2" tests="$3" triple
+  triple="$(sed -n 's/^set(CMAKE_CXX_COMPILER \(.*\)-g++-posix)$/\1/p' "$root/cmake/$toolchain")"
+  build_cryptopp "$triple" "$build/cryptopp"
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DVELMORA_CRYPTOPP_WIN32="$build/cryptopp" \
+    -DVELMORA_BUILD_TESTS="$tests" >/dev/null
+  cmake --build "$build" -j"$(nproc)"
+  echo "built $build/app/velmora-inspector.exe" >&2
+}
+
+# run_windows_tests DIR LOADER BITS: unit tests, batch cross-check, window.
+run_windows_tests() {
+  local build="$1" loader="$2" bits="$3"
+  export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+  [ -d "$WINEPREFIX" ] || "$loader" wineboot -i >/dev/null 2>&1 || true
+  # Wine reads Bulgarian arguments through the host's locale: a private copy.
+  export LOCPATH="$build/locale"
+  [ -d "$LOCPATH/bg_BG.UTF-8" ] || { mkdir -p "$LOCPATH" && localedef -i bg_BG -f UTF-8 "$LOCPATH/bg_BG.UTF-8" 2>/dev/null || true; }
+  (cd "$build" && ctest --output-on-failure)
+
+  # A batch run of the .exe, read by the Linux build and checked against it.
+  if [ -x "$root/build/tests/cli_tests" ]; then
+    VELMORA_WINDOWS_EXE="$build/app/velmora-inspector.exe" VELMORA_WINDOWS_BITS="$bits" VELMORA_WINE_LOADER="$loader" \
+      "$root/build/tests/cli_tests" --gtest_filter='WindowsBuild.*'
+  else
+    echo "batch cross-check not run: no Linux build in $root/build" >&2
+  fi
+
+  # The window under Xvfb: it opens with its caption, Escape closes it.
+  WINE="$loader" bash "$root/tests/windows/window_smoke.sh" "$build/app/velmora-inspector.exe" "$build/window-windows.png"
+}
+
+# The shipped program: always the 32-bit build, and always checked as an image.
+build_windows mingw-i686.cmake "$root/build-win" "$([ "$test" = 1 ] && [ "$wine_bits" = 32 ] && echo ON || echo OFF)"
+[ "$test" = 1 ] || exit 0
+bash "$root/tests/windows/check_pe.sh" "$root/build-win/app/velmora-inspector.exe"
+
+if [ "$wine_bits" = 32 ]; then
+  run_windows_tests "$root/build-win" wine 32
+  echo "windows tests: under 32-bit Wine"
+else
+  build_windows mingw-x86_64.cmake "$root/build-win64" ON
+  run_windows_tests "$root/build-win64" /usr/lib/wine/wine64 64
+  echo "windows tests: under 64-bit Wine; the 32-bit program was built and checked, not run"
 fi
-
-# ---- the program and its tests
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DVELMORA_CRYPTOPP_WIN32="$cryptopp" \
-  -DVELMORA_BUILD_TESTS="$([ "${TEST:-0}" = 1 ] && echo ON || echo OFF)" >/dev/null
-cmake --build "$build" -j"$(nproc)"
-echo "built $build/app/velmora-inspector.exe" >&2
-[ "${TEST:-0}" = 1 ] || exit 0
-
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
-[ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1 || true
-# Wine reads Bulgarian arguments through the host's locale: a private copy.
-export LOCPATH="$build/locale"
-[ -d "$LOCPATH/bg_BG.UTF-8" ] || { mkdir -p "$LOCPATH" && localedef -i bg_BG -f UTF-8 "$LOCPATH/bg_BG.UTF-8" 2>/dev/null || true; }
-(cd "$build" && ctest --output-on-failure)
-
-# A batch run of the .exe, read by the Linux build and checked against it.
-if [ -x "$root/build/tests/cli_tests" ]; then
-  VELMORA_WINDOWS_EXE="$build/app/velmora-inspector.exe" \
-    "$root/build/tests/cli_tests" --gtest_filter='WindowsBuild.*'
-fi
-
-# The window under Xvfb: it opens with its caption, Escape closes it.
-bash "$root/tests/windows/window_smoke.sh" "$build/app/velmora-inspector.exe" "$build/window-windows.png"

@@ -263,7 +263,13 @@ TEST(WindowsBuild, BatchFileAgreesWithLinux) {
   std::vector<std::string> env = Env(kKey, "bg_BG.UTF-8");
   for (const char *name : {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "HOME", "LOCPATH"})
     if (const char *value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-  ProcessResult r = RunProcess({"/usr/bin/wine", exe, "--name", "ПК-W", "--description", "ред 1\nред 2",
+  // The loader that starts it: 32-bit Wine for the shipped program, 64-bit
+  // Wine for the test build of machines that cannot run 32-bit code.
+  const char *loader = std::getenv("VELMORA_WINE_LOADER");
+  const char *bits = std::getenv("VELMORA_WINDOWS_BITS");
+  const bool win64 = bits != nullptr && std::string(bits) == "64";
+  std::string wine = loader != nullptr && *loader != '\0' ? loader : "/usr/bin/wine";
+  ProcessResult r = RunProcess({wine, exe, "--name", "ПК-W", "--description", "ред 1\nред 2",
                                 "--output", "Z:" + path},
                                env);
   ASSERT_EQ(0, r.Status) << r.Err;
@@ -284,6 +290,9 @@ TEST(WindowsBuild, BatchFileAgreesWithLinux) {
   CSISection linux;
   CProcessorInfo probe;
   probe.Inspect(&linux);
-  for (const char *record : {"Type", "Level", "Revision"})
+  // A 32-bit program is told the processor type 586 (24A), as Linux reports
+  // it; a 64-bit one is told 8664 (21D8). Level and revision never differ.
+  EXPECT_EQ(win64 ? std::string("21D8") : Value(linux, "Type"), Value(*cpu, "Type"));
+  for (const char *record : {"Level", "Revision"})
     EXPECT_EQ(Value(linux, record), Value(*cpu, record)) << record;
 }

@@ -2,30 +2,52 @@
 # Smoke test of the Win32 window under Wine and Xvfb: the window opens with
 # its caption, a screenshot is taken, and Escape closes it (the program then
 # exits). Usage: window_smoke.sh EXE SCREENSHOT
+# WINE names the loader (wine for a 32-bit program, /usr/lib/wine/wine64 for
+# a 64-bit one).
 set -euo pipefail
 exe="$1"
 shot="$2"
-display=:93
-Xvfb $display -screen 0 800x560x24 >/dev/null 2>&1 &
-xvfb=$!
-cleanup() { kill "${app:-}" "${wm:-}" "$xvfb" 2>/dev/null || true; }
+wine="${WINE:-wine}"
+app="" wm="" xvfb=""
+work="$(mktemp -d)"
+cleanup() {
+  for pid in $app $wm $xvfb; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
 trap cleanup EXIT
-sleep 1
-export DISPLAY=$display
+# Xvfb picks a free display and tells it once it is ready.
+Xvfb -displayfd 3 -screen 0 800x560x24 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || { echo "FAIL: Xvfb did not start"; exit 1; }
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
 # A window manager, where there is one, draws the frame for the picture.
-if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & wm=$!; sleep 1; fi
-wine "$exe" >/dev/null 2>&1 &
+if command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+fi
+"$wine" "$exe" >/dev/null 2>&1 &
 app=$!
 window=""
-for _ in $(seq 150); do
+for _ in $(seq 300); do
   window="$(xdotool search --onlyvisible --name "Велмора хардуерен инспектор" 2>/dev/null | tail -1 || true)"
   [ -n "$window" ] && break
+  kill -0 "$app" 2>/dev/null || break
   sleep 0.2
 done
 if [ -z "$window" ]; then
   echo "FAIL: no window captioned Велмора хардуерен инспектор"
   exit 1
 fi
+# The caption is up; give the first paint a moment before the picture.
 sleep 1
 mkdir -p "$(dirname "$shot")"
 import -window root -crop 430x230+320+200 +repage "$shot" 2>/dev/null || true
@@ -40,4 +62,5 @@ if kill -0 "$app" 2>/dev/null; then
   echo "FAIL: Escape did not close the window"
   exit 1
 fi
+app=""
 echo "window smoke test: 1 passed, 0 failed"

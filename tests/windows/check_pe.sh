@@ -1,0 +1,51 @@
+#!/bin/bash
+# Checks the shipped Windows program as an image, without running it: a
+# PE32 image for i386 with the GUI subsystem, importing only from DLLs that
+# every Windows has (nothing of the mingw runtime to ship beside it), with
+# its icon and version resources. Reads objdump -p's report.
+# Usage: check_pe.sh EXE
+set -euo pipefail
+exe="$1"
+objdump=i686-w64-mingw32-objdump
+command -v "$objdump" >/dev/null || objdump=objdump
+report="$(mktemp)"
+trap 'rm -f "$report"' EXIT
+"$objdump" -p "$exe" >"$report"
+
+passed=0 failed=0
+check() {
+  local what="$1"
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $exe: $what"
+  fi
+}
+has() { grep -qE "$1" "$report"; }
+
+# DLLs that come with Windows itself.
+system_dlls='^(kernel32|user32|gdi32|comdlg32|advapi32|shell32|ole32|comctl32|msvcrt|ws2_32|bcrypt|crypt32|version)\.dll$'
+imports_only_system() {
+  local dll bad=0
+  while read -r dll; do
+    if ! tr '[:upper:]' '[:lower:]' <<<"$dll" | grep -qE "$system_dlls"; then
+      echo "  imports $dll, which Windows does not provide"
+      bad=1
+    fi
+  done < <(sed -n 's/^[[:space:]]*DLL Name: //p' "$report")
+  [ "$bad" = 0 ] && has 'DLL Name: KERNEL32\.dll'
+}
+# Top-level entries of the resource directory name the resource types.
+has_resource_type() { grep -qE "^[0-9a-f]+   Entry: ID: $1," "$report"; }
+
+check "is not a PE image for i386" has 'file format pei-i386$'
+check "is not PE32 (32-bit)" has '^Magic[[:space:]]+010b'
+check "is not a GUI program" has '^Subsystem[[:space:]]+00000002'
+check "imports from DLLs other than Windows' own" imports_only_system
+check "has no icon" has_resource_type 0x00000e
+check "has no version information" has_resource_type 0x000010
+
+echo "program image check: $passed passed, $failed failed"
+[ "$failed" = 0 ]
