@@ -2,10 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "app/Messages.h"
 #include "app/TextCodec.h"
 #include "base/BasicStream.h"
+#include "platform/Platform.h"
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
@@ -32,11 +33,25 @@ std::string ToCrLf(const std::string &text) {
   return result;
 }
 
-bool ReadAll(std::istream &in, std::string *text) {
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  *text = buffer.str();
-  return !in.bad();
+// Neither a configuration file nor a description is ever larger; the cap
+// keeps /dev/zero and the like from taking all memory.
+const uint32_t kInputLimit = 16 * 1024 * 1024;
+const char kInputLimitText[] = "16 MiB";
+
+// Reads a file (standard input for "-") of at most kInputLimit bytes. On
+// failure returns false with the reason (UTF-8) in reason.
+bool ReadInput(const std::string &path, std::string *bytes, std::string *reason) {
+  CFileError error;
+  if (!CPlatform::Current()->ReadFile(path == "-" ? nullptr : path.c_str(), kInputLimit + 1, bytes,
+                                      &error)) {
+    *reason = SystemErrorText(error.Code);
+    return false;
+  }
+  if (bytes->size() > kInputLimit) {
+    *reason = std::string("по-голям е от ") + kInputLimitText;
+    return false;
+  }
+  return true;
 }
 
 // The workflow's user interface on the command line: the texts come from
@@ -63,45 +78,92 @@ void Print(std::ostream &stream, const std::string &utf8) {
   stream << Utf8ToLocale(utf8) << std::endl;
 }
 
-std::string DisplayText(const std::string &windows1251) {
-  std::string utf8 = FileTextToUtf8(windows1251), result;
-  for (size_t i = 0; i < utf8.size(); i++)
-    if (!(utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')) result += utf8[i];
+// Text from a received file, safe for a terminal: CR LF and LF are line
+// breaks, a tab stays, every other control character (C0, DEL, C1) is shown
+// as \xHH or \uHHHH rather than acted on.
+std::string Visible(const std::string &utf8) {
+  std::string result;
+  char code[8];
+  for (size_t i = 0; i < utf8.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
+    if (c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7F && c != 0xC2)) {
+      result += utf8[i];
+    } else if (c == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned char>(utf8[++i]));
+      result += code;
+    } else if (c == 0xC2) {
+      result += utf8[i];
+    } else {
+      std::snprintf(code, sizeof code, "\\x%02X", c);
+      result += code;
+    }
+  }
   return result;
 }
 
+// What a file name looks like in a message.
+std::string Quoted(const std::string &path) { return "„" + Visible(PathText(path)) + "“"; }
+
 int Show(const std::string &path, std::ostream &out, std::ostream &err) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes;
-  if (!in || !ReadAll(in, &bytes)) {
-    Print(err, "Файлът „" + path + "“ не може да бъде прочетен.");
+  std::string bytes, reason;
+  if (!ReadInput(path, &bytes, &reason)) {
+    Print(err, "Файлът " + Quoted(path) + " не може да бъде прочетен: " + reason + ".");
     return ExitInspectionFailed;
   }
   CConfigurationSummary summary;
-  if (!ReadConfigurationFile(bytes, &summary)) {
-    Print(err, "Файлът „" + path +
-                   "“ не е пълен файл с хардуерна конфигурация: очакват се точно "
-                   "записите MachineName, MachineDescr и Hardware.");
+  if (!ReadConfigurationFile(bytes, &summary, &reason)) {
+    Print(err, "Файлът " + Quoted(path) + " не е файл с хардуерна конфигурация, какъвто "
+               "инспекторът записва: " + reason + ".");
     return ExitInspectionFailed;
   }
-  Print(out, "Файл: " + path);
-  Print(out, "Име на компютъра: " + DisplayText(summary.Name));
-  Print(out, "Описание: " + DisplayText(summary.Description));
+  Print(out, "Файл: " + Visible(PathText(path)));
+  Print(out, "Име на компютъра: " + Visible(FileTextToUtf8(summary.Name)));
+  Print(out, "Описание: " + Visible(FileTextToUtf8(summary.Description)));
   Print(out, "Хардуерна информация: " + std::to_string(summary.HardwareBytes) +
                  " байта, запечатани (съдържанието им се чете само от Велмора)");
   return ExitWritten;
 }
 
+// Reads the description file; on failure prints why and returns false.
+bool ReadDescription(const std::string &path, std::string *description, std::ostream &err) {
+  std::string reason;
+  bool ok = ReadInput(path, description, &reason);
+  if (ok && description->find('\0') != std::string::npos) {
+    reason = "съдържа нулев байт";
+    ok = false;
+  }
+  if (!ok) {
+    if (path == "-")
+      Print(err, "Описанието от стандартния вход не може да бъде прочетено: " + reason + ".");
+    else
+      Print(err, "Файлът с описанието " + Quoted(path) + " не може да бъде прочетен: " + reason + ".");
+    return false;
+  }
+  return true;
+}
+
 const char kFooter[] =
     "With no option the window opens.\n"
     "\n"
+    "--output takes a new file or an existing regular file that you may write\n"
+    "(a symbolic link is followed, the file it names replaced); - writes the\n"
+    "file to standard output. Devices, pipes, sockets and folders are refused.\n"
+    "--show and --description-file read at most 16 MiB.\n"
+    "\n"
     "Exit status:\n"
-    "  0   the file was written (or, with --show, read)\n"
-    "  1   the hardware could not be inspected or sealed, the seal key is\n"
-    "      missing or invalid, or the file given to --show does not read\n"
-    "  2   the file could not be written\n"
-    "  64  usage error: unknown option, missing value, empty name, a character\n"
-    "      that Windows-1251 cannot hold, an unreadable description file\n"
+    "  0    the file was written (or, with --show, read)\n"
+    "  1    the hardware could not be inspected or sealed, the seal key is\n"
+    "       missing or invalid, the file given to --show is not one the\n"
+    "       inspector writes, or memory ran out\n"
+    "  2    the file (or standard output) could not be written\n"
+    "  64   usage error: unknown option, missing value, empty name, a character\n"
+    "       that Windows-1251 cannot hold, a control character, an unreadable\n"
+    "       description file\n"
+    "  69   no option, and no display for the window\n"
+    "  128+N  signal N (SIGINT, SIGTERM, SIGHUP) ended the run; nothing was left\n"
     "\n"
     "Environment:\n"
     "  HARDWARE_SEAL_KEY  the seal key of this deployment (15 letters and\n"
@@ -109,14 +171,17 @@ const char kFooter[] =
 
 }  // namespace
 
-int RunCommandLine(int argc, char **argv, std::istream &stdinput, std::ostream &out,
-                   std::ostream &err) {
+namespace {
+
+int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   CLI::App app("Velmora hardware inspector: writes the hardware configuration file\n"
                "(*.si) that a Velmora licence is issued for.",
                "velmora-inspector");
   std::string name, output, description, descriptionFile, show;
   CLI::Option *nameOption = app.add_option("--name", name, "computer name, as the licence shows it")->type_name("NAME");
-  CLI::Option *outputOption = app.add_option("--output", output, "the hardware configuration file to write")->type_name("FILE");
+  CLI::Option *outputOption =
+      app.add_option("--output", output, "the hardware configuration file to write (- for standard output)")
+          ->type_name("FILE");
   CLI::Option *textOption = app.add_option("--description", description, "description of the computer")->type_name("TEXT");
   CLI::Option *fileOption =
       app.add_option("--description-file", descriptionFile, "read the description from FILE (- for standard input)")
@@ -150,43 +215,67 @@ int RunCommandLine(int argc, char **argv, std::istream &stdinput, std::ostream &
         << "Try 'velmora-inspector --help' for more information." << std::endl;
     return ExitUsage;
   }
-  if (fileOption->count() > 0) {
-    bool ok;
-    if (descriptionFile == "-") {
-      ok = ReadAll(stdinput, &description);
-    } else {
-      std::ifstream in(descriptionFile, std::ios::binary);
-      ok = in && ReadAll(in, &description);
-    }
-    if (!ok) {
-      Print(err, "Файлът с описанието „" + descriptionFile + "“ не може да бъде прочетен.");
-      return ExitUsage;
-    }
-  }
+  if (fileOption->count() > 0 && !ReadDescription(descriptionFile, &description, err))
+    return ExitUsage;
 
   std::string nameUtf8, descriptionUtf8;
   if (!LocaleToUtf8(name, &nameUtf8) || !LocaleToUtf8(description, &descriptionUtf8)) {
     Print(err, "Името или описанието не са в кодировката на терминала.");
     return ExitUsage;
   }
+  // What Windows Notepad puts before UTF-8 text.
+  if (fileOption->count() > 0 && descriptionUtf8.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    descriptionUtf8.erase(0, 3);
 
   CBatchUi ui(nameUtf8, ToCrLf(descriptionUtf8), output);
+  out.flush();  // before the file's bytes, when they go to standard output
   EInspectionResult result;
   try {
     result = RunInspection(&ui);
   } catch (const EBasicStream &) {
     Print(err, MsgOutOfMemory);
     return ExitInspectionFailed;
-  } catch (const std::bad_alloc &) {
-    Print(err, MsgOutOfMemory);
-    return ExitInspectionFailed;
   }
-  for (const std::string &message : ui.Messages())
-    Print(result == InspectionWritten ? out : err, message);
+  // The bytes of "--output -" stand alone on standard output.
+  bool toErr = result != InspectionWritten || output == "-";
+  for (const std::string &message : ui.Messages()) Print(toErr ? err : out, message);
   switch (result) {
     case InspectionWritten: return ExitWritten;
     case InspectionSealFailed: return ExitInspectionFailed;
     case InspectionWriteFailed: return ExitWriteFailed;
     default: return ExitUsage;
   }
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char **argv, std::ostream &out, std::ostream &err) {
+  try {
+    return Run(argc, argv, out, err);
+  } catch (const std::bad_alloc &) {
+    // What took the memory is gone by now; the message needs little.
+    try {
+      Print(err, MsgOutOfMemory);
+    } catch (const std::bad_alloc &) {
+      err << MsgOutOfMemory << std::endl;
+    }
+    return ExitInspectionFailed;
+  }
+}
+
+int CloseStandardOutput(int status) {
+  // As GNU tools do: output that did not reach its file is a failure.
+  std::cout.flush();
+  bool failed = !std::cout;
+  int code = errno;
+  if (std::fclose(stdout) != 0 && !failed) {
+    failed = true;
+    code = errno;
+  }
+  if (!failed) return status;
+  try {
+    Print(std::cerr, std::string("Грешка при записа на стандартния изход: ") + SystemErrorText(code) + ".");
+  } catch (const std::bad_alloc &) {
+  }
+  return status == ExitWritten ? ExitWriteFailed : status;
 }

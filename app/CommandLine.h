@@ -8,15 +8,20 @@
 // Exit statuses.
 enum {
   ExitWritten = 0,
-  ExitInspectionFailed = 1,  // also: --show of a file that does not read
-  ExitWriteFailed = 2,
-  ExitUsage = 64
+  ExitInspectionFailed = 1,  // also: --show of a file that does not read; out of memory
+  ExitWriteFailed = 2,       // also: standard output could not be written
+  ExitUsage = 64,
+  ExitNoDisplay = 69,        // no arguments, and no display for the window
+  ExitSignal = 128           // plus the signal that ended a write
 };
 
 // Runs the command line; returns the exit status. setlocale must have run so
-// that texts convert from and to the terminal's encoding. stdinput serves
-// "--description-file -".
-int RunCommandLine(int argc, char **argv, std::istream &stdinput, std::ostream &out,
-                   std::ostream &err);
+// that texts convert from and to the terminal's encoding. Standard input
+// serves "--description-file -", standard output "--output -".
+int RunCommandLine(int argc, char **argv, std::ostream &out, std::ostream &err);
+
+// Flushes and closes standard output; a failure is reported on standard
+// error and turns a successful status into ExitWriteFailed.
+int CloseStandardOutput(int status);
 
 #endif

@@ -1,5 +1,7 @@
 #include "app/ConfigurationFile.h"
 
+#include <cstring>
+
 #include "base/BasicStream.h"
 #include "si/SISection.h"
 #include "si/SITextParser.h"
@@ -12,7 +14,7 @@ bool IsSealedHex(const char *text) {
     char c = text[length];
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
   }
-  return length % 16 == 0;
+  return length > 0 && length % 16 == 0;
 }
 
 std::string ValueOf(const CSIBase *item) {
@@ -20,23 +22,45 @@ std::string ValueOf(const CSIBase *item) {
   return value ? value : "";
 }
 
+bool Refuse(std::string *reason, const char *text) {
+  if (reason != nullptr) *reason = text;
+  return false;
+}
+
 }  // namespace
 
-bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary) {
-  if (bytes.size() > UINT32_MAX) return false;
+bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,
+                           std::string *reason) {
+  if (bytes.size() >= UINT32_MAX) return Refuse(reason, "файлът е твърде голям");
   CBasicStream stream(bytes.empty() ? 1 : static_cast<uint32_t>(bytes.size()), nullptr);
-  if (!stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) return false;
+  if (!stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size())))
+    return Refuse(reason, "файлът е твърде голям");
   stream.Rewind();
   CSITextParser parser(&stream, 4096);
   CSISection root;
-  if (!parser.Read(&root) || root.GetItemCount() != 3) return false;
+  if (!parser.Read(&root)) return Refuse(reason, "текстът свършва по средата на запис");
   const char *names[] = {"MachineName", "MachineDescr", "Hardware"};
-  for (uint32_t i = 0; i < 3; i++) {
+  bool records = root.GetItemCount() == 3;
+  for (uint32_t i = 0; records && i < 3; i++) {
     const CSIBase *item = root.GetItem(i);
-    if (item->GetType() != CSIBase::TypeRecord || !item->NameRef().Equals(names[i])) return false;
+    records = item->GetType() == CSIBase::TypeRecord && item->NameRef().Equals(names[i]);
   }
+  if (!records)
+    return Refuse(reason, "очакват се точно записите MachineName, MachineDescr и Hardware");
   std::string hex = ValueOf(root.GetItem(2));
-  if (!IsSealedHex(hex.c_str())) return false;
+  if (!IsSealedHex(hex.c_str()))
+    return Refuse(reason,
+                  "записът Hardware трябва да е непразен шестнадесетичен текст от цели "
+                  "8-байтови блокове");
+  // Anything the reader would skip or take loosely (text between records,
+  // a repeated record, a stray bracket, a needless escape) writes back
+  // differently.
+  CBasicStream again(static_cast<uint32_t>(bytes.size()) + 1, nullptr);
+  CSITextParser writer(&again, 4096);
+  writer.Write(&root);
+  if (again.GetSize() != bytes.size() ||
+      std::memcmp(again.GetBuffer(), bytes.data(), bytes.size()) != 0)
+    return Refuse(reason, "байтовете не са във вида, в който инспекторът записва файла");
   summary->Name = ValueOf(root.GetItem(0));
   summary->Description = ValueOf(root.GetItem(1));
   summary->HardwareBytes = static_cast<uint32_t>(hex.size() / 2);

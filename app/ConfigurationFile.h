@@ -12,9 +12,12 @@ struct CConfigurationSummary {
   uint32_t HardwareBytes = 0;
 };
 
-// True when bytes read to their end as SI text holding exactly the records
+// True when bytes are exactly what the writer writes for the records
 // MachineName, MachineDescr and Hardware, in this order, Hardware being
-// upper-case hexadecimal of whole 8-byte blocks.
-bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary);
+// non-empty upper-case hexadecimal of whole 8-byte blocks: the tree read
+// from them writes back as the same bytes. Otherwise false, with the reason
+// (UTF-8) in reason when given.
+bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,
+                           std::string *reason = nullptr);
 
 #endif

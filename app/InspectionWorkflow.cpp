@@ -5,6 +5,7 @@
 #include "base/BasicStream.h"
 #include "hardware/HardwareSealKey.h"
 #include "hardware/VelMachineInfo.h"
+#include "platform/Platform.h"
 #include "si/SISection.h"
 #include "si/SITextParser.h"
 
@@ -16,6 +17,19 @@ bool ToFileText(const std::string &utf8, std::string *text, std::string *message
   return false;
 }
 
+namespace {
+
+// The same bytes SaveToFile writes, to standard output.
+bool WriteToStandardOutput(CSITextParser *writer, CSISection *output, CFileError *error) {
+  CBasicStream *stream = writer->GetStream();
+  stream->Rewind();
+  stream->SetSize(0);
+  writer->Write(output);
+  return CPlatform::Current()->WriteStandardOutput(stream->GetBuffer(), stream->GetSize(), error);
+}
+
+}  // namespace
+
 EInspectionResult RunInspection(CInspectionUi *ui) {
   std::string name, description, message;
   if (ui->GetNameText().empty()) {
@@ -23,6 +37,11 @@ EInspectionResult RunInspection(CInspectionUi *ui) {
     return InspectionNoName;
   }
   // Refuse what the file cannot carry before anything is asked or probed.
+  message = MsgControlCharacter(ui->GetNameText(), ui->GetDescriptionText());
+  if (!message.empty()) {
+    ui->ShowMessage(message);
+    return InspectionBadCharacter;
+  }
   if (!ToFileText(ui->GetNameText(), &name, &message) ||
       !ToFileText(ui->GetDescriptionText(), &description, &message)) {
     ui->ShowMessage(message);
@@ -59,11 +78,15 @@ EInspectionResult RunInspection(CInspectionUi *ui) {
   }
 
   std::string fileName = ui->GetFileName();
-  if (writer.SaveToFile(fileName.c_str(), &output)) {
+  CFileError error;
+  if (fileName == "-" ? WriteToStandardOutput(&writer, &output, &error)
+                      : writer.SaveToFile(fileName.c_str(), &output, &error)) {
     ui->ShowMessage(MsgWritten);
     ui->Close();
     return InspectionWritten;
   }
-  ui->ShowMessage(MsgWriteFailed);
+  std::string text = MsgWriteFailed;
+  if (!error.Path.empty()) text += "\n" + MsgFileError(error);
+  ui->ShowMessage(text);
   return InspectionWriteFailed;
 }

@@ -16,7 +16,8 @@ class CInspectionUi {
   virtual std::string GetDescriptionText() = 0;
   // Asks for the target file; false when the user cancelled.
   virtual bool ExecuteSaveDialog() = 0;
-  // The confirmed path, with the default extension applied.
+  // The confirmed path, with the default extension applied; "-" writes the
+  // file's bytes to standard output.
   virtual std::string GetFileName() = 0;
   // Shows a message (UTF-8) and returns once the user has dismissed it.
   virtual void ShowMessage(const std::string &text) = 0;
@@ -27,13 +28,14 @@ class CInspectionUi {
 enum EInspectionResult {
   InspectionWritten,       // the file was written; the window was closed
   InspectionNoName,        // the name was empty
-  InspectionBadCharacter,  // a character Windows-1251 cannot hold
+  InspectionBadCharacter,  // a character Windows-1251 cannot hold, or a control character
   InspectionCancelled,     // the save dialog was cancelled
   InspectionSealFailed,    // the hardware could not be inspected or sealed
   InspectionWriteFailed    // the file could not be written
 };
 
-// One run of the workflow. Every outcome but cancelling shows a message.
+// One run of the workflow. Every outcome but cancelling shows a message; a
+// write failure's message has a second line with the path and the reason.
 // Catches nothing: running out of memory passes to the caller, with no file
 // written unless the save had begun.
 EInspectionResult RunInspection(CInspectionUi *ui);

@@ -28,7 +28,43 @@ void Refuse(const std::string &utf8, size_t failedAt, std::string *refused, uint
   }
 }
 
+// A stand-in in plain ASCII for a character a terminal cannot show.
+const char *Transliteration(uint32_t code) {
+  switch (code) {
+    case 0x201C: case 0x201D: case 0x201E: case 0x00AB: case 0x00BB: return "\"";
+    case 0x2018: case 0x2019: case 0x201A: return "'";
+    case 0x2013: case 0x2014: return "-";
+    case 0x2026: return "...";
+    case 0x2116: return "No.";
+    case 0x00A0: return " ";
+    default: return "?";
+  }
+}
+
+// Converts utf8 one character at a time with toLocale, putting the
+// transliteration in place of each character it cannot convert.
+template <class Converter>
+std::string Transliterate(const std::string &utf8, Converter toLocale) {
+  std::string out, piece;
+  for (size_t at = 0; at < utf8.size();) {
+    uint32_t code = 0xFFFD;
+    size_t length = DecodeUtf8(utf8, at, &code);
+    if (length == 0) length = 1;
+    if (toLocale(utf8.substr(at, length), &piece))
+      out += piece;
+    else
+      out += Transliteration(code);
+    at += length;
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string PathText(const std::string &path) {
+  std::string utf8;
+  return LocaleToUtf8(path, &utf8) ? utf8 : path;
+}
 
 #ifdef _WIN32
 #include <windows.h>
@@ -115,8 +151,28 @@ std::string Utf8ToLocale(const std::string &utf8) {
   std::string out;
   UINT codePage = GetConsoleOutputCP();
   if (codePage == 0) codePage = CP_ACP;
-  if (!ok || !Narrow(codePage, wide, &out)) return utf8;
-  return out;
+  if (ok && Narrow(codePage, wide, &out)) return out;
+  return Transliterate(utf8, [codePage](const std::string &piece, std::string *narrow) {
+    bool widened;
+    std::wstring one = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, piece, &widened);
+    return widened && Narrow(codePage, one, narrow);
+  });
+}
+
+std::string SystemErrorText(int code) {
+  wchar_t *text = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(code), 0,
+                           reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+  std::wstring wide = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
+  if (text != nullptr) LocalFree(text);
+  while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L'.' ||
+                           wide.back() == L' '))
+    wide.pop_back();
+  std::string utf8;
+  if (wide.empty() || !Narrow(CP_UTF8, wide, &utf8)) return "error " + std::to_string(code);
+  return utf8;
 }
 
 #else
@@ -211,7 +267,40 @@ std::string Utf8ToLocale(const std::string &utf8) {
   if (std::strcmp(codeset, "UTF-8") == 0) return utf8;
   std::string out;
   size_t failedAt;
-  return Convert(codeset, "UTF-8", utf8, &out, &failedAt) ? out : utf8;
+  if (Convert(codeset, "UTF-8", utf8, &out, &failedAt)) return out;
+  // Again, with a stand-in for each character the encoding lacks.
+  iconv_t cd = iconv_open(codeset, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
+  out.clear();
+  char buffer[1024];
+  char *inPtr = const_cast<char *>(utf8.data());
+  size_t inLeft = utf8.size();
+  while (inLeft > 0) {
+    char *outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    out.append(buffer, outPtr - buffer);
+    if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    uint32_t code = 0xFFFD;
+    size_t length = DecodeUtf8(utf8, inPtr - utf8.data(), &code);
+    if (length == 0) length = 1;
+    out += Transliteration(code);
+    inPtr += length;
+    inLeft -= length;
+  }
+  char *outPtr = buffer;
+  size_t outLeft = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+  out.append(buffer, outPtr - buffer);
+  iconv_close(cd);
+  return out;
+}
+
+std::string SystemErrorText(int code) {
+  // strerror speaks the language of LC_MESSAGES in the terminal's encoding.
+  char buffer[256];
+  std::string text = strerror_r(code, buffer, sizeof buffer);
+  return PathText(text);
 }
 
 #endif

@@ -23,7 +23,17 @@ const char *FileCodePageName();
 // The encoding of the terminal (setlocale must have run; on Windows the ANSI
 // code page of the arguments and the console's output code page). Text that
 // cannot be converted passes as it is.
+// What the terminal's encoding cannot show is transliterated („ and “ become
+// ", a dash -, …) or shown as ?.
 bool LocaleToUtf8(const std::string &text, std::string *utf8);
 std::string Utf8ToLocale(const std::string &utf8);
+
+// A path as the system spells it (the terminal's encoding on Linux, the ANSI
+// code page on Windows), in UTF-8 for messages.
+std::string PathText(const std::string &path);
+
+// The system's text for an error code (errno on Linux, GetLastError on
+// Windows), in UTF-8, in the user's language where the system has one.
+std::string SystemErrorText(int code);
 
 #endif

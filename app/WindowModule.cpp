@@ -2,14 +2,38 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
+#include "app/CommandLine.h"
 #include "app/Main.h"
+#include "app/Messages.h"
+#include "app/TextCodec.h"
+
+namespace {
+
+bool g_Starting = false;
+QtMessageHandler g_Previous = nullptr;
+
+// The toolkit ends the process when it finds no display it can use; say
+// instead what to do, with the documented status.
+void OnToolkitMessage(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+  if (type == QtFatalMsg && g_Starting) {
+    std::cerr << Utf8ToLocale(MsgNoDisplay) << std::endl;
+    std::_Exit(ExitNoDisplay);
+  }
+  if (g_Previous != nullptr) g_Previous(type, context, text);
+}
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) int VelmoraRunWindow(int argc, char **argv) {
   try {
+    g_Previous = qInstallMessageHandler(OnToolkitMessage);
+    g_Starting = true;
     QApplication application(argc, argv);
+    g_Starting = false;
     QApplication::setApplicationName("velmora-inspector");
     QApplication::setDesktopFileName("velmora-inspector");
     QApplication::setWindowIcon(QIcon(":/icons/velmora-inspector.png"));

@@ -36,7 +36,7 @@ int main(int argc, char **argv) {
   if (argc > 1) {
     AttachParentConsole();
     _setmode(_fileno(stdin), _O_BINARY);
-    return RunCommandLine(argc, argv, std::cin, std::cout, std::cerr);
+    return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
   }
   return RunWin32Window();
 }
@@ -45,6 +45,10 @@ int main(int argc, char **argv) {
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "app/Messages.h"
+#include "app/TextCodec.h"
 #include "app/WindowModule.h"
 
 namespace {
@@ -57,6 +61,16 @@ std::string ExecutableFolder() {
   if (length <= 0) return std::string();
   std::string folder(path, length);
   return folder.substr(0, folder.rfind('/'));
+}
+
+// Whether the window toolkit has somewhere to show the window. A platform
+// named in QT_QPA_PLATFORM is the toolkit's to judge.
+bool HasDisplay() {
+  for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char *value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
 }
 
 int RunWindow(int argc, char **argv) {
@@ -73,7 +87,13 @@ int RunWindow(int argc, char **argv) {
       continue;
     }
     auto entry = reinterpret_cast<int (*)(int, char **)>(dlsym(module, VELMORA_WINDOW_ENTRY));
-    if (entry != nullptr) return entry(argc, argv);
+    if (entry != nullptr) {
+      if (!HasDisplay()) {
+        std::cerr << Utf8ToLocale(MsgNoDisplay) << std::endl;
+        return ExitNoDisplay;
+      }
+      return entry(argc, argv);
+    }
     errors += "\n  " + candidate + ": no entry " VELMORA_WINDOW_ENTRY;
   }
   std::cerr << "velmora-inspector: the window cannot be opened: its module "
@@ -87,7 +107,7 @@ int RunWindow(int argc, char **argv) {
 int main(int argc, char **argv) {
   std::setlocale(LC_ALL, "");
   // A batch run never loads the window toolkit, so it needs no display.
-  if (argc > 1) return RunCommandLine(argc, argv, std::cin, std::cout, std::cerr);
+  if (argc > 1) return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
   return RunWindow(argc, argv);
 }
 #endif

@@ -25,15 +25,32 @@ struct SystemInfo {
   uint16_t wProcessorRevision;
 };
 
-// A file being written. Close is called once, also after a failure.
+// Why a file operation failed, as leveldb's PosixError(filename, errno) tells
+// it: the path the caller named and the system's error code (errno, or
+// GetLastError on Windows). Code 0 means no failure was recorded.
+struct CFileError {
+  enum {
+    NotRegularFile = -1  // the target exists and is not a regular file
+  };
+  std::string Path;
+  int Code = 0;
+
+  void Set(const std::string &path, int code) {
+    Path = path;
+    Code = code;
+  }
+};
+
+// A file being written. Close is called once, also after a failure. A
+// failure reports its error code in error, under the file's target path.
 class CWritableFile {
  public:
   virtual ~CWritableFile() {}
   // Writes all bytes or fails; written tells how many reached the file.
-  virtual bool Write(const void *data, uint32_t length, uint32_t *written) = 0;
+  virtual bool Write(const void *data, uint32_t length, uint32_t *written, CFileError *error) = 0;
   // Flushes the file's data to the device.
-  virtual bool Sync() = 0;
-  virtual bool Close() = 0;
+  virtual bool Sync(CFileError *error) = 0;
+  virtual bool Close(CFileError *error) = 0;
 };
 
 class CPlatform {
@@ -61,13 +78,28 @@ class CPlatform {
   virtual bool GetVersionExA(OSVersionInfo *info) = 0;
   virtual void GetSystemInfo(SystemInfo *info) = 0;
 
-  // Creates a new, empty file in the folder of target under a unique name
-  // and reports that name; null when it cannot be created.
-  virtual CWritableFile *NewTempFileFor(const char *target,
-                                        std::string *tempName) = 0;
-  // Replaces to with from in one step.
-  virtual bool RenameFile(const char *from, const char *to) = 0;
+  // Creates a new, empty file that is to replace target and reports its
+  // name; null on failure, with the reason in error. Target is the file a
+  // symbolic link names, followed; the new file lies in that file's folder
+  // under a short name of its own, so any name the folder takes can be
+  // written. An existing target must be a regular file this process could
+  // open for writing; the new file gets its permission bits (never
+  // set-user-ID, set-group-ID or sticky) and, where the process may set
+  // them, its owner and group. Until RenameFile or RemoveFile, SIGINT,
+  // SIGTERM and SIGHUP remove the new file and end the process with status
+  // 128 plus the signal number.
+  virtual CWritableFile *NewTempFileFor(const char *target, std::string *tempName,
+                                        CFileError *error) = 0;
+  // Replaces target (its symbolic links followed) with from in one step.
+  virtual bool RenameFile(const char *from, const char *target, CFileError *error) = 0;
   virtual bool RemoveFile(const char *name) = 0;
+
+  // Writes all bytes to standard output.
+  virtual bool WriteStandardOutput(const void *data, uint32_t length, CFileError *error) = 0;
+  // Reads at most limit bytes of the named file, or of standard input for a
+  // null name. A directory, a closed standard input and a read error fail.
+  virtual bool ReadFile(const char *name, uint32_t limit, std::string *bytes,
+                        CFileError *error) = 0;
 };
 
 #endif

@@ -1,10 +1,13 @@
 // The real platform on Linux and other POSIX systems.
 #include <errno.h>
+#include <limits.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,35 +24,96 @@
 
 namespace {
 
+// The temporary file that a signal must not leave behind. The handler may
+// only read what it finds here, so the name lives in a fixed buffer, and it
+// is set and cleared with the signals blocked.
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+char g_TempName[PATH_MAX + 64];
+volatile sig_atomic_t g_HaveTemp = 0;
+struct sigaction g_PreviousActions[3];
+
+extern "C" void RemoveTempAndExit(int signal) {
+  if (g_HaveTemp) ::unlink(g_TempName);
+  ::_exit(128 + signal);
+}
+
+// Blocks the cleanup signals for its lifetime.
+class CSignalsBlocked {
+ public:
+  CSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kCleanupSignals) sigaddset(&set, signal);
+    ::sigprocmask(SIG_BLOCK, &set, &m_Previous);
+  }
+  ~CSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &m_Previous, nullptr); }
+
+ private:
+  sigset_t m_Previous;
+};
+
+// With the signals blocked: watch name, or stop watching (null).
+void WatchTempFile(const char *name) {
+  if (name != nullptr && std::strlen(name) < sizeof g_TempName) {
+    std::strcpy(g_TempName, name);
+    g_HaveTemp = 1;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = RemoveTempAndExit;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; i++) {
+      ::sigaction(kCleanupSignals[i], nullptr, &g_PreviousActions[i]);
+      // A signal the caller chose to ignore (nohup) stays ignored.
+      if (g_PreviousActions[i].sa_handler != SIG_IGN)
+        ::sigaction(kCleanupSignals[i], &action, nullptr);
+    }
+  } else if (name == nullptr && g_HaveTemp) {
+    g_HaveTemp = 0;
+    for (int i = 0; i < 3; i++) ::sigaction(kCleanupSignals[i], &g_PreviousActions[i], nullptr);
+  }
+}
+
 class CPosixFile : public CWritableFile {
  public:
-  explicit CPosixFile(int fd) : m_Fd(fd) {}
-  ~CPosixFile() override { Close(); }
+  CPosixFile(int fd, const std::string &target) : m_Fd(fd), m_Target(target) {}
+  ~CPosixFile() override {
+    if (m_Fd >= 0) ::close(m_Fd);
+  }
 
-  bool Write(const void *data, uint32_t length, uint32_t *written) override {
+  bool Write(const void *data, uint32_t length, uint32_t *written, CFileError *error) override {
     const char *p = static_cast<const char *>(data);
     uint32_t done = 0;
     while (done < length) {
       ssize_t n = ::write(m_Fd, p + done, length - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) {
+        error->Set(m_Target, n < 0 ? errno : ENOSPC);
+        break;
+      }
       done += static_cast<uint32_t>(n);
     }
     *written = done;
     return done == length;
   }
 
-  bool Sync() override { return ::fsync(m_Fd) == 0; }
+  bool Sync(CFileError *error) override {
+    if (::fsync(m_Fd) == 0) return true;
+    error->Set(m_Target, errno);
+    return false;
+  }
 
-  bool Close() override {
+  bool Close(CFileError *error) override {
     if (m_Fd < 0) return true;
     int fd = m_Fd;
     m_Fd = -1;
-    return ::close(fd) == 0;
+    if (::close(fd) == 0) return true;
+    error->Set(m_Target, errno);
+    return false;
   }
 
  private:
   int m_Fd;
+  std::string m_Target;
 };
 
 std::string FolderOf(const std::string &path) {
@@ -57,6 +121,45 @@ std::string FolderOf(const std::string &path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// The file target names: its symbolic links followed, as open would follow
+// them, so that a link to a file stays a link. A dangling link names the
+// file it would create.
+bool ResolveTarget(const std::string &target, std::string *path, CFileError *error) {
+  std::string current = target;
+  for (int depth = 0; depth < 40; depth++) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *path = current;
+      return true;
+    }
+    char link[PATH_MAX];
+    ssize_t n = ::readlink(current.c_str(), link, sizeof link);
+    if (n < 0 || n == static_cast<ssize_t>(sizeof link)) {
+      error->Set(target, n < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    std::string next(link, n);
+    current = next[0] == '/' ? next : FolderOf(current) + "/" + next;
+  }
+  error->Set(target, ELOOP);
+  return false;
+}
+
+bool WriteAll(int fd, const void *data, uint32_t length, int *code) {
+  const char *p = static_cast<const char *>(data);
+  while (length > 0) {
+    ssize_t n = ::write(fd, p, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *code = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    p += n;
+    length -= static_cast<uint32_t>(n);
+  }
+  return true;
 }
 
 #if !defined(__i386__) && !defined(__x86_64__)
@@ -130,20 +233,43 @@ class CPosixPlatform : public CPlatform {
 #endif
   }
 
-  CWritableFile *NewTempFileFor(const char *target,
-                                std::string *tempName) override {
-    std::string path(target);
-    size_t slash = path.rfind('/');
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string name = FolderOf(path) + "/." + base + ".XXXXXX";
-    int fd = ::mkstemp(&name[0]);
-    if (fd < 0) return nullptr;
-    // mkstemp makes the file private; give it the mode a plain create would,
-    // or the mode of the file it will replace.
+  CWritableFile *NewTempFileFor(const char *target, std::string *tempName,
+                                CFileError *error) override {
+    std::string path;
+    if (!ResolveTarget(target, &path, error)) return nullptr;
     struct stat st;
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists) {
+      // Never replace a device, a pipe, a socket or a folder by a file.
+      if (!S_ISREG(st.st_mode)) {
+        error->Set(target, CFileError::NotRegularFile);
+        return nullptr;
+      }
+      // Whoever could not open the file for writing may not replace it.
+      int probe = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (probe < 0) {
+        error->Set(target, errno);
+        return nullptr;
+      }
+      ::close(probe);
+    }
+    std::string name = FolderOf(path) + "/.velmora-XXXXXX";
+    int fd;
+    {
+      CSignalsBlocked blocked;
+      fd = ::mkostemp(&name[0], O_CLOEXEC);
+      if (fd < 0) {
+        error->Set(target, errno);
+        return nullptr;
+      }
+      WatchTempFile(name.c_str());
+    }
+    // mkstemp makes the file private; give it the mode a plain create would,
+    // or the owner and mode of the file it will replace.
     mode_t mode;
-    if (::stat(target, &st) == 0 && S_ISREG(st.st_mode)) {
-      mode = st.st_mode & 07777;
+    if (exists) {
+      if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, -1, st.st_gid);
+      mode = st.st_mode & 0777;
     } else {
       mode_t mask = ::umask(0);
       ::umask(mask);
@@ -151,13 +277,23 @@ class CPosixPlatform : public CPlatform {
     }
     ::fchmod(fd, mode);
     *tempName = name;
-    return new CPosixFile(fd);
+    return new CPosixFile(fd, target);
   }
 
-  bool RenameFile(const char *from, const char *to) override {
-    if (::rename(from, to) != 0) return false;
+  bool RenameFile(const char *from, const char *target, CFileError *error) override {
+    std::string path;
+    bool ok = ResolveTarget(target, &path, error);
+    {
+      CSignalsBlocked blocked;
+      if (ok && ::rename(from, path.c_str()) != 0) {
+        error->Set(target, errno);
+        ok = false;
+      }
+      if (ok) WatchTempFile(nullptr);
+    }
+    if (!ok) return false;
     // Make the new directory entry durable too.
-    int dir = ::open(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY);
+    int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
       ::fsync(dir);
       ::close(dir);
@@ -165,7 +301,49 @@ class CPosixPlatform : public CPlatform {
     return true;
   }
 
-  bool RemoveFile(const char *name) override { return ::unlink(name) == 0; }
+  bool RemoveFile(const char *name) override {
+    CSignalsBlocked blocked;
+    bool ok = ::unlink(name) == 0;
+    if (g_HaveTemp && std::strcmp(name, g_TempName) == 0) WatchTempFile(nullptr);
+    return ok;
+  }
+
+  bool WriteStandardOutput(const void *data, uint32_t length, CFileError *error) override {
+    int code = 0;
+    if (WriteAll(STDOUT_FILENO, data, length, &code)) return true;
+    error->Set("-", code);
+    return false;
+  }
+
+  bool ReadFile(const char *name, uint32_t limit, std::string *bytes,
+                CFileError *error) override {
+    std::string path = name != nullptr ? name : "-";
+    int fd = STDIN_FILENO;
+    if (name != nullptr) {
+      fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) {
+        error->Set(path, errno);
+        return false;
+      }
+    }
+    bytes->clear();
+    char buffer[65536];
+    bool ok = true;
+    while (bytes->size() < limit) {
+      size_t want = std::min<size_t>(sizeof buffer, limit - bytes->size());
+      ssize_t n = ::read(fd, buffer, want);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error->Set(path, errno);
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      bytes->append(buffer, n);
+    }
+    if (name != nullptr) ::close(fd);
+    return ok;
+  }
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real platform on Windows: the system's own calls.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -10,28 +11,59 @@ namespace {
 
 class CWinFile : public CWritableFile {
  public:
-  explicit CWinFile(HANDLE handle) : m_Handle(handle) {}
-  ~CWinFile() override { Close(); }
+  CWinFile(HANDLE handle, const std::string &target) : m_Handle(handle), m_Target(target) {}
+  ~CWinFile() override {
+    if (m_Handle != INVALID_HANDLE_VALUE) CloseHandle(m_Handle);
+  }
 
-  bool Write(const void *data, uint32_t length, uint32_t *written) override {
+  bool Write(const void *data, uint32_t length, uint32_t *written, CFileError *error) override {
     DWORD done = 0;
     BOOL ok = WriteFile(m_Handle, data, length, &done, nullptr);
     *written = done;
-    return ok && done == length;
+    if (ok && done == length) return true;
+    error->Set(m_Target, ok ? ERROR_DISK_FULL : static_cast<int>(GetLastError()));
+    return false;
   }
 
-  bool Sync() override { return FlushFileBuffers(m_Handle) != 0; }
+  bool Sync(CFileError *error) override {
+    if (FlushFileBuffers(m_Handle)) return true;
+    error->Set(m_Target, GetLastError());
+    return false;
+  }
 
-  bool Close() override {
+  bool Close(CFileError *error) override {
     if (m_Handle == INVALID_HANDLE_VALUE) return true;
     HANDLE handle = m_Handle;
     m_Handle = INVALID_HANDLE_VALUE;
-    return CloseHandle(handle) != 0;
+    if (CloseHandle(handle)) return true;
+    error->Set(m_Target, GetLastError());
+    return false;
   }
 
  private:
   HANDLE m_Handle;
+  std::string m_Target;
 };
+
+// The full path of name: drive-relative names such as C:x.si and relative
+// names resolved against the current folders, as CreateFileA would.
+bool FullPath(const char *name, std::string *full, CFileError *error) {
+  char buffer[MAX_PATH];
+  char *part = nullptr;
+  DWORD n = GetFullPathNameA(name, sizeof buffer, buffer, &part);
+  if (n == 0 || n >= sizeof buffer) {
+    error->Set(name, n == 0 ? static_cast<int>(GetLastError()) : ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  full->assign(buffer, n);
+  return true;
+}
+
+std::string VolumeOf(const std::string &path) {
+  char volume[MAX_PATH];
+  if (!GetVolumePathNameA(path.c_str(), volume, sizeof volume)) return std::string();
+  return volume;
+}
 
 class CWinPlatform : public CPlatform {
  public:
@@ -69,32 +101,113 @@ class CWinPlatform : public CPlatform {
     info->wProcessorRevision = system.wProcessorRevision;
   }
 
-  CWritableFile *NewTempFileFor(const char *target, std::string *tempName) override {
-    std::string path(target);
-    size_t slash = path.find_last_of("\\/");
-    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    // A name no one else uses: the process and a counter, tried until new.
+  CWritableFile *NewTempFileFor(const char *target, std::string *tempName,
+                                CFileError *error) override {
+    std::string path;
+    if (!FullPath(target, &path, error)) return nullptr;
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+        error->Set(target, CFileError::NotRegularFile);
+        return nullptr;
+      }
+      // Whoever could not open the file for writing may not replace it.
+      HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (probe == INVALID_HANDLE_VALUE) {
+        error->Set(target, GetLastError());
+        return nullptr;
+      }
+      DWORD type = GetFileType(probe);
+      CloseHandle(probe);
+      if (type != FILE_TYPE_DISK) {
+        error->Set(target, CFileError::NotRegularFile);
+        return nullptr;
+      }
+    }
+    std::string folder = path.substr(0, path.find_last_of("\\/"));
+    // A short name, so that the temporary path fits wherever the target does.
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; attempt++) {
-      std::string name = folder + "\\." + base + "." + std::to_string(GetCurrentProcessId()) +
-                         "." + std::to_string(++counter) + ".tmp";
-      HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+      char name[16];
+      unsigned stamp = (GetCurrentProcessId() * 2654435761u + ++counter) & 0xFFFFFF;
+      wsprintfA(name, "\\~v%06X.tmp", stamp);
+      std::string candidate = folder + name;
+      HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
-        *tempName = name;
-        return new CWinFile(handle);
+        *tempName = candidate;
+        return new CWinFile(handle, target);
       }
-      if (GetLastError() != ERROR_FILE_EXISTS) return nullptr;
+      DWORD code = GetLastError();
+      if (code != ERROR_FILE_EXISTS) {
+        error->Set(target, code);
+        return nullptr;
+      }
     }
+    error->Set(target, ERROR_FILE_EXISTS);
     return nullptr;
   }
 
-  bool RenameFile(const char *from, const char *to) override {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  bool RenameFile(const char *from, const char *target, CFileError *error) override {
+    std::string path;
+    if (!FullPath(target, &path, error)) return false;
+    DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    // Copying is allowed only where the target lies on another volume.
+    if (VolumeOf(from) != VolumeOf(path)) flags |= MOVEFILE_COPY_ALLOWED;
+    if (MoveFileExA(from, path.c_str(), flags)) return true;
+    error->Set(target, GetLastError());
+    return false;
   }
 
   bool RemoveFile(const char *name) override { return ::DeleteFileA(name) != 0; }
+
+  bool WriteStandardOutput(const void *data, uint32_t length, CFileError *error) override {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const char *p = static_cast<const char *>(data);
+    while (length > 0) {
+      DWORD done = 0;
+      if (!WriteFile(out, p, length, &done, nullptr) || done == 0) {
+        error->Set("-", done == 0 && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError());
+        return false;
+      }
+      p += done;
+      length -= done;
+    }
+    return true;
+  }
+
+  bool ReadFile(const char *name, uint32_t limit, std::string *bytes,
+                CFileError *error) override {
+    std::string path = name != nullptr ? name : "-";
+    HANDLE in = name == nullptr ? GetStdHandle(STD_INPUT_HANDLE)
+                                : CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in == INVALID_HANDLE_VALUE || in == nullptr) {
+      error->Set(path, in == nullptr ? ERROR_INVALID_HANDLE : static_cast<int>(GetLastError()));
+      return false;
+    }
+    bytes->clear();
+    char buffer[65536];
+    bool ok = true;
+    while (bytes->size() < limit) {
+      DWORD want = static_cast<DWORD>(std::min<size_t>(sizeof buffer, limit - bytes->size()));
+      DWORD got = 0;
+      if (!::ReadFile(in, buffer, want, &got, nullptr)) {
+        // A pipe whose writer closed is the end of the text.
+        if (GetLastError() != ERROR_BROKEN_PIPE) {
+          error->Set(path, GetLastError());
+          ok = false;
+        }
+        break;
+      }
+      if (got == 0) break;
+      bytes->append(buffer, got);
+    }
+    if (name != nullptr) CloseHandle(in);
+    return ok;
+  }
 };
 
 }  // namespace

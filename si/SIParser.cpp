@@ -11,7 +11,7 @@ CSIParser::CSIParser(CBasicStream *stream)
 
 CSIParser::~CSIParser() {}
 
-bool CSIParser::SaveToFile(const char *fileName, CSISection *section) {
+bool CSIParser::SaveToFile(const char *fileName, CSISection *section, CFileError *error) {
   if (fileName == nullptr || fileName[0] == '\0') return false;
   m_Stream->Rewind();
   m_Stream->SetSize(0);
@@ -19,17 +19,20 @@ bool CSIParser::SaveToFile(const char *fileName, CSISection *section) {
 
   // A failure at any point leaves the target as it was: the text goes to a
   // new file beside it, which replaces the target only when complete.
+  CFileError ignored;
+  if (error == nullptr) error = &ignored;
   CPlatform *platform = CPlatform::Current();
   std::string tempName;
-  CWritableFile *file = platform->NewTempFileFor(fileName, &tempName);
+  CWritableFile *file = platform->NewTempFileFor(fileName, &tempName, error);
   if (file == nullptr) return false;
   uint32_t written = 0;
-  bool ok = file->Write(m_Stream->GetBuffer(), m_Stream->GetSize(), &written) &&
+  bool ok = file->Write(m_Stream->GetBuffer(), m_Stream->GetSize(), &written, error) &&
             written == m_Stream->GetSize();
-  ok = ok && file->Sync();
-  ok = file->Close() && ok;
+  ok = ok && file->Sync(error);
+  CFileError later;  // the first failure is the one reported
+  ok = file->Close(ok ? error : &later) && ok;
   delete file;
-  ok = ok && platform->RenameFile(tempName.c_str(), fileName);
+  ok = ok && platform->RenameFile(tempName.c_str(), fileName, error);
   if (!ok) platform->RemoveFile(tempName.c_str());
   return ok;
 }

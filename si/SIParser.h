@@ -4,6 +4,7 @@
 #define VELMORA_SI_SIPARSER_H
 
 #include "base/BasicStream.h"
+#include "platform/Platform.h"
 #include "si/SISection.h"
 
 class CSIParser {
@@ -21,8 +22,9 @@ class CSIParser {
 
   // Writes section into the emptied stream and replaces the named file with
   // the stream's bytes. The file is replaced only once every byte is on disk;
-  // on failure it keeps its former content. False for a null or empty name.
-  bool SaveToFile(const char *fileName, CSISection *section);
+  // on failure it keeps its former content. False for a null or empty name;
+  // other failures report the platform's reason in error, when given.
+  bool SaveToFile(const char *fileName, CSISection *section, CFileError *error = nullptr);
 
   CBasicStream *GetStream() const { return m_Stream; }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -150,12 +152,14 @@ TEST_F(InspectionWorkflow, WriteFailureThenRetryProbesAgain) {
   Ui.File = Dir.Path("missing/folder/machine.si");
   EXPECT_EQ(InspectionWriteFailed, RunInspection(&Ui));
   ASSERT_EQ(1u, Ui.Messages.size());
-  EXPECT_EQ(MsgWriteFailed, Ui.Messages[0]);
+  EXPECT_EQ(std::string(MsgWriteFailed) + "\n" + Ui.File + ": " + std::strerror(ENOENT),
+            Ui.Messages[0]);
   EXPECT_EQ(0, Ui.Closes);
   EXPECT_EQ(1, Fake.SystemInfoCalls);
 
   Ui.File = "";
   EXPECT_EQ(InspectionWriteFailed, RunInspection(&Ui));
+  EXPECT_EQ(MsgWriteFailed, Ui.Messages[1]);  // no path, no reason to name
 
   Ui.File = Dir.Path("machine.si");
   Fake.Serial = 0xABCD;  // the second run reads the hardware anew

@@ -11,7 +11,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/MessageBox.h"
 #include "app/Messages.h"
@@ -259,10 +261,23 @@ TEST_F(MainForm, FullDiskShowsTheWriteError) {
   Typed = QString::fromStdString(disk.Path("pc.si"));
   Form.Button1->click();
   ASSERT_EQ(1, Messages.size());
-  EXPECT_EQ(Utf8(MsgWriteFailed), Messages[0]);
+  // The second line of the same box names the file and the system's reason.
+  EXPECT_EQ(Utf8(MsgWriteFailed) + "\n" + Typed + ": " + Utf8(std::strerror(ENOSPC)), Messages[0]);
   EXPECT_TRUE(Form.isVisible());
   EXPECT_EQ("previous", ReadFile(disk.Path("pc.si")));
   EXPECT_EQ(1u, disk.Count());
+}
+
+TEST_F(MainForm, WriteErrorNamesThePathAndTheReason) {
+  Form.CompNameEdit->setText("PC");
+  Typed = QString::fromStdString(Dir.Path("gone/pc.si"));
+  Form.Button1->click();
+  ASSERT_EQ(1, Messages.size());
+  QStringList lines = Messages[0].split('\n');
+  ASSERT_EQ(2, lines.size()) << Messages[0].toStdString();
+  EXPECT_EQ(Utf8(MsgWriteFailed), lines[0]);
+  EXPECT_EQ(Typed + ": " + Utf8(std::strerror(ENOENT)), lines[1]);
+  EXPECT_TRUE(Form.isVisible());
 }
 
 int main(int argc, char **argv) {

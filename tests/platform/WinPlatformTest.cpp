@@ -1,5 +1,6 @@
 // The real Windows calls behind the platform layer.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -32,18 +33,28 @@ TEST(WinPlatform, TemporaryFileReplacesTarget) {
   WriteFile(target, "previous");
   CPlatform *platform = CPlatform::Default();
   std::string temp;
-  CWritableFile *file = platform->NewTempFileFor(target.c_str(), &temp);
+  CFileError error;
+  CWritableFile *file = platform->NewTempFileFor(target.c_str(), &temp, &error);
   ASSERT_NE(nullptr, file);
+  EXPECT_LT(temp.size(), target.size() + 16);  // short, for MAX_PATH
   uint32_t written = 0;
-  EXPECT_TRUE(file->Write("new", 3, &written));
+  EXPECT_TRUE(file->Write("new", 3, &written, &error));
   EXPECT_EQ(3u, written);
-  EXPECT_TRUE(file->Sync());
-  EXPECT_TRUE(file->Close());
+  EXPECT_TRUE(file->Sync(&error));
+  EXPECT_TRUE(file->Close(&error));
   delete file;
   EXPECT_EQ(2u, dir.Count());
-  EXPECT_TRUE(platform->RenameFile(temp.c_str(), target.c_str()));
+  EXPECT_TRUE(platform->RenameFile(temp.c_str(), target.c_str(), &error));
   EXPECT_EQ("new", ReadFile(target));
   EXPECT_EQ(1u, dir.Count());
   EXPECT_FALSE(platform->RemoveFile(temp.c_str()));
-  EXPECT_EQ(nullptr, platform->NewTempFileFor(dir.Path("missing\\x.si").c_str(), &temp));
+  EXPECT_EQ(0, error.Code);
+
+  std::string missing = dir.Path("missing\\x.si");
+  EXPECT_EQ(nullptr, platform->NewTempFileFor(missing.c_str(), &temp, &error));
+  EXPECT_EQ(missing, error.Path);
+  EXPECT_EQ(ERROR_PATH_NOT_FOUND, error.Code);
+  // A folder is not a file to replace.
+  EXPECT_EQ(nullptr, platform->NewTempFileFor(dir.Root().c_str(), &temp, &error));
+  EXPECT_EQ(CFileError::NotRegularFile, error.Code);
 }

@@ -52,34 +52,63 @@ class FakePlatform : public CPlatform {
     *info = System;
   }
 
-  CWritableFile *NewTempFileFor(const char *target, std::string *tempName) override {
-    if (FailCreate) return nullptr;
-    CWritableFile *real = Default()->NewTempFileFor(target, tempName);
-    return real ? new FaultyFile(real, this) : nullptr;
+  CWritableFile *NewTempFileFor(const char *target, std::string *tempName,
+                                CFileError *error) override {
+    if (FailCreate) {
+      error->Set(target, kFaultCode);
+      return nullptr;
+    }
+    CWritableFile *real = Default()->NewTempFileFor(target, tempName, error);
+    return real ? new FaultyFile(real, this, target) : nullptr;
   }
-  bool RenameFile(const char *from, const char *to) override {
-    return !FailRename && Default()->RenameFile(from, to);
+  bool RenameFile(const char *from, const char *to, CFileError *error) override {
+    if (FailRename) {
+      error->Set(to, kFaultCode);
+      return false;
+    }
+    return Default()->RenameFile(from, to, error);
   }
   bool RemoveFile(const char *name) override { return Default()->RemoveFile(name); }
+  bool WriteStandardOutput(const void *data, uint32_t length, CFileError *error) override {
+    return Default()->WriteStandardOutput(data, length, error);
+  }
+  bool ReadFile(const char *name, uint32_t limit, std::string *bytes, CFileError *error) override {
+    return Default()->ReadFile(name, limit, bytes, error);
+  }
+
+  // The error code the made-up faults report: an I/O error.
+  static const int kFaultCode = 5;
 
  private:
   class FaultyFile : public CWritableFile {
    public:
-    FaultyFile(CWritableFile *real, FakePlatform *owner) : m_Real(real), m_Owner(owner) {}
+    FaultyFile(CWritableFile *real, FakePlatform *owner, const std::string &target)
+        : m_Real(real), m_Owner(owner), m_Target(target) {}
     ~FaultyFile() override { delete m_Real; }
-    bool Write(const void *data, uint32_t length, uint32_t *written) override {
+    bool Write(const void *data, uint32_t length, uint32_t *written, CFileError *error) override {
       if (m_Owner->WriteLimit >= 0 && length > static_cast<uint32_t>(m_Owner->WriteLimit)) {
-        m_Real->Write(data, m_Owner->WriteLimit, written);
+        m_Real->Write(data, m_Owner->WriteLimit, written, error);
+        error->Set(m_Target, kFaultCode);
         return false;
       }
-      return m_Real->Write(data, length, written);
+      return m_Real->Write(data, length, written, error);
     }
-    bool Sync() override { return !m_Owner->FailSync && m_Real->Sync(); }
-    bool Close() override { return m_Real->Close() && !m_Owner->FailClose; }
+    bool Sync(CFileError *error) override {
+      if (!m_Owner->FailSync) return m_Real->Sync(error);
+      error->Set(m_Target, kFaultCode);
+      return false;
+    }
+    bool Close(CFileError *error) override {
+      if (!m_Real->Close(error)) return false;
+      if (!m_Owner->FailClose) return true;
+      error->Set(m_Target, kFaultCode);
+      return false;
+    }
 
    private:
     CWritableFile *m_Real;
     FakePlatform *m_Owner;
+    std::string m_Target;
   };
 };
 
