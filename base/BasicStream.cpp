@@ -20,13 +20,14 @@ const CStreamHeap *GetStreamHeap() { return g_Heap; }
 
 CBasicStream::CBasicStream(uint32_t capacity, void *block)
     : GrowthStep(512), ThrowOnError(false), m_Buffer(nullptr),
-      m_Position(nullptr), m_DataEnd(nullptr), m_CapacityEnd(nullptr) {
+      m_Position(nullptr), m_DataEnd(nullptr), m_CapacityEnd(nullptr),
+      m_BlockEnd(nullptr) {
   Init(capacity, block);
 }
 
 CBasicStream::~CBasicStream() {
   if (m_Buffer != nullptr) g_Heap->Free(m_Buffer);
-  m_Buffer = m_Position = m_DataEnd = m_CapacityEnd = nullptr;
+  m_Buffer = m_Position = m_DataEnd = m_CapacityEnd = m_BlockEnd = nullptr;
 }
 
 void CBasicStream::Init(uint32_t capacity, void *block) {
@@ -35,7 +36,7 @@ void CBasicStream::Init(uint32_t capacity, void *block) {
     if (m_Buffer == nullptr) {
       // No block: every pointer is null, so nothing can be written through
       // it; the first write that grows allocates one.
-      m_Position = m_DataEnd = m_CapacityEnd = nullptr;
+      m_Position = m_DataEnd = m_CapacityEnd = m_BlockEnd = nullptr;
       return;
     }
     m_DataEnd = m_Buffer;
@@ -44,7 +45,7 @@ void CBasicStream::Init(uint32_t capacity, void *block) {
     m_DataEnd = m_Buffer + capacity;
   }
   m_Position = m_Buffer;
-  m_CapacityEnd = m_Buffer + capacity;
+  m_CapacityEnd = m_BlockEnd = m_Buffer + capacity;
 }
 
 uint32_t CBasicStream::Read(void *destination, uint32_t length) {
@@ -61,7 +62,13 @@ uint32_t CBasicStream::Read(void *destination, uint32_t length) {
 
 bool CBasicStream::Write(const void *source, uint32_t length) {
   if (length == 0) return true;
+  const unsigned char *from = static_cast<const unsigned char *>(source);
   if (length > static_cast<uint32_t>(m_CapacityEnd - m_Position)) {
+    // A source inside the block moves with it.
+    uintptr_t at = reinterpret_cast<uintptr_t>(from);
+    uintptr_t start = reinterpret_cast<uintptr_t>(m_Buffer);
+    bool inside = m_Buffer != nullptr && at >= start &&
+                  at < reinterpret_cast<uintptr_t>(m_BlockEnd);
     uint32_t step = GrowthStep > length ? GrowthStep : length;
     uint32_t capacity = GetCapacity();
     bool grown = capacity + step > capacity && SetCapacity(capacity + step);
@@ -69,8 +76,9 @@ bool CBasicStream::Write(const void *source, uint32_t length) {
       if (ThrowOnError) Raise(EBasicStream::CannotGrow, length);
       return false;
     }
+    if (inside) from = m_Buffer + (at - start);
   }
-  std::memcpy(m_Position, source, length);
+  std::memmove(m_Position, from, length);
   m_Position += length;
   if (m_Position > m_DataEnd) m_DataEnd = m_Position;
   return true;
@@ -102,15 +110,29 @@ bool CBasicStream::SetCapacity(uint32_t capacity) {
   if (capacity == 0) return false;
   uint32_t size = GetSize();
   uint32_t position = GetPosition();
-  unsigned char *block =
-      static_cast<unsigned char *>(g_Heap->Realloc(m_Buffer, capacity));
-  if (block == nullptr) return false;
-  m_Buffer = block;
-  m_CapacityEnd = block + capacity;
+  uint32_t block = static_cast<uint32_t>(m_BlockEnd - m_Buffer);
+  if (capacity > block || capacity < block / 4) {
+    // Growth doubles the block when the heap allows, else takes what is asked.
+    uint32_t wanted = capacity;
+    if (capacity > block) {
+      uint32_t doubled = block <= UINT32_MAX / 2 ? block * 2 : UINT32_MAX;
+      if (doubled > capacity) wanted = doubled;
+    }
+    unsigned char *grown =
+        static_cast<unsigned char *>(g_Heap->Realloc(m_Buffer, wanted));
+    if (grown == nullptr && wanted != capacity) {
+      wanted = capacity;
+      grown = static_cast<unsigned char *>(g_Heap->Realloc(m_Buffer, wanted));
+    }
+    if (grown == nullptr) return false;
+    m_Buffer = grown;
+    m_BlockEnd = grown + wanted;
+  }
+  m_CapacityEnd = m_Buffer + capacity;
   if (size > capacity) size = capacity;
   if (position > size) position = size;
-  m_DataEnd = block + size;
-  m_Position = block + position;
+  m_DataEnd = m_Buffer + size;
+  m_Position = m_Buffer + position;
   return true;
 }
 

@@ -3,6 +3,10 @@
 // The stream has a position and a data end inside its block. Block Read and
 // Write report failure by result unless ThrowOnError is set; the one-byte
 // operations PutChar and GetChar always raise EBasicStream on failure.
+//
+// The capacity grows by GrowthStep (or the write's length), but the block
+// underneath grows by doubling, so a long run of appends copies the data a
+// logarithmic number of times even where the heap cannot resize in place.
 #ifndef VELMORA_BASE_BASICSTREAM_H
 #define VELMORA_BASE_BASICSTREAM_H
 
@@ -59,6 +63,7 @@ class CBasicStream {
   // Copies up to length bytes from the position; returns the count copied.
   uint32_t Read(void *destination, uint32_t length);
   // Stores length bytes at the position, growing the block when needed.
+  // The source may lie inside the stream's own block, overlapping or not.
   bool Write(const void *source, uint32_t length);
   // Moves within buffer start ... data end; SeekEnd counts back from the end.
   bool Seek(uint8_t origin, int32_t offset);
@@ -102,6 +107,7 @@ class CBasicStream {
   unsigned char *m_Position;
   unsigned char *m_DataEnd;
   unsigned char *m_CapacityEnd;
+  unsigned char *m_BlockEnd;  // one past the heap block, at or past m_CapacityEnd
 };
 
 #endif

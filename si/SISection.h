@@ -1,6 +1,10 @@
 // CSISection: a named node holding an ordered list of child sections and
 // records, which it owns. Lookups never fail with an error: a miss returns
 // SINullSection or SINullRecord, so callers test IsNull on what came back.
+//
+// No operation recurses into the tree: destroying, clearing and copying
+// work through a stack on the heap, so a tree of any depth fits the
+// thread's stack.
 #ifndef VELMORA_SI_SISECTION_H
 #define VELMORA_SI_SISECTION_H
 
@@ -38,9 +42,17 @@ class CSISection : public CSIBase {
   // Destroys the child when it is one; false otherwise.
   bool RemoveSection(CSISection *section);
 
+  // Append a new child without looking for one of that name, for builders
+  // that already know what SetRecord or AddSection would find (the text
+  // reader keeps an index of first children). Null for a refused name.
+  CSIRecord *AppendRecord(const char *name, const char *value);
+  CSISection *AppendSection(const char *name);
+
   // Destroys every child, unsets the name, sets the null flag.
   void Clear();
-  // Deep copy; from a null source the target ends null and empty.
+  // Deep copy; from a null source the target ends null and empty. The
+  // source may be a descendant or an ancestor of the target: it is copied
+  // before the target's children go.
   void Assign(const CSISection &source);
 
   uint8_t GetType() const override { return TypeSection; }
@@ -50,6 +62,7 @@ class CSISection : public CSIBase {
   // Appends an owned child; destroys it and returns false when the child
   // array cannot grow.
   bool Adopt(CSIBase *child);
+  void DestroyChildren();
 
   CObjArray<CSIBase *> m_Items;
 };

@@ -1,6 +1,8 @@
 #include "si/SITextParser.h"
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -37,13 +39,28 @@ CSITextParser::~CSITextParser() {
 
 // ---------------------------------------------------------------- writing
 
-void CSITextParser::Write(CSISection *section) { WriteSection(section); }
-
-void CSITextParser::WriteSection(const CSISection *section) {
+// Sections are walked with the way down kept on the heap, so the depth of
+// the tree never reaches the thread's stack.
+void CSITextParser::Write(CSISection *section) {
   CBasicStream *out = m_Stream;
-  uint32_t count = section->GetItemCount();
-  for (uint32_t i = 0; i < count; i++) {
-    const CSIBase *item = section->GetItem(i);
+  struct Frame {
+    const CSISection *section;
+    uint32_t next;
+  };
+  std::vector<Frame> path(1, Frame{section, 0});
+  while (!path.empty()) {
+    Frame &top = path.back();
+    if (top.next == top.section->GetItemCount()) {
+      path.pop_back();
+      if (path.empty()) break;
+      out->PutChar('\r');  // the end of a subsection
+      out->PutChar('\n');
+      out->PutChar('}');
+      out->PutChar('\r');
+      out->PutChar('\n');
+      continue;
+    }
+    const CSIBase *item = top.section->GetItem(top.next++);
     if (item->GetType() == CSIBase::TypeRecord) {
       const CSIRecord *record = static_cast<const CSIRecord *>(item);
       out->PutChar('(');
@@ -61,12 +78,7 @@ void CSITextParser::WriteSection(const CSISection *section) {
       out->PutChar(';');
       out->PutChar('\r');
       out->PutChar('\n');
-      WriteSection(static_cast<const CSISection *>(item));
-      out->PutChar('\r');
-      out->PutChar('\n');
-      out->PutChar('}');
-      out->PutChar('\r');
-      out->PutChar('\n');
+      path.push_back(Frame{static_cast<const CSISection *>(item), 0});
     }
   }
 }
@@ -81,35 +93,165 @@ void CSITextParser::WriteText(const char *text) {
                        m_Stream->GetSize(), m_Stream->GetPosition(), length);
 }
 
+// Sizes are counted in size_t; an escaped text longer than the 32-bit
+// stream can hold is refused as a growth failure before anything is copied.
 const char *CSITextParser::Escape(const char *text, uint32_t *length) {
-  CObjStack<int> positions;
-  int n = 0;
+  size_t n = 0, specials = 0;
   for (; text[n] != '\0'; n++)
-    if (IsSpecial(text[n])) positions.Push(n);
-  if (positions.GetCount() == 0) {
-    *length = static_cast<uint32_t>(n);
-    return text;
-  }
-  uint32_t total = static_cast<uint32_t>(n) + positions.GetCount();
+    if (IsSpecial(text[n])) specials++;
+  // Room is kept for the scratch terminator, also where size_t is 32 bits.
+  size_t limit = UINT32_MAX - 1 - m_Stream->GetPosition();
+  if (n > limit || specials > limit - n)
+    throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(),
+                       m_Stream->GetSize(), m_Stream->GetPosition(), UINT32_MAX);
+  size_t total = n + specials;
+  *length = static_cast<uint32_t>(total);
+  if (specials == 0) return text;
   ReserveScratch(total + 1);
+  // Filled from the back, so each special is met after its backslash's slot.
   char *out = m_Scratch + total;
   *out = '\0';
-  for (int source = n - 1; source >= 0; source--) {
+  for (size_t source = n; source-- > 0;) {
     *--out = text[source];
-    if (positions.GetCount() > 0 && positions.Peek(0) == source) {
-      positions.Pop();
-      *--out = '\\';
-    }
+    if (IsSpecial(text[source])) *--out = '\\';
   }
-  *length = total;
   return m_Scratch;
 }
 
 // ---------------------------------------------------------------- reading
 
+namespace {
+
+// Below this many children a section is searched by the model's own scan.
+const uint32_t kScannedChildren = 8;
+
+// The first child of each name in the sections Read fills, keyed by section
+// and name, so that an entry into a section with many children lands where
+// SetRecord or AddSection would put it without their scan of all earlier
+// siblings. A section is indexed whole, with the children it had, once it
+// reaches kScannedChildren; from then on every child Read adds to it is
+// entered here. Names are the children's own, and Read never renames or
+// removes a child.
+class CFirstChildIndex {
+ public:
+  CFirstChildIndex() : m_Used(0), m_Seed(Seed()) {}
+
+  // name null: the mark of an indexed section.
+  uint64_t Hash(const CSISection *section, const char *name) const {
+    uint64_t h = m_Seed ^ reinterpret_cast<uintptr_t>(section);
+    if (name != nullptr) {
+      for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++)
+        h = (h ^ *p) * 0x100000001b3ULL;
+      h ^= 0x9e3779b97f4a7c15ULL;  // keeps "" apart from the mark
+    }
+    h ^= h >> 33;  // spreads the last bytes into the low bits
+    h *= 0xff51afd7ed558ccdULL;
+    return h ^ (h >> 33);
+  }
+
+  bool IsIndexed(const CSISection *section) const {
+    return !m_Slots.empty() && Lookup(section, nullptr, Hash(section, nullptr)) != nullptr;
+  }
+
+  // The first child of that name in an indexed section, or null.
+  CSIBase *Find(const CSISection *section, const char *name, uint64_t hash) const {
+    const Entry *e = Lookup(section, name, hash);
+    return e != nullptr ? e->child : nullptr;
+  }
+
+  // For a name not yet in section's entries.
+  void Add(const CSISection *section, CSIBase *child, uint64_t hash) {
+    if ((m_Used + 1) * 2 > m_Slots.size()) Grow();
+    Place(Entry{section, child, hash});
+    m_Used++;
+  }
+
+  // Marks section as indexed and enters the first child of each name.
+  void AddSection(const CSISection *section) {
+    Add(section, nullptr, Hash(section, nullptr));
+    for (uint32_t i = 0; i < section->GetItemCount(); i++) {
+      CSIBase *child = section->GetItem(i);
+      const char *name = child->NameRef().Get();
+      if (name == nullptr) continue;
+      uint64_t hash = Hash(section, name);
+      if (Find(section, name, hash) == nullptr) Add(section, child, hash);
+    }
+  }
+
+ private:
+  struct Entry {
+    const CSISection *section;  // null: a free slot
+    CSIBase *child;             // null: the section's mark
+    uint64_t hash;              // kept so that growing never touches names
+  };
+
+  static uint64_t Seed() {
+    // Fixed per process, unknown to whoever wrote the text: names chosen to
+    // collide cannot be made in advance.
+    static const uint64_t seed = [] {
+      std::random_device device;
+      return (static_cast<uint64_t>(device()) << 32) ^ device() ^ 0xcbf29ce484222325ULL;
+    }();
+    return seed;
+  }
+
+  const Entry *Lookup(const CSISection *section, const char *name, uint64_t hash) const {
+    if (m_Slots.empty()) return nullptr;
+    size_t mask = m_Slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Entry &e = m_Slots[i];
+      if (e.section == nullptr) return nullptr;
+      if (e.hash == hash && e.section == section &&
+          (name == nullptr ? e.child == nullptr
+                           : e.child != nullptr && std::strcmp(e.child->NameRef().Get(), name) == 0))
+        return &e;
+    }
+  }
+
+  void Place(const Entry &entry) {
+    size_t mask = m_Slots.size() - 1;
+    size_t i = entry.hash & mask;
+    while (m_Slots[i].section != nullptr) i = (i + 1) & mask;
+    m_Slots[i] = entry;
+  }
+
+  void Grow() {
+    std::vector<Entry> old(m_Slots.size() < 64 ? 64 : m_Slots.size() * 2, Entry{});
+    old.swap(m_Slots);
+    for (const Entry &e : old)
+      if (e.section != nullptr) Place(e);
+  }
+
+  std::vector<Entry> m_Slots;  // a power of two, at most half in use
+  size_t m_Used;
+  uint64_t m_Seed;
+};
+
+// The first child of that name in section, as the model's lookups see it.
+// *indexed tells whether a child appended to section goes into the index,
+// under *hash.
+CSIBase *FirstChild(CFirstChildIndex *index, CSISection *section, const char *name,
+                    bool *indexed, uint64_t *hash) {
+  *indexed = index->IsIndexed(section);
+  if (!*indexed && section->GetItemCount() < kScannedChildren) {
+    for (uint32_t i = 0; i < section->GetItemCount(); i++) {
+      CSIBase *child = section->GetItem(i);
+      if (child->NameRef().Equals(name)) return child;
+    }
+    return nullptr;
+  }
+  if (!*indexed) index->AddSection(section);
+  *indexed = true;
+  *hash = index->Hash(section, name);
+  return index->Find(section, name, *hash);
+}
+
+}  // namespace
+
 bool CSITextParser::Read(CSISection *section) {
   CSISection *current = section;
   CObjStack<CSISection *> enclosing;
+  CFirstChildIndex index;
   try {
     // The text of a section without children is empty, and reads as such.
     if (m_Stream->AtEnd()) return true;
@@ -121,11 +263,36 @@ bool CSITextParser::Read(CSISection *section) {
         // The name leaves the scratch buffer before the value needs it.
         ULCharHolder name(Unescape(m_Text));
         ReadText(';');
-        current->SetRecord(name.Get(), Unescape(m_Text));
+        const char *value = Unescape(m_Text);
+        if (name.Get()[0] == '\0') continue;  // refused, as SetRecord would
+        bool indexed;
+        uint64_t hash;
+        CSIBase *first = FirstChild(&index, current, name.Get(), &indexed, &hash);
+        if (first == nullptr) {
+          CSIRecord *record = current->AppendRecord(name.Get(), value);
+          if (indexed && !record->IsNull()) index.Add(current, record, hash);
+        } else if (first->GetType() == CSIBase::TypeRecord) {
+          static_cast<CSIRecord *>(first)->SetValue(value);
+        } else {
+          current->AppendRecord(name.Get(), value);  // hidden behind a section
+        }
       } else if (token == TokenSectionStart) {
         ReadText(';');
-        CSISection *child = current->AddSection(Unescape(m_Text));
+        const char *name = Unescape(m_Text);
         // A refused (empty) name leaves the entries in the current section.
+        if (name[0] == '\0') continue;
+        bool indexed;
+        uint64_t hash;
+        CSIBase *first = FirstChild(&index, current, name, &indexed, &hash);
+        CSISection *child;
+        if (first == nullptr) {
+          child = current->AppendSection(name);
+          if (indexed && !child->IsNull()) index.Add(current, child, hash);
+        } else if (first->GetType() == CSIBase::TypeSection) {
+          child = static_cast<CSISection *>(first);
+        } else {
+          child = current->AppendSection(name);  // hidden behind a record
+        }
         if (!child->IsNull()) {
           enclosing.Push(current);
           current = child;
@@ -177,8 +344,7 @@ void CSITextParser::ReadText(char terminator) {
 }
 
 const char *CSITextParser::Unescape(const char *text) {
-  size_t n = std::strlen(text);
-  ReserveScratch(static_cast<uint32_t>(n + 1));
+  ReserveScratch(std::strlen(text) + 1);
   char *out = m_Scratch;
   for (const char *p = text; *p != '\0'; p++) {
     if (*p == '\\' && *++p == '\0') break;
@@ -188,11 +354,11 @@ const char *CSITextParser::Unescape(const char *text) {
   return m_Scratch;
 }
 
-void CSITextParser::ReserveScratch(uint32_t size) {
-  if (static_cast<int64_t>(size) <= m_ScratchSize) return;
+void CSITextParser::ReserveScratch(size_t size) {
+  if (size <= m_ScratchSize) return;
   delete[] m_Scratch;
   m_Scratch = nullptr;
   m_ScratchSize = 0;
   m_Scratch = new char[size];
-  m_ScratchSize = static_cast<int32_t>(size);
+  m_ScratchSize = size;
 }

@@ -6,6 +6,7 @@
 #ifndef VELMORA_SI_SITEXTPARSER_H
 #define VELMORA_SI_SITEXTPARSER_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "si/ObjStack.h"
@@ -29,7 +30,6 @@ class CSITextParser : public CSIParser {
  private:
   enum { TokenEnd = 0, TokenRecord = 1, TokenSectionStart = 2, TokenSectionEnd = 3 };
 
-  void WriteSection(const CSISection *section);
   // Writes a name or value, escaped; raises when the stream cannot grow.
   void WriteText(const char *text);
   int NextToken();
@@ -38,12 +38,12 @@ class CSITextParser : public CSIParser {
   // Results live in the scratch buffer until the next Escape or Unescape.
   const char *Escape(const char *text, uint32_t *length);
   const char *Unescape(const char *text);
-  void ReserveScratch(uint32_t size);
+  void ReserveScratch(size_t size);
 
   char *m_Text;
   int32_t m_BufferSize;
   char *m_Scratch;
-  int32_t m_ScratchSize;
+  size_t m_ScratchSize;
 };
 
 #endif

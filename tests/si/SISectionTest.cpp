@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "tests/support/SITree.h"
+
 TEST(SISection, DefaultIsNullAndEveryLookupMisses) {
   CSISection section;
   EXPECT_TRUE(section.IsNull());
@@ -189,4 +193,127 @@ TEST(SISection, SentinelsStayUnchanged) {
   EXPECT_TRUE(SINullSection.IsNull());
   EXPECT_EQ(0u, SINullSection.GetItemCount());
   EXPECT_FALSE(SINullSection.GetName().IsSet());
+}
+
+namespace {
+
+// A chain of depth sections named a, the last holding the record v=1.
+void BuildChain(CSISection *root, uint32_t depth) {
+  CSISection *section = root;
+  for (uint32_t i = 0; i < depth; i++) section = section->AddSection("a");
+  section->SetRecord("v", "1");
+}
+
+// Depth of the chain and whether it ends in the record v=1.
+uint32_t ChainDepth(const CSISection &root, bool *endsInRecord) {
+  uint32_t depth = 0;
+  const CSISection *section = &root;
+  while (section->GetItemCount() == 1 && section->GetItem(0)->GetType() == CSIBase::TypeSection) {
+    section = static_cast<const CSISection *>(section->GetItem(0));
+    depth++;
+  }
+  CSIRecord *v = section->GetRecord("v");
+  *endsInRecord = section->GetItemCount() == 1 && !v->IsNull() && v->GetValue().Equals("1");
+  return depth;
+}
+
+}  // namespace
+
+// Assigning from a node inside the target, or from one that holds the
+// target, copies the source as it was before anything is destroyed.
+TEST(SISection, AssignFromInsideOrAboveTheTarget) {
+  CSISection root("Root");
+  root.SetRecord("Top", "t");
+  CSISection *sub = root.AddSection("Sub");
+  sub->SetRecord("A", "1");
+  sub->AddSection("Inner")->SetRecord("B", "2");
+  sub->AddSection("Gone");
+
+  CSISection fromChild(root);
+  fromChild.Assign(*fromChild.GetSection("Sub"));
+  EXPECT_STREQ("Sub", fromChild.GetName().Get());
+  EXPECT_EQ("A=1,Inner{B=2},Gone{}", DescribeTree(fromChild));
+
+  CSISection fromGrandchild(root);
+  fromGrandchild = *fromGrandchild.GetSection("Sub")->GetSection("Inner");
+  EXPECT_STREQ("Inner", fromGrandchild.GetName().Get());
+  EXPECT_EQ("B=2", DescribeTree(fromGrandchild));
+
+  CSISection fromParent(root);
+  CSISection *child = fromParent.GetSection("Sub");
+  child->Assign(fromParent);
+  EXPECT_STREQ("Root", child->GetName().Get());
+  EXPECT_EQ("Top=t,Sub{A=1,Inner{B=2},Gone{}}", DescribeTree(*child));
+  EXPECT_EQ("Top=t,Root{Top=t,Sub{A=1,Inner{B=2},Gone{}}}", DescribeTree(fromParent));
+
+  // A null subsection as the source: the target ends null and empty.
+  CSISection fromNull(root);
+  CSISection *gone = fromNull.GetSection("Sub")->GetSection("Gone");
+  gone->Clear();
+  fromNull.Assign(*gone);
+  EXPECT_TRUE(fromNull.IsNull());
+  EXPECT_EQ(0u, fromNull.GetItemCount());
+}
+
+// Millions of levels, with the thread's usual stack: building, copying,
+// assigning, clearing and destroying never recurse into the tree.
+TEST(SISection, DeepTreeCopiesAndIsDestroyed) {
+  const uint32_t depth = 2000000;
+  bool endsInRecord = false;
+  {
+    CSISection root;
+    BuildChain(&root, depth);
+    CSISection copy(root);
+    EXPECT_EQ(depth, ChainDepth(copy, &endsInRecord));
+    EXPECT_TRUE(endsInRecord);
+    CSISection assigned("Old");
+    assigned.SetRecord("x", "y");
+    assigned = copy;
+    EXPECT_EQ(depth, ChainDepth(assigned, &endsInRecord));
+    copy.Clear();
+    EXPECT_TRUE(copy.IsNull());
+    EXPECT_EQ(0u, copy.GetItemCount());
+    // Replacing the tree by its own deep part.
+    CSISection *middle = &root;
+    for (uint32_t i = 0; i < depth / 2; i++) middle = middle->GetSection("a");
+    root.Assign(*middle);
+    EXPECT_EQ(depth - depth / 2, ChainDepth(root, &endsInRecord));
+    EXPECT_TRUE(endsInRecord);
+    EXPECT_TRUE(root.RemoveSection(root.GetSection("a")));
+  }  // root and assigned are destroyed here
+}
+
+// A million children: copying and destroying stay linear.
+TEST(SISection, WideTreeCopiesAndIsDestroyed) {
+  const uint32_t width = 1000000;
+  CSISection root;
+  for (uint32_t i = 0; i < width; i++) {
+    std::string name = std::to_string(i);
+    if (i % 2) root.AppendRecord(name.c_str(), "v");
+    else root.AppendSection(name.c_str())->SetRecord("in", name.c_str());
+  }
+  CSISection copy(root);
+  std::string why;
+  EXPECT_TRUE(SameTree(root, copy, &why)) << why;
+  EXPECT_EQ(width, copy.GetItemCount());
+  EXPECT_STREQ("999998", copy.GetSection("999998")->GetRecord("in")->GetValue().Get());
+}
+
+// Append adds a child even when one of that name exists, as SetRecord and
+// AddSection do when the first child of that name is of the other kind.
+TEST(SISection, AppendNeverLooks) {
+  CSISection section;
+  CSIRecord *first = section.AppendRecord("A", "1");
+  CSIRecord *second = section.AppendRecord("A", "2");
+  EXPECT_NE(first, second);
+  section.AppendSection("A");
+  EXPECT_EQ(3u, section.GetItemCount());
+  EXPECT_EQ(first, section.GetRecord("A"));
+  EXPECT_FALSE(section.IsNull());
+  EXPECT_EQ(&SINullRecord, section.AppendRecord("", "x"));
+  EXPECT_EQ(&SINullSection, section.AppendSection(nullptr));
+  EXPECT_EQ(&SINullRecord, SINullSection.AppendRecord("A", "1"));
+  EXPECT_EQ(&SINullSection, SINullSection.AppendSection("A"));
+  EXPECT_EQ(3u, section.GetItemCount());
+  EXPECT_EQ(0u, SINullSection.GetItemCount());
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "si/SITextParser.h"
 #include "tests/support/SIText.h"
@@ -75,26 +77,7 @@ TEST(SITextReader, HandMadeText) {
   for (const Case &c : cases) {
     CSISection root;
     EXPECT_EQ(c.result, ReadText(c.text, &root)) << c.text;
-    // Describe what was read in the shape notation.
-    std::string shape;
-    struct Describe {
-      static void Run(CSISection *s, std::string *out) {
-        for (uint32_t i = 0; i < s->GetItemCount(); i++) {
-          if (i > 0) *out += ",";
-          CSIBase *item = s->GetItem(i);
-          *out += item->NameRef().Get();
-          if (item->GetType() == CSIBase::TypeRecord) {
-            const char *v = static_cast<CSIRecord *>(item)->ValueRef().Get();
-            *out += std::string("=") + (v ? v : "");
-          } else {
-            *out += "{";
-            Run(static_cast<CSISection *>(item), out);
-            *out += "}";
-          }
-        }
-      }
-    };
-    Describe::Run(&root, &shape);
+    std::string shape = DescribeTree(root);
     EXPECT_EQ(c.shape, shape) << c.text;
   }
 }
@@ -189,4 +172,127 @@ TEST(SITextReader, NulBytesAndHighBytes) {
   EXPECT_TRUE(ReadText(text, &root));
   EXPECT_EQ("x", Value(&root, "A"));  // a text ends at its first NUL
   EXPECT_EQ("\xFF\x80", Value(&root, "B\xC0"));
+}
+
+namespace {
+
+std::string Repeat(const std::string &piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; i++) out += piece;
+  return out;
+}
+
+// What the writer gives for a chain of depth sections named a whose last
+// holds v=1.
+std::string DeepText(size_t depth) {
+  return Repeat("\x7B\x20\x61\x3B\x0D\x0A", depth) + "( v=1;\r\n" +
+         Repeat("\x0D\x0A\x7D\x0D\x0A", depth);
+}
+
+// count distinct records at one level.
+std::string WideText(size_t count) {
+  std::string out;
+  for (size_t i = 0; i < count; i++) out += "( r" + std::to_string(i) + "=" + std::to_string(i) + ";\r\n";
+  return out;
+}
+
+// Processor seconds of the fastest of a few reads of text; processor time,
+// so that other work on the machine does not count.
+double BestReadSeconds(const std::string &text) {
+  double best = 1e9;
+  for (int run = 0; run < 3; run++) {
+    CSISection root;
+    std::clock_t start = std::clock();
+    EXPECT_TRUE(ReadText(text, &root));
+    double took = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    if (took < best) best = took;
+  }
+  return best;
+}
+
+}  // namespace
+
+// Millions of levels with the thread's usual stack: read, written back byte
+// for byte, copied, compared and destroyed, none of it recursing.
+TEST(SITextReader, DeepDocumentReadsAndWritesBack) {
+  const size_t depth = 2000000;
+  std::string text = DeepText(depth);
+  CSISection root;
+  ASSERT_TRUE(ReadText(text, &root));
+  EXPECT_TRUE(WriteText(&root) == text);
+  CSISection copy(root);
+  std::string why;
+  EXPECT_TRUE(SameTree(root, copy, &why)) << why;
+  // Unclosed sections need no closing.
+  CSISection open;
+  EXPECT_TRUE(ReadText(Repeat("{ a;\r\n", depth) + "( v=1;\r\n", &open));
+  EXPECT_TRUE(SameTree(root, open, &why)) << why;
+}
+
+TEST(SITextReader, MillionRecordsRead) {
+  const size_t count = 1000000;
+  std::string text = WideText(count);
+  CSISection root;
+  ASSERT_TRUE(ReadText(text, &root));
+  ASSERT_EQ(count, root.GetItemCount());
+  EXPECT_EQ("999999", Value(&root, "r999999"));
+  // The same names again update in place; sections of those names are
+  // hidden behind the records and appended.
+  ASSERT_TRUE(ReadText(WideText(count) + "{ r0;\r\n( in=1;\r\n}\r\n{ r0;\r\n}\r\n", &root));
+  EXPECT_EQ(count + 2, root.GetItemCount());
+  EXPECT_TRUE(WriteText(&root) == text + "{ r0;\r\n( in=1;\r\n\r\n}\r\n{ r0;\r\n\r\n}\r\n");
+}
+
+// Reading ten times the entries takes about ten times as long, never the
+// hundred times of a scan over all earlier siblings. Generous bound; the
+// speed itself is measured by the benchmarks.
+TEST(SITextReader, ReadingTimeGrowsLinearly) {
+  struct Case {
+    const char *what;
+    std::string (*text)(size_t);
+  } cases[] = {{"deep", DeepText}, {"wide", WideText}};
+  for (const Case &c : cases) {
+    double small = BestReadSeconds(c.text(20000));
+    double large = BestReadSeconds(c.text(200000));
+    EXPECT_LT(large, 15 * small + 0.01) << c.what << ": " << small << " s, then " << large << " s";
+  }
+}
+
+// The reader's index must place every entry where SetRecord and AddSection
+// would: random entries over a few names, replayed through them into the
+// expected tree, also on top of children that were there before.
+TEST(SITextReader, PlacesEntriesAsTheModelDoes) {
+  std::mt19937 random(777);
+  const char *names[] = {"a", "b", "c", "a\\;", "\xE0"};
+  for (int round = 0; round < 300; round++) {
+    CSISection expected, actual;
+    if (round % 2) {
+      expected.SetRecord("b", "old");
+      expected.AddSection("a")->AddSection("c")->SetRecord("a", "old");
+      expected.AddSection("c");
+      actual = expected;
+    }
+    std::string text;
+    std::vector<CSISection *> open(1, &expected);
+    for (int entry = 0; entry < 200; entry++) {
+      const char *name = names[random() % 5];
+      std::string unescaped = name[1] == '\\' ? "a;" : name;
+      unsigned pick = random() % 8;
+      if (pick < 4) {
+        std::string value = std::to_string(entry);
+        text += std::string("( ") + name + "=" + value + ";\r\n";
+        open.back()->SetRecord(unescaped.c_str(), value.c_str());
+      } else if (pick < 7) {
+        text += std::string("{ ") + name + ";\r\n";
+        open.push_back(open.back()->AddSection(unescaped.c_str()));
+      } else if (open.size() > 1) {
+        text += "}\r\n";
+        open.pop_back();
+      }
+    }
+    ASSERT_TRUE(ReadText(text, &actual)) << text;
+    std::string why;
+    ASSERT_TRUE(SameTree(expected, actual, &why)) << why << "\n" << text;
+  }
 }
