@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -132,7 +133,7 @@ class CWinPlatform : public CPlatform {
     for (int attempt = 0; attempt < 100; attempt++) {
       char name[16];
       unsigned stamp = (GetCurrentProcessId() * 2654435761u + ++counter) & 0xFFFFFF;
-      wsprintfA(name, "\\~v%06X.tmp", stamp);
+      std::snprintf(name, sizeof name, "\\~v%06X.tmp", stamp);
       std::string candidate = folder + name;
       HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

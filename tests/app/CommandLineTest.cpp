@@ -3,7 +3,19 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 
 #include <cstring>
 #include <string>
@@ -295,4 +307,386 @@ TEST(WindowsBuild, BatchFileAgreesWithLinux) {
   EXPECT_EQ(win64 ? std::string("21D8") : Value(linux, "Type"), Value(*cpu, "Type"));
   for (const char *record : {"Level", "Revision"})
     EXPECT_EQ(Value(linux, record), Value(*cpu, record)) << record;
+}
+
+namespace {
+
+// Runs the program through the shell, for what RunProcess cannot set up: a
+// closed standard input, standard output on /dev/full, a memory limit.
+ProcessResult Shell(const std::string &script, std::vector<std::string> args,
+                    const std::vector<std::string> &env = Env()) {
+  args.insert(args.begin(), {"/bin/sh", "-c", script, VELMORA_INSPECTOR});
+  return RunProcess(args, env);
+}
+
+bool IsRoot() { return geteuid() == 0; }
+
+// Runs args as the user nobody; false when that cannot be done here.
+bool AsNobody(std::vector<std::string> *args) {
+  if (!IsRoot() || access("/usr/bin/setpriv", X_OK) != 0) return false;
+  args->insert(args->begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                               "--clear-groups", VELMORA_INSPECTOR});
+  return true;
+}
+
+std::string ExpectedOpenFailure(int code) { return std::string(": ") + std::strerror(code); }
+
+}  // namespace
+
+TEST(CommandLineOutput, TargetsThatAreNotRegularFilesAreRefused) {
+  TempDir dir;
+  ASSERT_EQ(0, mkfifo(dir.Path("fifo").c_str(), 0644));
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = dir.Path("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address));
+  ASSERT_EQ(0, mkdir(dir.Path("folder").c_str(), 0755));
+  ASSERT_EQ(0, symlink("folder", dir.Path("folder-link").c_str()));
+
+  struct Case {
+    std::string path;
+    mode_t type;
+  } cases[] = {{"/dev/null", S_IFCHR}, {"/dev/full", S_IFCHR}, {dir.Path("fifo"), S_IFIFO},
+               {socketPath, S_IFSOCK}, {dir.Path("folder"), S_IFDIR},
+               {dir.Path("folder-link"), S_IFLNK}};
+  for (const Case &c : cases) {
+    ProcessResult r = Inspector({"--name", "PC", "--output", c.path});
+    EXPECT_EQ(2, r.Status) << c.path;
+    EXPECT_NE(std::string::npos,
+              r.Err.find("Грешка при записа на файла с хадуерната информация.\n" + c.path +
+                         ": не е обикновен файл"))
+        << r.Err;
+    struct stat st;
+    ASSERT_EQ(0, lstat(c.path.c_str(), &st)) << c.path;
+    EXPECT_EQ(c.type, st.st_mode & S_IFMT) << c.path << " was replaced";
+  }
+  close(listener);
+  EXPECT_EQ(4u, dir.Count());  // nothing left beside them
+  EXPECT_EQ(0u, TempDir::CountIn(dir.Path("folder")));
+}
+
+TEST(CommandLineOutput, DashWritesTheFileToStandardOutput) {
+  TempDir dir;
+  std::string path = dir.Path("pc.si");
+  ASSERT_EQ(0, Inspector({"--name", "PC", "--description", "a;b", "--output", path}).Status);
+  ProcessResult r = Inspector({"--name", "PC", "--description", "a;b", "--output", "-"});
+  ASSERT_EQ(0, r.Status) << r.Err;
+  EXPECT_EQ(ReadFile(path), r.Out);  // the bytes alone: the message goes to stderr
+  EXPECT_NE(std::string::npos, r.Err.find("създаден успешно"));
+  EXPECT_EQ(1u, dir.Count());
+}
+
+TEST(CommandLineOutput, SymbolicLinksAreFollowed) {
+  TempDir links, files;
+  WriteFile(files.Path("real.si"), "previous");
+  ASSERT_EQ(0, symlink(files.Path("real.si").c_str(), links.Path("absolute.si").c_str()));
+  ASSERT_EQ(0, symlink("absolute.si", links.Path("chain.si").c_str()));
+  ASSERT_EQ(0, symlink(("../" + std::filesystem::path(files.Root()).filename().string() + "/new.si").c_str(),
+                       links.Path("dangling.si").c_str()));
+  for (const char *link : {"absolute.si", "chain.si", "dangling.si"}) {
+    ProcessResult r = Inspector({"--name", link, "--output", links.Path(link)});
+    ASSERT_EQ(0, r.Status) << link << r.Err;
+    struct stat st;
+    ASSERT_EQ(0, lstat(links.Path(link).c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << link << " is no longer a link";
+  }
+  EXPECT_EQ(0u, ReadFile(files.Path("real.si")).find("( MachineName=chain.si;\r\n"));
+  EXPECT_EQ(0u, ReadFile(files.Path("new.si")).find("( MachineName=dangling.si;\r\n"));
+  EXPECT_EQ(3u, links.Count());
+  EXPECT_EQ(2u, files.Count());  // the temporary files were made, and gone, here
+}
+
+TEST(CommandLineOutput, ReplacedFileKeepsOwnerGroupAndModeButNoSpecialBits) {
+  if (!IsRoot()) GTEST_SKIP() << "giving a file to another user needs root";
+  TempDir dir;
+  std::string path = dir.Path("pc.si");
+  WriteFile(path, "previous");
+  ASSERT_EQ(0, chown(path.c_str(), 65534, 65534));
+  ASSERT_EQ(0, chmod(path.c_str(), 06751));
+  ProcessResult r = Inspector({"--name", "PC", "--output", path});
+  ASSERT_EQ(0, r.Status) << r.Err;
+  struct stat st;
+  ASSERT_EQ(0, stat(path.c_str(), &st));
+  EXPECT_EQ(65534u, st.st_uid);
+  EXPECT_EQ(65534u, st.st_gid);
+  EXPECT_EQ(0751u, st.st_mode & 07777);
+  EXPECT_EQ(0u, ReadFile(path).find("( MachineName=PC;"));
+}
+
+TEST(CommandLineOutput, FileTheUserCannotWriteIsRefused) {
+  TempDir dir;
+  ASSERT_EQ(0, chmod(dir.Root().c_str(), 0777));  // the folder is writable by all
+  std::string path = dir.Path("pc.si");
+  WriteFile(path, "previous");
+  ASSERT_EQ(0, chmod(path.c_str(), 0444));
+  std::vector<std::string> args = {"--name", "PC", "--output", path};
+  if (!AsNobody(&args)) GTEST_SKIP() << "cannot run as an ordinary user here";
+  ProcessResult r = RunProcess(args, Env());
+  EXPECT_EQ(2, r.Status) << r.Err;
+  EXPECT_NE(std::string::npos, r.Err.find(path + ExpectedOpenFailure(EACCES))) << r.Err;
+  EXPECT_EQ("previous", ReadFile(path));
+  EXPECT_EQ(1u, dir.Count());
+}
+
+TEST(CommandLineOutput, NamesUpToTheFileSystemLimit) {
+  TempDir dir;
+  for (size_t length : {247u, 248u, 255u}) {
+    std::string name = std::string(length - 3, 'n') + ".si";
+    ProcessResult r = Inspector({"--name", "PC", "--output", dir.Path(name)});
+    EXPECT_EQ(0, r.Status) << length << r.Err;
+    EXPECT_EQ(0u, ReadFile(dir.Path(name)).find("( MachineName=PC;")) << length;
+  }
+  EXPECT_EQ(3u, dir.Count());
+}
+
+// A signal that arrives while the file is being written removes the
+// temporary file, leaves the target as it was and ends with 128 + signal.
+// The kernel holds the program at the open of its temporary file (fanotify)
+// while the signal is sent, so the signal meets it there every time.
+TEST(CommandLineOutput, SignalDuringTheWriteLeavesNothingBehind) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    std::string path = dir.Path("pc.si");
+    WriteFile(path, "previous");
+    int watch = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
+    if (watch < 0) GTEST_SKIP() << "fanotify is not available here: " << std::strerror(errno);
+    ASSERT_EQ(0, fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                               dir.Root().c_str()));
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::vector<std::string> env = Env();
+      std::vector<char *> envp;
+      for (std::string &e : env) envp.push_back(&e[0]);
+      envp.push_back(nullptr);
+      char *argv[] = {const_cast<char *>(VELMORA_INSPECTOR), const_cast<char *>("--name"),
+                      const_cast<char *>("PC"), const_cast<char *>("--output"), &path[0], nullptr};
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+    bool signalled = false;
+    while (!signalled) {
+      struct pollfd poller = {watch, POLLIN, 0};
+      ASSERT_EQ(1, poll(&poller, 1, 60000)) << "the program never opened a file";
+      fanotify_event_metadata events[8];
+      ssize_t n = read(watch, events, sizeof events);
+      ASSERT_GT(n, 0);
+      for (fanotify_event_metadata *e = events; FAN_EVENT_OK(e, n); e = FAN_EVENT_NEXT(e, n)) {
+        char link[64], opened[4096] = {};
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", e->fd);
+        ssize_t length = readlink(link, opened, sizeof opened - 1);
+        if (e->pid == pid && length > 0 && std::string(opened, length) != path) {
+          kill(pid, signal);  // held at the open of the temporary file
+          signalled = true;
+        }
+        fanotify_response answer = {e->fd, FAN_ALLOW};
+        ASSERT_EQ(static_cast<ssize_t>(sizeof answer), write(watch, &answer, sizeof answer));
+        close(e->fd);
+      }
+    }
+    close(watch);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(128 + signal, WEXITSTATUS(status));
+    EXPECT_EQ("previous", ReadFile(path));
+    EXPECT_EQ(1u, dir.Count()) << "signal " << signal;
+  }
+}
+
+TEST(CommandLineInput, UnreadableOrOversizedInputs) {
+  TempDir dir;
+  WriteFile(dir.Path("nul.txt"), std::string("before\0after", 12));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"--show", "/dev/zero"}, 1, "„/dev/zero“ не може да бъде прочетен: по-голям е от 16 MiB."},
+      {{"--name", "PC", "--description-file", "/dev/zero", "--output", dir.Path("x.si")}, 64,
+       "„/dev/zero“ не може да бъде прочетен: по-голям е от 16 MiB."},
+      {{"--name", "PC", "--description-file", dir.Path("nul.txt"), "--output", dir.Path("x.si")}, 64,
+       "„" + dir.Path("nul.txt") + "“ не може да бъде прочетен: съдържа нулев байт."},
+      {{"--name", "PC", "--description-file", dir.Root(), "--output", dir.Path("x.si")}, 64,
+       "„" + dir.Root() + "“ не може да бъде прочетен: " + std::strerror(EISDIR)},
+      {{"--name", "PC", "--description-file", "/proc/self/mem", "--output", dir.Path("x.si")}, 64,
+       std::string("„/proc/self/mem“ не може да бъде прочетен: ") + std::strerror(EIO)},
+      {{"--show", dir.Root()}, 1, "не може да бъде прочетен: " + std::string(std::strerror(EISDIR))},
+  };
+  for (const Case &c : cases) {
+    ProcessResult r = Inspector(c.args);
+    EXPECT_EQ(c.status, r.Status) << c.args[1] << r.Err;
+    EXPECT_NE(std::string::npos, r.Err.find(c.err)) << r.Err;
+  }
+  ProcessResult closed =
+      Shell("exec \"$0\" \"$@\" <&-", {"--name", "PC", "--description-file", "-", "--output", dir.Path("x.si")});
+  EXPECT_EQ(64, closed.Status);
+  EXPECT_NE(std::string::npos, closed.Err.find("стандартния вход не може да бъде прочетено: " +
+                                               std::string(std::strerror(EBADF))))
+      << closed.Err;
+  EXPECT_EQ(1u, dir.Count());
+}
+
+TEST(CommandLineInput, ByteOrderMarkOfADescriptionFileIsDropped) {
+  TempDir dir;
+  WriteFile(dir.Path("notepad.txt"), "\xEF\xBB\xBFред 1\r\nред 2");
+  ProcessResult r = Inspector({"--name", "PC", "--description-file", dir.Path("notepad.txt"),
+                               "--output", dir.Path("x.si")});
+  ASSERT_EQ(0, r.Status) << r.Err;
+  EXPECT_NE(std::string::npos, ReadFile(dir.Path("x.si")).find("( MachineDescr=\xF0\xE5\xE4 1\r\n\xF0\xE5\xE4 2;\r\n"));
+}
+
+TEST(CommandLineInput, RunningOutOfMemoryIsReportedNotAborted) {
+  TempDir dir;
+  WriteFile(dir.Path("big.txt"), std::string(15 * 1024 * 1024, 'd'));
+  std::vector<std::string> args = {"--name", "PC", "--description-file", dir.Path("big.txt"),
+                                   "--output", dir.Path("x.si")};
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator refuses large blocks instead of a rlimit.
+  std::vector<std::string> env = Env();
+  env.push_back("ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=8");
+  ProcessResult r = Inspector(args, env);
+#else
+  ProcessResult r = Shell("ulimit -v 65536 && exec \"$0\" \"$@\"", args);
+#endif
+  EXPECT_EQ(1, r.Status) << r.Err;
+  EXPECT_NE(std::string::npos, r.Err.find("Няма достатъчно памет за завършване на операцията.")) << r.Err;
+  EXPECT_EQ(1u, dir.Count());
+}
+
+TEST(CommandLineShow, AcceptsExactlyWhatTheWriterWrites) {
+  TempDir dir;
+  // Long, escaped and multi-line texts: what the writer writes reads back.
+  std::string description;
+  for (int i = 0; i < 700; i++) description += "ред; {x} = (y) \\ " + std::to_string(i) + "\n";
+  std::string path = dir.Path("pc.si");
+  ASSERT_EQ(0, Inspector({"--name", "PC\\ (1)", "--description", description, "--output", path}).Status);
+  ProcessResult good = Inspector({"--show", path});
+  ASSERT_EQ(0, good.Status) << good.Err;
+  EXPECT_NE(std::string::npos, good.Out.find("Име на компютъра: PC\\ (1)\n"));
+  EXPECT_NE(std::string::npos, good.Out.find("ред; {x} = (y) \\ 699\n"));
+
+  const std::string head = "( MachineName=PC;\r\n( MachineDescr=x;\r\n";
+  const std::string hardware = "( Hardware=0011223344556677;\r\n";
+  struct Case {
+    const char *name;
+    std::string bytes;
+    const char *reason;
+  } cases[] = {
+      {"fourth.si", head + hardware + "( MachineName=Other;\r\n", "във вида, в който инспекторът записва"},
+      {"section.si", head + hardware + "{ S;\r\n\r\n}\r\n", "очакват се точно записите"},
+      {"junk.si", head + "junk\r\n" + hardware, "във вида, в който инспекторът записва"},
+      {"brace.si", head + "}\r\n" + hardware, "във вида, в който инспекторът записва"},
+      {"escape.si", "( MachineName=P\\q;\r\n( MachineDescr=x;\r\n" + hardware,
+       "във вида, в който инспекторът записва"},
+      {"nocrlf.si", head + "( Hardware=0011223344556677;", "свършва по средата"},
+      {"emptyhw.si", head + "( Hardware=;\r\n", "непразен шестнадесетичен"},
+      {"lowerhex.si", head + "( Hardware=0011223344556677aa;\r\n", "8-байтови блокове"},
+      {"bom.si", "\xEF\xBB\xBF" + head + hardware, "във вида, в който инспекторът записва"},
+  };
+  for (const Case &c : cases) {
+    WriteFile(dir.Path(c.name), c.bytes);
+    ProcessResult r = Inspector({"--show", dir.Path(c.name)});
+    EXPECT_EQ(1, r.Status) << c.name;
+    EXPECT_NE(std::string::npos, r.Err.find(c.name)) << r.Err;
+    EXPECT_NE(std::string::npos, r.Err.find(c.reason)) << c.name << ": " << r.Err;
+    EXPECT_EQ("", r.Out);
+  }
+}
+
+TEST(CommandLineShow, ControlCharactersAreShownEscaped) {
+  TempDir dir;
+  std::string path = dir.Path("hostile.si");
+  WriteFile(path, "( MachineName=\x1B]0\\;owned\x07\x7F;\r\n"
+                  "( MachineDescr=a\tb\r\nc\x1B[2J\rd\x9B;\r\n"
+                  "( Hardware=0011223344556677;\r\n");
+  ProcessResult r = Inspector({"--show", path});
+  ASSERT_EQ(0, r.Status) << r.Err;
+  EXPECT_NE(std::string::npos, r.Out.find("Име на компютъра: \\x1B]0;owned\\x07\\x7F\n")) << r.Out;
+  EXPECT_NE(std::string::npos, r.Out.find("Описание: a\tb\nc\\x1B[2J\\x0Dd›\n")) << r.Out;
+  for (char c : r.Out) EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20);
+}
+
+TEST(CommandLineShow, WriterRefusesControlCharacters) {
+  TempDir dir;
+  struct Case {
+    std::string name, description;
+    const char *err;
+  } cases[] = {
+      {"PC\x1B[2J", "", "Името на компютъра съдържа управляващ знак (U+001B)"},
+      {"PC\t1", "", "(U+0009)"},
+      {"PC\xC2\x9B", "", "(U+009B)"},
+      {"PC", "bell\x07", "Описанието съдържа управляващ знак (U+0007)"},
+      {"PC", "del\x7F", "(U+007F)"},
+  };
+  for (const Case &c : cases) {
+    ProcessResult r = Inspector({"--name", c.name, "--description", c.description, "--output", dir.Path("x.si")});
+    EXPECT_EQ(64, r.Status) << c.err;
+    EXPECT_NE(std::string::npos, r.Err.find(c.err)) << r.Err;
+  }
+  EXPECT_EQ(0u, dir.Count());
+  // Tabs and line breaks are what a description may hold.
+  EXPECT_EQ(0, Inspector({"--name", "PC", "--description", "a\tb\r\nc\nd", "--output", dir.Path("x.si")}).Status);
+}
+
+TEST(CommandLinePrints, StandardOutputThatCannotBeWrittenIsStatus2) {
+  TempDir dir;
+  std::string path = dir.Path("pc.si");
+  ASSERT_EQ(0, Inspector({"--name", "PC", "--output", path}).Status);
+  std::vector<std::vector<std::string>> runs = {
+      {"--help"}, {"--version"}, {"--show", path}, {"--name", "PC", "--output", "-"}};
+  for (const std::vector<std::string> &args : runs) {
+    ProcessResult r = Shell("exec \"$0\" \"$@\" >/dev/full", args);
+    EXPECT_EQ(2, r.Status) << args[0];
+    EXPECT_NE(std::string::npos, r.Err.find(std::strerror(ENOSPC))) << r.Err;
+    EXPECT_NE(std::string::npos, r.Err.find("стандартн")) << r.Err;
+  }
+}
+
+TEST(CommandLinePrints, NoDisplayForTheWindow) {
+  ProcessResult r = Inspector({});
+  EXPECT_EQ(69, r.Status);
+  EXPECT_NE(std::string::npos, r.Err.find("Не е открит дисплей")) << r.Err;
+  EXPECT_NE(std::string::npos, r.Err.find("velmora-inspector --name ИМЕ --output ФАЙЛ.si")) << r.Err;
+  // A display that does not answer is no display either.
+  std::vector<std::string> env = Env();
+  env.push_back("DISPLAY=:99.9");
+  ProcessResult unreachable = Inspector({}, env);
+  EXPECT_EQ(69, unreachable.Status) << unreachable.Err;
+  EXPECT_NE(std::string::npos, unreachable.Err.find("Не е открит дисплей")) << unreachable.Err;
+}
+
+TEST(CommandLinePrints, QuotesTheTerminalCannotShowAreTransliterated) {
+  TempDir dir, locales;
+  std::string locale = locales.Path("ru_RU.KOI8-R");
+  RunProcess({"/usr/bin/localedef", "-i", "ru_RU", "-f", "KOI8-R", locale}, Env());
+  if (access(locale.c_str(), F_OK) != 0) GTEST_SKIP() << "localedef could not build ru_RU.KOI8-R";
+  std::vector<std::string> env = Env(kKey, "ru_RU.KOI8-R");
+  env.push_back("LOCPATH=" + locales.Root());
+  ProcessResult r = Inspector({"--show", dir.Path("none.si")}, env);
+  EXPECT_EQ(1, r.Status);
+  // "Файлът" in KOI8-R, the quotes as plain ASCII.
+  EXPECT_EQ(0u, r.Err.find("\xE6\xC1\xCA\xCC\xDF\xD4 \"" + dir.Path("none.si") + "\" ")) << r.Err;
+  EXPECT_EQ(std::string::npos, r.Err.find("\xE2\x80")) << "UTF-8 punctuation on a KOI8-R terminal";
+}
+
+TEST(Build, ShippedProgramIsHardened) {
+  for (const char *binary : {VELMORA_INSPECTOR, VELMORA_WINDOW_MODULE_PATH}) {
+    ProcessResult headers = RunProcess({"/usr/bin/readelf", "-W", "-h", "-l", "-d", binary}, Env());
+    if (headers.Status != 0) GTEST_SKIP() << "readelf is missing";
+    EXPECT_NE(std::string::npos, headers.Out.find("DYN (")) << binary << ": not position-independent";
+    EXPECT_NE(std::string::npos, headers.Out.find("GNU_RELRO")) << binary;
+    EXPECT_NE(std::string::npos, headers.Out.find("BIND_NOW")) << binary << ": lazy binding";
+  }
+  ProcessResult symbols = RunProcess({"/usr/bin/readelf", "-W", "--dyn-syms", VELMORA_INSPECTOR}, Env());
+  EXPECT_NE(std::string::npos, symbols.Out.find("__stack_chk_fail"));
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+  EXPECT_NE(std::string::npos, symbols.Out.find("_chk@")) << "no fortified calls";
+#endif
 }

@@ -30,10 +30,11 @@ class TempDir {
   }
   const std::string &Root() const { return m_Root; }
   // Entries in the folder, hidden ones included.
-  unsigned Count() const {
+  unsigned Count() const { return CountIn(m_Root); }
+  static unsigned CountIn(const std::string &folder) {
     unsigned count = 0;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(m_Root, error), end; !error && it != end;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error))
       count++;
     return count;
