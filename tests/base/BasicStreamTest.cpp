@@ -224,3 +224,40 @@ TEST(BasicStream, OneByteOperations) {
   EXPECT_EQ(1u, e.Code);
   EXPECT_EQ(3u, e.Position);
 }
+
+// Writing bytes of the stream's own block: ranges may overlap, and a growth
+// that moves the block must not leave the source behind.
+TEST(BasicStream, WriteFromOwnBlock) {
+  struct Case {
+    uint32_t position, from, length;
+    const char *expected;
+  } cases[] = {
+      {10, 0, 10, "01234567890123456789"},  // full: grows while copying
+      {2, 0, 8, "0101234567"},              // overlapping, forward
+      {0, 2, 8, "2345678989"},              // overlapping, backward
+      {5, 0, 10, "012340123456789"},        // overlapping and growing
+      {3, 3, 4, "0123456789"},              // onto itself
+  };
+  for (const Case &c : cases) {
+    CBasicStream stream(10, nullptr);
+    ASSERT_TRUE(stream.Write("0123456789", 10));
+    ASSERT_TRUE(stream.Seek(CBasicStream::SeekBegin, static_cast<int32_t>(c.position)));
+    ASSERT_TRUE(stream.Write(stream.GetBuffer() + c.from, c.length));
+    std::string expected = c.expected;
+    EXPECT_EQ(expected, std::string(reinterpret_cast<char *>(stream.GetBuffer()), stream.GetSize()))
+        << c.position << " " << c.from << " " << c.length;
+    EXPECT_EQ(c.position + c.length, stream.GetPosition());
+  }
+}
+
+// A long run of small appends: the figures stay those of stepped growth.
+TEST(BasicStream, MillionsOfAppends) {
+  CBasicStream stream(16, nullptr);
+  for (uint32_t i = 0; i < 4000000; i++) stream.PutChar(static_cast<unsigned char>(i));
+  EXPECT_EQ(4000000u, stream.GetSize());
+  EXPECT_EQ(16u + (4000000u - 16u + 511u) / 512u * 512u, stream.GetCapacity());
+  EXPECT_EQ(static_cast<unsigned char>(3999999u), stream.GetBuffer()[3999999]);
+  EXPECT_TRUE(stream.SetCapacity(100));
+  EXPECT_EQ(100u, stream.GetSize());
+  EXPECT_EQ(static_cast<unsigned char>(99u), stream.GetBuffer()[99]);
+}

@@ -51,3 +51,33 @@ TEST(ObjArray, FindReturnsFirstMatch) {
   EXPECT_EQ(1, array.Find(&b));
   EXPECT_EQ(-1, array.Find(&c));
 }
+
+// Appending an element of the array itself when the storage must grow:
+// the element is read before the storage moves.
+TEST(ObjArray, AddOwnElementWhileGrowing) {
+  for (uint32_t step : {1u, 4u}) {
+    CObjArray<int *> array(step);
+    int values[40];
+    array.Add(&values[0]);
+    for (int i = 1; i < 40; i++) {
+      ASSERT_EQ(i, array.Add(array.GetAt(static_cast<uint32_t>(i - 1))));
+      array.GetAt(static_cast<uint32_t>(i)) = &values[i];
+      EXPECT_EQ(&values[i - 1], array.GetAt(static_cast<uint32_t>(i - 1)));
+    }
+    array.Add(array.GetAt(0));
+    EXPECT_EQ(&values[0], array.GetAt(40));
+  }
+}
+
+// A million appends and removals keep the stepped capacity figures.
+TEST(ObjArray, MillionAppendsAndRemovals) {
+  CObjArray<int *> array(1);
+  int value;
+  for (int i = 0; i < 1000000; i++) ASSERT_EQ(i, array.Add(&value));
+  EXPECT_EQ(1000000u, array.GetCapacity());
+  for (int i = 0; i < 999999; i++) array.RemoveAt(array.GetCount() - 1);
+  EXPECT_EQ(1u, array.GetCount());
+  EXPECT_EQ(1u, array.GetCapacity());
+  array.Add(&value);
+  EXPECT_EQ(2u, array.GetCapacity());
+}
