@@ -4,7 +4,7 @@
 VELMORA_BUILD_PACKAGES="cmake g++ make pkg-config libcrypto++-dev libblkid-dev libcli11-dev
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core"
 VELMORA_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev dpkg-dev locales
-  clang-14 libclang-rt-14-dev"
+  clang-14 libclang-rt-14-dev lintian appstream desktop-file-utils mmdebstrap xvfb xauth xdotool"
 
 velmora_install() {
   local missing=()
