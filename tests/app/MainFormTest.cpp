@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -269,15 +271,21 @@ TEST_F(MainForm, FullDiskShowsTheWriteError) {
 }
 
 TEST_F(MainForm, WriteErrorNamesThePathAndTheReason) {
+  // A pipe where the file should go is refused, not replaced.
+  ASSERT_EQ(0, mkfifo(Dir.Path("pc.si").c_str(), 0644));
   Form.CompNameEdit->setText("PC");
-  Typed = QString::fromStdString(Dir.Path("gone/pc.si"));
+  Typed = QString::fromStdString(Dir.Path("pc.si"));
   Form.Button1->click();
   ASSERT_EQ(1, Messages.size());
   QStringList lines = Messages[0].split('\n');
   ASSERT_EQ(2, lines.size()) << Messages[0].toStdString();
   EXPECT_EQ(Utf8(MsgWriteFailed), lines[0]);
-  EXPECT_EQ(Typed + ": " + Utf8(std::strerror(ENOENT)), lines[1]);
+  EXPECT_TRUE(lines[1].startsWith(Typed + Utf8(": не е обикновен файл"))) << lines[1].toStdString();
   EXPECT_TRUE(Form.isVisible());
+  struct stat st;
+  ASSERT_EQ(0, lstat(Dir.Path("pc.si").c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(1u, Dir.Count());
 }
 
 int main(int argc, char **argv) {
