@@ -40,3 +40,21 @@ void BuildXmlDocument(const CSISection &root, pugi::xml_document *doc) {
     }
   }
 }
+
+void BuildFlatSIDocument(CSISection *root, unsigned records) {
+  for (unsigned i = 0; i < records; i++) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Record%u", i);
+    root->AppendRecord(name, ("value " + std::to_string(i * 7919u)).c_str());
+  }
+}
+
+void BuildFlatXmlDocument(const CSISection &root, pugi::xml_document *doc) {
+  pugi::xml_node top = doc->append_child("doc");
+  for (uint32_t i = 0; i < root.GetItemCount(); i++) {
+    const CSIRecord *record = static_cast<const CSIRecord *>(root.GetItem(i));
+    pugi::xml_node child = top.append_child("record");
+    child.append_attribute("name") = record->NameRef().Get();
+    child.append_child(pugi::node_pcdata).set_value(record->ValueRef().Get());
+  }
+}

@@ -18,4 +18,9 @@ void BuildSIDocument(CSISection *root, size_t bytes, unsigned groups = 0);
 // The same tree: <doc><section name=".."><record name="..">value</record>...
 void BuildXmlDocument(const CSISection &root, pugi::xml_document *doc);
 
+// A flat document: records distinct records straight in root.
+void BuildFlatSIDocument(CSISection *root, unsigned records);
+// The same tree: <doc><record name="..">value</record>...
+void BuildFlatXmlDocument(const CSISection &root, pugi::xml_document *doc);
+
 #endif

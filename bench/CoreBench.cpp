@@ -99,6 +99,42 @@ void PugiParse(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * writer.text.size());
 }
 
+// A flat document of distinct records, the argument their number: read
+// beside pugixml parsing the same tree as XML, so the ratio is of documents
+// per second; 10000 and 100000 show how reading grows with the entries.
+void SIReadFlat(benchmark::State &state) {
+  CSISection root;
+  BuildFlatSIDocument(&root, static_cast<unsigned>(state.range(0)));
+  std::string text = SIText(&root);
+  CBasicStream stream(static_cast<uint32_t>(text.size()), nullptr);
+  stream.Write(text.data(), static_cast<uint32_t>(text.size()));
+  for (auto _ : state) {
+    stream.Rewind();
+    CSITextParser parser(&stream, 4096);
+    CSISection back;
+    if (!parser.Read(&back) || back.GetItemCount() != root.GetItemCount())
+      state.SkipWithError("text did not read");
+    benchmark::DoNotOptimize(back.GetItemCount());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size());
+}
+
+void PugiParseFlat(benchmark::State &state) {
+  CSISection root;
+  BuildFlatSIDocument(&root, static_cast<unsigned>(state.range(0)));
+  pugi::xml_document doc;
+  BuildFlatXmlDocument(root, &doc);
+  StringWriter writer;
+  doc.save(writer, "", pugi::format_raw);
+  for (auto _ : state) {
+    pugi::xml_document back;
+    if (!back.load_buffer(writer.text.data(), writer.text.size()))
+      state.SkipWithError("xml did not parse");
+    benchmark::DoNotOptimize(back.first_child());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * writer.text.size());
+}
+
 // A description of about the given size: one record.
 void DescriptionMachine(CVelMachineInfo *info, size_t bytes) {
   CSISection machine;
@@ -164,6 +200,9 @@ BENCHMARK(PugiSave) SIZES;
 BENCHMARK(SIRead) SIZES;
 BENCHMARK(SIReadGrouped) SIZES;
 BENCHMARK(PugiParse) SIZES;
+// Record counts; 1024 is the tiny run of the tests.
+BENCHMARK(SIReadFlat)->Arg(1024)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PugiParseFlat)->Arg(1024)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Seal) SIZES;
 BENCHMARK(RC2Loop) SIZES;
 BENCHMARK(Hex) SIZES;

@@ -12,8 +12,8 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-echo "running core benchmarks (1 MiB)..." >&2
-"$build/bench/core_bench" --benchmark_filter='/1048576$' --benchmark_min_time=1 \
+echo "running core benchmarks (1 MiB; flat documents of 10,000 and 100,000 records)..." >&2
+"$build/bench/core_bench" --benchmark_filter='/1048576$|Flat/10*000$' --benchmark_min_time=1 \
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   --benchmark_format=json >"$out/core.json"
 
@@ -30,8 +30,11 @@ rss_minimal=$(/usr/bin/time -f %M "$build/bench/minimal_batch" "$out/rss.out" 2>
 python3 - "$out" "$rss_batch" "$rss_minimal" <<'PY'
 import json, sys
 out, rss_batch, rss_minimal = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-core = {b["run_name"].split("/")[0]: b for b in json.load(open(out + "/core.json"))["benchmarks"]
-        if b.get("aggregate_name") == "median"}
+core = {}
+for b in json.load(open(out + "/core.json"))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        name, arg = b["run_name"].split("/")[:2]
+        core[name if arg == "1048576" else name + "/" + arg] = b
 def mbs(name): return core[name]["bytes_per_second"] / 1e6
 def secs(name): return core[name]["real_time"]
 rows = []
@@ -42,6 +45,15 @@ rows.append(("SI reader", "%.1f MB/s" % mbs("SIRead"), "pugixml parse %.0f MB/s"
              secs("PugiParse") / secs("SIRead"), ">= 0.5"))
 rows.append(("SI reader, 128 groups", "%.1f MB/s" % mbs("SIReadGrouped"), "pugixml parse %.0f MB/s" % mbs("PugiParse"),
              secs("PugiParse") / secs("SIReadGrouped"), "(shows the reader's own cost)"))
+# Flat documents of distinct records: documents per second, and how the time
+# grows with ten times the records.
+def docs(name): return 1e6 / core[name]["real_time"]
+rows.append(("SI reader, 100,000 records", "%.1f docs/s" % docs("SIReadFlat/100000"),
+             "pugixml parse %.1f docs/s" % docs("PugiParseFlat/100000"),
+             docs("SIReadFlat/100000") / docs("PugiParseFlat/100000"), ">= 0.5"))
+rows.append(("SI reader, 10x the records", "%.2f ms for 100,000" % (secs("SIReadFlat/100000") / 1e3),
+             "%.2f ms for 10,000" % (secs("SIReadFlat/10000") / 1e3),
+             secs("SIReadFlat/100000") / secs("SIReadFlat/10000"), "<= 12"))
 rows.append(("seal", "%.1f MB/s" % mbs("Seal"), "RC2 loop %.1f MB/s" % mbs("RC2Loop"),
              mbs("Seal") / mbs("RC2Loop"), ">= 0.9"))
 rows.append(("HexEncode", "%.0f MB/s" % mbs("Hex"), "hex loop %.0f MB/s" % mbs("HexLoop"),

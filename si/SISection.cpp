@@ -31,9 +31,9 @@ void CSISection::DestroyChildren() {
     CSISection *section = top.section;
     if (top.next < section->m_Items.GetCount()) {
       CSIBase *item = section->m_Items.GetAt(top.next++);
-      CSISection *sub = static_cast<CSISection *>(item);
-      if (item->GetType() == TypeSection && sub->m_Items.GetCount() > 0)
-        path.push_back(Frame{sub, 0});
+      if (item->GetType() == TypeSection &&
+          static_cast<CSISection *>(item)->m_Items.GetCount() > 0)
+        path.push_back(Frame{static_cast<CSISection *>(item), 0});
       else
         delete item;
       continue;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -134,7 +135,7 @@ const uint32_t kScannedChildren = 8;
 // removes a child.
 class CFirstChildIndex {
  public:
-  CFirstChildIndex() : m_Used(0), m_Seed(Seed()) {}
+  CFirstChildIndex() : m_Used(0), m_Seed(Seed()), m_Last(nullptr) {}
 
   // name null: the mark of an indexed section.
   uint64_t Hash(const CSISection *section, const char *name) const {
@@ -149,8 +150,13 @@ class CFirstChildIndex {
     return h ^ (h >> 33);
   }
 
-  bool IsIndexed(const CSISection *section) const {
-    return !m_Slots.empty() && Lookup(section, nullptr, Hash(section, nullptr)) != nullptr;
+  bool IsIndexed(const CSISection *section) {
+    // Entries mostly come in runs into one section: its answer is kept.
+    if (section == m_Last) return true;
+    if (m_Slots.empty() || Lookup(section, nullptr, Hash(section, nullptr)) == nullptr)
+      return false;
+    m_Last = section;
+    return true;
   }
 
   // The first child of that name in an indexed section, or null.
@@ -225,6 +231,7 @@ class CFirstChildIndex {
   std::vector<Entry> m_Slots;  // a power of two, at most half in use
   size_t m_Used;
   uint64_t m_Seed;
+  const CSISection *m_Last;  // the section IsIndexed last found indexed
 };
 
 // The first child of that name in section, as the model's lookups see it.
@@ -252,6 +259,7 @@ bool CSITextParser::Read(CSISection *section) {
   CSISection *current = section;
   CObjStack<CSISection *> enclosing;
   CFirstChildIndex index;
+  std::string name;
   try {
     // The text of a section without children is empty, and reads as such.
     if (m_Stream->AtEnd()) return true;
@@ -260,38 +268,39 @@ bool CSITextParser::Read(CSISection *section) {
       if (token == TokenEnd) break;
       if (token == TokenRecord) {
         ReadText('=');
-        // The name leaves the scratch buffer before the value needs it.
-        ULCharHolder name(Unescape(m_Text));
+        // The name leaves the scratch buffer before the value needs it; the
+        // one string serves every record, so it allocates rarely.
+        name.assign(Unescape(m_Text));
         ReadText(';');
         const char *value = Unescape(m_Text);
-        if (name.Get()[0] == '\0') continue;  // refused, as SetRecord would
+        if (name.empty()) continue;  // refused, as SetRecord would
         bool indexed;
         uint64_t hash;
-        CSIBase *first = FirstChild(&index, current, name.Get(), &indexed, &hash);
+        CSIBase *first = FirstChild(&index, current, name.c_str(), &indexed, &hash);
         if (first == nullptr) {
-          CSIRecord *record = current->AppendRecord(name.Get(), value);
+          CSIRecord *record = current->AppendRecord(name.c_str(), value);
           if (indexed && !record->IsNull()) index.Add(current, record, hash);
         } else if (first->GetType() == CSIBase::TypeRecord) {
           static_cast<CSIRecord *>(first)->SetValue(value);
         } else {
-          current->AppendRecord(name.Get(), value);  // hidden behind a section
+          current->AppendRecord(name.c_str(), value);  // hidden behind a section
         }
       } else if (token == TokenSectionStart) {
         ReadText(';');
-        const char *name = Unescape(m_Text);
+        const char *title = Unescape(m_Text);
         // A refused (empty) name leaves the entries in the current section.
-        if (name[0] == '\0') continue;
+        if (title[0] == '\0') continue;
         bool indexed;
         uint64_t hash;
-        CSIBase *first = FirstChild(&index, current, name, &indexed, &hash);
+        CSIBase *first = FirstChild(&index, current, title, &indexed, &hash);
         CSISection *child;
         if (first == nullptr) {
-          child = current->AppendSection(name);
+          child = current->AppendSection(title);
           if (indexed && !child->IsNull()) index.Add(current, child, hash);
         } else if (first->GetType() == CSIBase::TypeSection) {
           child = static_cast<CSISection *>(first);
         } else {
-          child = current->AppendSection(name);  // hidden behind a record
+          child = current->AppendSection(title);  // hidden behind a record
         }
         if (!child->IsNull()) {
           enclosing.Push(current);
