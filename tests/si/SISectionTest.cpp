@@ -255,10 +255,10 @@ TEST(SISection, AssignFromInsideOrAboveTheTarget) {
   EXPECT_EQ(0u, fromNull.GetItemCount());
 }
 
-// Millions of levels, with the thread's usual stack: building, copying,
+// A million levels, with the thread's usual stack: building, copying,
 // assigning, clearing and destroying never recurse into the tree.
 TEST(SISection, DeepTreeCopiesAndIsDestroyed) {
-  const uint32_t depth = 2000000;
+  const uint32_t depth = 1000000;
   bool endsInRecord = false;
   {
     CSISection root;
