@@ -48,8 +48,10 @@ inside_exec() {
     root="$1"; shift
     mount -t proc proc "$root/proc"
     mount --rbind /dev "$root/dev"
-    mkdir -p "$root/tmp/.X11-unix"
-    mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+    if [ -d /tmp/.X11-unix ]; then
+      mkdir -p "$root/tmp/.X11-unix"
+      mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+    fi
     exec chroot "$root" "$@"' _ "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
 }
 inside() { (inside_exec "$@"); }
@@ -74,9 +76,10 @@ else
   cat "$work/run.log"
   fail "the batch inspection failed"
 fi
-if inside velmora-inspector --show /tmp/clean.si 2>&1 | grep -q "clean-system"; then
+if inside velmora-inspector --show /tmp/clean.si >"$work/show.log" 2>&1 && grep -q "clean-system" "$work/show.log"; then
   ok "--show reads the file"
 else
+  cat "$work/show.log"
   fail "--show did not read the file"
 fi
 
@@ -101,14 +104,15 @@ else
   cat "$work/window.log"
   fail "no window captioned Велмора хардуерен инспектор"
 fi
-# (The system runs in a process namespace of its own: stopping it stops the
-# program.)
-kill "$app" 2>/dev/null || true
+# The program runs in a process namespace of its own, whose parent ignores
+# SIGTERM: killing that parent takes the namespace and the program with it.
+kill -KILL "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 
 # The manual page, read with man-db installed for the purpose.
 inside env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends man-db >/dev/null 2>&1
-if inside env MANPAGER=cat COLUMNS=80 man velmora-inspector 2>/dev/null | grep -q "hardware configuration file"; then
+if inside env MANPAGER=cat COLUMNS=80 man velmora-inspector >"$work/man.log" 2>&1 &&
+   grep -q "^VELMORA-INSPECTOR(1)" "$work/man.log"; then
   ok "man velmora-inspector shows the manual"
 else
   fail "man velmora-inspector does not show the manual"
