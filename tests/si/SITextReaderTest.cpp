@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 #include <string>
@@ -199,16 +200,11 @@ std::string WideText(size_t count) {
 
 // Processor seconds of the fastest of a few reads of text; processor time,
 // so that other work on the machine does not count.
-double BestReadSeconds(const std::string &text) {
-  double best = 1e9;
-  for (int run = 0; run < 3; run++) {
-    CSISection root;
-    std::clock_t start = std::clock();
-    EXPECT_TRUE(ReadText(text, &root));
-    double took = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    if (took < best) best = took;
-  }
-  return best;
+double ReadSeconds(const std::string &text) {
+  CSISection root;
+  std::clock_t start = std::clock();
+  EXPECT_TRUE(ReadText(text, &root));
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 }  // namespace
@@ -253,9 +249,16 @@ TEST(SITextReader, ReadingTimeGrowsLinearly) {
     std::string (*text)(size_t);
   } cases[] = {{"deep", DeepText}, {"wide", WideText}};
   for (const Case &c : cases) {
-    double small = BestReadSeconds(c.text(20000));
-    double large = BestReadSeconds(c.text(200000));
-    EXPECT_LT(large, 15 * small + 0.01) << c.what << ": " << small << " s, then " << large << " s";
+    // Both sizes are past the caches, so the ratio shows the algorithm;
+    // alternating runs and keeping the best of each keeps a busy machine
+    // (or a clock that counts wall time, as Windows' does) from tilting it.
+    std::string smallText = c.text(40000), largeText = c.text(400000);
+    double small = 1e9, large = 1e9;
+    for (int run = 0; run < 5; run++) {
+      small = std::min(small, ReadSeconds(smallText));
+      large = std::min(large, ReadSeconds(largeText));
+    }
+    EXPECT_LT(large, 15 * small + 0.02) << c.what << ": " << small << " s, then " << large << " s";
   }
 }
 
