@@ -1,55 +1,17 @@
-// The program entry: the window with no arguments, the command line with any.
-#include <clocale>
-#include <iostream>
-#include <string>
-
-#include "app/CommandLine.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-
-#include <cstdio>
-
-#include "app/MainWin32.h"
-
-namespace {
-
-// A window program has no console of its own: write to the console it was
-// started from, unless the output was redirected.
-void AttachParentConsole() {
-  bool outRedirected = GetStdHandle(STD_OUTPUT_HANDLE) != nullptr &&
-                       GetStdHandle(STD_OUTPUT_HANDLE) != INVALID_HANDLE_VALUE;
-  bool errRedirected = GetStdHandle(STD_ERROR_HANDLE) != nullptr &&
-                       GetStdHandle(STD_ERROR_HANDLE) != INVALID_HANDLE_VALUE;
-  if (outRedirected && errRedirected) return;
-  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
-  if (!outRedirected && std::freopen("CONOUT$", "w", stdout)) std::cout.clear();
-  if (!errRedirected && std::freopen("CONOUT$", "w", stderr)) std::cerr.clear();
-}
-
-}  // namespace
-
-int main(int argc, char **argv) {
-  std::setlocale(LC_ALL, "");
-  if (argc > 1) {
-    AttachParentConsole();
-    _setmode(_fileno(stdin), _O_BINARY);
-    return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
-  }
-  return RunWin32Window();
-}
-
-#else
+// The program entry on Linux: the window with no arguments, the command line
+// with any. The window is a module loaded only when wanted.
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <iostream>
+#include <string>
 
-#include "app/Messages.h"
-#include "app/TextCodec.h"
-#include "app/WindowModule.h"
+#include "app/core/CommandLine.h"
+#include "app/core/Messages.h"
+#include "app/core/TextCodec.h"
+#include "app/gui/WindowModule.h"
 
 namespace {
 
@@ -110,4 +72,3 @@ int main(int argc, char **argv) {
   if (argc > 1) return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
   return RunWindow(argc, argv);
 }
-#endif

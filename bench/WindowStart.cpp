@@ -7,7 +7,7 @@
 #include <QWindow>
 #include <cstring>
 
-#include "app/Main.h"
+#include "app/gui/Main.h"
 
 namespace {
 

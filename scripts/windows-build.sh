@@ -137,7 +137,7 @@ run_windows_tests() {
   fi
 
   # The window under Xvfb: it opens with its caption, Escape closes it.
-  WINE="$loader" bash "$root/tests/windows/window_smoke.sh" "$build/app/velmora-inspector.exe" "$build/window-windows.png"
+  WINE="$loader" bash "$root/tests/app/win32/window_smoke.sh" "$build/app/velmora-inspector.exe" "$build/window-windows.png"
 }
 
 # The shipped program: always the 32-bit build, and always checked as an image.

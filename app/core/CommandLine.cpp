@@ -1,4 +1,4 @@
-#include "app/CommandLine.h"
+#include "app/core/CommandLine.h"
 
 #include <CLI/CLI.hpp>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ConfigurationFile.h"
-#include "app/InspectionWorkflow.h"
-#include "app/Messages.h"
-#include "app/TextCodec.h"
+#include "app/core/ConfigurationFile.h"
+#include "app/core/InspectionWorkflow.h"
+#include "app/core/Messages.h"
+#include "app/core/TextCodec.h"
 #include "base/BasicStream.h"
 #include "platform/Platform.h"
 

@@ -1,7 +1,7 @@
 // The command line: a batch inspection without a window, and --show to see
 // what a hardware configuration file holds.
-#ifndef VELMORA_APP_COMMANDLINE_H
-#define VELMORA_APP_COMMANDLINE_H
+#ifndef VELMORA_APP_CORE_COMMANDLINE_H
+#define VELMORA_APP_CORE_COMMANDLINE_H
 
 #include <iosfwd>
 

@@ -1,4 +1,4 @@
-#include "app/ConfigurationFile.h"
+#include "app/core/ConfigurationFile.h"
 
 #include <cstring>
 

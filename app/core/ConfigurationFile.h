@@ -1,7 +1,7 @@
 // Reading a hardware configuration file back, to show what it holds. The
 // sealed block is never opened.
-#ifndef VELMORA_APP_CONFIGURATIONFILE_H
-#define VELMORA_APP_CONFIGURATIONFILE_H
+#ifndef VELMORA_APP_CORE_CONFIGURATIONFILE_H
+#define VELMORA_APP_CORE_CONFIGURATIONFILE_H
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "app/InspectionWorkflow.h"
+#include "app/core/InspectionWorkflow.h"
 
-#include "app/Messages.h"
-#include "app/TextCodec.h"
+#include "app/core/Messages.h"
+#include "app/core/TextCodec.h"
 #include "base/BasicStream.h"
 #include "hardware/HardwareSealKey.h"
 #include "hardware/VelMachineInfo.h"

@@ -2,8 +2,8 @@
 // hardware configuration file. It runs against CInspectionUi, the few
 // operations it needs of a user interface, so the window, the command line
 // and tests share it.
-#ifndef VELMORA_APP_INSPECTIONWORKFLOW_H
-#define VELMORA_APP_INSPECTIONWORKFLOW_H
+#ifndef VELMORA_APP_CORE_INSPECTIONWORKFLOW_H
+#define VELMORA_APP_CORE_INSPECTIONWORKFLOW_H
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "app/Messages.h"
+#include "app/core/Messages.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/TextCodec.h"
+#include "app/core/TextCodec.h"
 #include "platform/Platform.h"
 
 const char ApplicationTitle[] = "Велмора хардуерен инспектор";

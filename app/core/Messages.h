@@ -1,7 +1,7 @@
 // The texts the inspector shows, in UTF-8. The window shows them as they
 // are; the command line converts them to the terminal's encoding.
-#ifndef VELMORA_APP_MESSAGES_H
-#define VELMORA_APP_MESSAGES_H
+#ifndef VELMORA_APP_CORE_MESSAGES_H
+#define VELMORA_APP_CORE_MESSAGES_H
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // Conversions between the texts people type and the single-byte text the
 // hardware configuration file carries: Windows-1251 on Linux; on Windows the
 // system's ANSI code page, so that typed text reaches the file byte for byte.
-#ifndef VELMORA_APP_TEXTCODEC_H
-#define VELMORA_APP_TEXTCODEC_H
+#ifndef VELMORA_APP_CORE_TEXTCODEC_H
+#define VELMORA_APP_CORE_TEXTCODEC_H
 
 #include <cstdint>
 #include <string>

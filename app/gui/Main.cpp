@@ -1,4 +1,4 @@
-#include "app/Main.h"
+#include "app/gui/Main.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -11,9 +11,9 @@
 #include <QShortcut>
 #include <new>
 
-#include "app/MessageBox.h"
-#include "app/Messages.h"
-#include "app/SaveDialog.h"
+#include "app/gui/MessageBox.h"
+#include "app/core/Messages.h"
+#include "app/gui/SaveDialog.h"
 #include "base/BasicStream.h"
 
 QFont DesignFont() {

@@ -1,12 +1,12 @@
 // TMainForm: the inspector's one window. It asks for the computer's name and
 // description; Button1 runs the inspection workflow, Button2 closes the
 // window and so ends the program.
-#ifndef VELMORA_APP_MAIN_H
-#define VELMORA_APP_MAIN_H
+#ifndef VELMORA_APP_GUI_MAIN_H
+#define VELMORA_APP_GUI_MAIN_H
 
 #include <QWidget>
 
-#include "app/InspectionWorkflow.h"
+#include "app/core/InspectionWorkflow.h"
 
 class QLabel;
 class QLineEdit;

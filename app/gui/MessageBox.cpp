@@ -1,8 +1,8 @@
-#include "app/MessageBox.h"
+#include "app/gui/MessageBox.h"
 
 #include <QMessageBox>
 
-#include "app/Messages.h"
+#include "app/core/Messages.h"
 
 namespace {
 

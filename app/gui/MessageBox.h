@@ -1,8 +1,8 @@
 // TMessageBox: the inspector's modal message box, with the application title
 // and one OK button. Tests install an answerer so that no box waits for a
 // person.
-#ifndef VELMORA_APP_MESSAGEBOX_H
-#define VELMORA_APP_MESSAGEBOX_H
+#ifndef VELMORA_APP_GUI_MESSAGEBOX_H
+#define VELMORA_APP_GUI_MESSAGEBOX_H
 
 #include <QString>
 #include <functional>

@@ -1,10 +1,10 @@
-#include "app/SaveDialog.h"
+#include "app/gui/SaveDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "app/MessageBox.h"
+#include "app/gui/MessageBox.h"
 
 namespace {
 

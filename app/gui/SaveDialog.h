@@ -2,8 +2,8 @@
 // save dialog: a title, one filter written "description|pattern", a default
 // extension added to a name typed without one, and options. It remembers the
 // last confirmed file name while the program runs.
-#ifndef VELMORA_APP_SAVEDIALOG_H
-#define VELMORA_APP_SAVEDIALOG_H
+#ifndef VELMORA_APP_GUI_SAVEDIALOG_H
+#define VELMORA_APP_GUI_SAVEDIALOG_H
 
 #include <QObject>
 #include <QString>

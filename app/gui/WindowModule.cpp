@@ -1,4 +1,4 @@
-#include "app/WindowModule.h"
+#include "app/gui/WindowModule.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -6,10 +6,10 @@
 #include <exception>
 #include <iostream>
 
-#include "app/CommandLine.h"
-#include "app/Main.h"
-#include "app/Messages.h"
-#include "app/TextCodec.h"
+#include "app/core/CommandLine.h"
+#include "app/gui/Main.h"
+#include "app/core/Messages.h"
+#include "app/core/TextCodec.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The window lives in a module of its own, loaded only when the window is
 // wanted, so that batch runs never load the window toolkit.
-#ifndef VELMORA_APP_WINDOWMODULE_H
-#define VELMORA_APP_WINDOWMODULE_H
+#ifndef VELMORA_APP_GUI_WINDOWMODULE_H
+#define VELMORA_APP_GUI_WINDOWMODULE_H
 
 // The module's one entry: runs the application with its window until the
 // window closes; returns the exit status (always 0).

@@ -1,11 +1,12 @@
-#include "app/MainWin32.h"
+#include "app/win32/MainWin32.h"
 
 #include <commdlg.h>
 
 #include <new>
 #include <vector>
 
-#include "app/Messages.h"
+#include "app/core/Messages.h"
+#include "app/core/WinTextCodec.h"
 #include "base/BasicStream.h"
 
 namespace {
@@ -14,25 +15,6 @@ const wchar_t kClassName[] = L"VelmoraInspectorMainForm";
 enum { IdCompNameEdit = 101, IdCompDescrMemo = 102, IdButton1 = 103 };
 // Button2 answers to IDCANCEL, so that Escape presses it.
 const int IdButton2 = IDCANCEL;
-
-std::wstring Wide(const std::string &utf8) {
-  if (utf8.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(n > 0 ? n : 0, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
-  return wide;
-}
-
-std::string Utf8(const std::wstring &wide) {
-  if (wide.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string utf8(n > 0 ? n : 0, '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &utf8[0], n,
-                        nullptr, nullptr);
-  return utf8;
-}
 
 std::wstring WindowText(HWND window) {
   int length = GetWindowTextLengthW(window);
@@ -100,8 +82,8 @@ bool TSaveDialog::Execute(HWND owner) {
 TMainForm::TMainForm()
     : Handle(nullptr), Label1(nullptr), CompNameEdit(nullptr), Label2(nullptr),
       CompDescrMemo(nullptr), Button1(nullptr), Button2(nullptr), m_Font(nullptr) {
-  SaveDlg.Title = Wide("Създаване на файл с хардуерна конфигурация");
-  SaveDlg.Filter = Wide("Хардуерна конфигурация (*.si)|*.si");
+  SaveDlg.Title = Utf8ToWide("Създаване на файл с хардуерна конфигурация");
+  SaveDlg.Filter = Utf8ToWide("Хардуерна конфигурация (*.si)|*.si");
   SaveDlg.DefaultExt = L"si";
   SaveDlg.Options = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_ENABLESIZING |
                     OFN_EXPLORER;
@@ -130,7 +112,7 @@ bool TMainForm::Create(HINSTANCE instance) {
   DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
   RECT frame = {0, 0, 382, 156};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-  Handle = CreateWindowExW(exStyle, kClassName, Wide(ApplicationTitle).c_str(), style, 339, 228,
+  Handle = CreateWindowExW(exStyle, kClassName, Utf8ToWide(ApplicationTitle).c_str(), style, 339, 228,
                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                            instance, this);
   if (Handle == nullptr) return false;
@@ -140,20 +122,20 @@ bool TMainForm::Create(HINSTANCE instance) {
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
   // Created in tab order: the name, the description, Button1, Button2.
-  Label1 = Control(Handle, 0, L"STATIC", Wide("Име на компютъра:").c_str(), SS_LEFTNOWORDWRAP, 8,
+  Label1 = Control(Handle, 0, L"STATIC", Utf8ToWide("Име на компютъра:").c_str(), SS_LEFTNOWORDWRAP, 8,
                    20, 101, 13, -1, m_Font);
   CompNameEdit = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 120,
                          16, 145, 21, IdCompNameEdit, m_Font);
   SendMessageW(CompNameEdit, EM_SETLIMITTEXT, 0, 0);  // no length limit
-  Label2 = Control(Handle, 0, L"STATIC", Wide("Описание:").c_str(), SS_LEFTNOWORDWRAP, 8, 48, 53,
+  Label2 = Control(Handle, 0, L"STATIC", Utf8ToWide("Описание:").c_str(), SS_LEFTNOWORDWRAP, 8, 48, 53,
                    13, -1, m_Font);
   CompDescrMemo = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"",
                           WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, 8, 64, 257,
                           81, IdCompDescrMemo, m_Font);
   SendMessageW(CompDescrMemo, EM_SETLIMITTEXT, 0, 0);
-  Button1 = Control(Handle, 0, L"BUTTON", Wide("Преглед...").c_str(), WS_TABSTOP | BS_PUSHBUTTON,
+  Button1 = Control(Handle, 0, L"BUTTON", Utf8ToWide("Преглед...").c_str(), WS_TABSTOP | BS_PUSHBUTTON,
                     296, 16, 75, 25, IdButton1, m_Font);
-  Button2 = Control(Handle, 0, L"BUTTON", Wide("Изход").c_str(), WS_TABSTOP | BS_PUSHBUTTON, 296,
+  Button2 = Control(Handle, 0, L"BUTTON", Utf8ToWide("Изход").c_str(), WS_TABSTOP | BS_PUSHBUTTON, 296,
                     120, 75, 25, IdButton2, m_Font);
   FitLabel(Label1, m_Font, 120 - 8 - 4);
   FitLabel(Label2, m_Font, 296 - 8 - 4);
@@ -209,30 +191,22 @@ void TMainForm::Button1Click() {
 
 void TMainForm::Button2Click() { Close(); }
 
-std::string TMainForm::GetNameText() { return Utf8(WindowText(CompNameEdit)); }
+std::string TMainForm::GetNameText() { return WideToUtf8(WindowText(CompNameEdit)); }
 
 // A Windows edit control holds its lines with CR LF between them already.
-std::string TMainForm::GetDescriptionText() { return Utf8(WindowText(CompDescrMemo)); }
+std::string TMainForm::GetDescriptionText() { return WideToUtf8(WindowText(CompDescrMemo)); }
 
 bool TMainForm::ExecuteSaveDialog() { return SaveDlg.Execute(Handle); }
 
 // The path in the ANSI code page, as the file calls take it; a path that
 // code page cannot spell comes back empty, and the write then fails.
 std::string TMainForm::GetFileName() {
-  const std::wstring &name = SaveDlg.FileName;
-  if (name.empty()) return std::string();
-  BOOL usedDefault = FALSE;
-  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
-                              nullptr, 0, nullptr, &usedDefault);
-  if (n <= 0 || usedDefault) return std::string();
-  std::string ansi(n, '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
-                      &ansi[0], n, nullptr, &usedDefault);
-  return ansi;
+  std::string ansi;
+  return WideToAnsi(SaveDlg.FileName, &ansi) ? ansi : std::string();
 }
 
 void TMainForm::ShowMessage(const std::string &text) {
-  MessageBoxW(Handle, Wide(text).c_str(), Wide(ApplicationTitle).c_str(), MB_OK);
+  MessageBoxW(Handle, Utf8ToWide(text).c_str(), Utf8ToWide(ApplicationTitle).c_str(), MB_OK);
 }
 
 void TMainForm::Close() {

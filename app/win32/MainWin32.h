@@ -1,13 +1,13 @@
 // TMainForm on Windows: the inspector's one window as a Win32 window of its
 // own, with the same controls, settings and workflow as the Qt window.
-#ifndef VELMORA_APP_MAINWIN32_H
-#define VELMORA_APP_MAINWIN32_H
+#ifndef VELMORA_APP_WIN32_MAINWIN32_H
+#define VELMORA_APP_WIN32_MAINWIN32_H
 
 #include <windows.h>
 
 #include <string>
 
-#include "app/InspectionWorkflow.h"
+#include "app/core/InspectionWorkflow.h"
 
 // The save dialog's settings, as a classic save dialog has them.
 struct TSaveDialog {

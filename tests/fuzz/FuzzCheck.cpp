@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/ConfigurationFile.h"
+#include "app/core/ConfigurationFile.h"
 #include "tests/support/SITree.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/InspectionWorkflow.h"
+#include "app/core/InspectionWorkflow.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Messages.h"
+#include "app/core/Messages.h"
 #include "base/BasicStream.h"
 #include "hardware/HardwareSealKey.h"
 #include "si/SITextParser.h"

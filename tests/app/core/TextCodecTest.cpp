@@ -1,4 +1,4 @@
-#include "app/TextCodec.h"
+#include "app/core/TextCodec.h"
 
 #include <gtest/gtest.h>
 

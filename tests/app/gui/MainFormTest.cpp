@@ -1,6 +1,6 @@
 // The window, offscreen. Message boxes and the save dialog are answered by
 // the tests, so nothing waits for a person.
-#include "app/Main.h"
+#include "app/gui/Main.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/MessageBox.h"
-#include "app/Messages.h"
-#include "app/SaveDialog.h"
+#include "app/gui/MessageBox.h"
+#include "app/core/Messages.h"
+#include "app/gui/SaveDialog.h"
 #include "base/BasicStream.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScopedEnv.h"
