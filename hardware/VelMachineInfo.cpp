@@ -57,25 +57,10 @@ bool SealHardware(CVelMachineInfo *info, CBasicStream *stream, uint32_t revision
   parser.Write(&description);
   while (stream->GetSize() % kBlockSize != 0) stream->PutChar(' ');
 
-  CryptoPP::FixedSizeSecBlock<CryptoPP::byte, kBlockSize> block;
-  try {
-    stream->Rewind();
-    while (!stream->AtEnd()) {
-      // A whole block is always there: the size is a multiple of 8.
-      if (stream->Read(block, kBlockSize) != kBlockSize ||
-          !stream->Seek(CBasicStream::SeekCurrent, -static_cast<int32_t>(kBlockSize)))
-        throw EBasicStream(EBasicStream::ShortRead, stream->GetCapacity(),
-                           stream->GetSize(), stream->GetPosition(), kBlockSize);
-      cipher.ProcessBlock(block);
-      if (!stream->Write(block, kBlockSize))
-        throw EBasicStream(EBasicStream::CannotGrow, stream->GetCapacity(),
-                           stream->GetSize(), stream->GetPosition(), kBlockSize);
-    }
-  } catch (EBasicStream &) {
-    stream->Rewind();
-    stream->SetSize(0);
-    return false;
-  }
+  // Each block in place, on its own (no chaining): the memory stream's
+  // buffer holds the whole text, a whole number of blocks long.
+  unsigned char *text = stream->GetBuffer();
+  for (uint32_t at = 0; at < stream->GetSize(); at += kBlockSize) cipher.ProcessBlock(text + at);
   return true;
 }
 

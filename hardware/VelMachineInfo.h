@@ -39,8 +39,8 @@ class CVelMachineInfo {
 // Writes the sealed description of info into stream, replacing what the
 // stream held. A revision from 1 to 999998 adds a record Revision. False, with
 // the stream untouched, when the seal key is missing or malformed or info is
-// not valid; false, with the stream emptied, when encrypting failed. A stream
-// that cannot grow while the text is written raises EBasicStream.
+// not valid. A stream that cannot grow while the text is written raises
+// EBasicStream. The position ends at the data end.
 bool SealHardware(CVelMachineInfo *info, CBasicStream *stream, uint32_t revision);
 
 // Two digits per byte, high half first; unset for no bytes.
