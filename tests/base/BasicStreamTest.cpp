@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+
+#include "tests/support/RefusingHeap.h"
 
 namespace {
 
@@ -15,19 +18,6 @@ CBasicStream *FullStream(uint32_t capacity) {
   EXPECT_TRUE(stream->Write(data.data(), capacity));
   return stream;
 }
-
-// Refuses to grow any block; plain allocation still works.
-void *RefuseRealloc(void *, size_t) { return nullptr; }
-const CStreamHeap kRefusingHeap = {std::malloc, RefuseRealloc, std::free};
-
-class RefusingHeap {
- public:
-  RefusingHeap() : m_Previous(SetStreamHeap(&kRefusingHeap)) {}
-  ~RefusingHeap() { SetStreamHeap(m_Previous); }
-
- private:
-  const CStreamHeap *m_Previous;
-};
 
 EBasicStream Caught(void (*action)(CBasicStream *), CBasicStream *stream) {
   try {
@@ -191,11 +181,12 @@ TEST(BasicStream, GrowthFailure) {
 }
 
 TEST(BasicStream, StreamWithoutBlockNeverWritesThroughIt) {
-  const CStreamHeap noAlloc = {[](size_t) -> void * { return nullptr; },
-                               std::realloc, std::free};
-  const CStreamHeap *previous = SetStreamHeap(&noAlloc);
-  CBasicStream stream(64, nullptr);
-  SetStreamHeap(previous);
+  std::unique_ptr<CBasicStream> made;
+  {
+    RefusingHeap refusing(RefusingHeap::NewBlocks);
+    made.reset(new CBasicStream(64, nullptr));
+  }
+  CBasicStream &stream = *made;
   EXPECT_EQ(nullptr, stream.GetBuffer());
   EXPECT_EQ(0u, stream.GetSize());
   char buffer[4];

@@ -5,15 +5,7 @@
 #include "hardware/HDDInfo.h"
 #include "hardware/ProcessorInfo.h"
 #include "tests/support/FakePlatform.h"
-
-namespace {
-
-std::string Value(CSISection &section, const char *name) {
-  CSIRecord *record = section.GetRecord(name);
-  return record->IsNull() ? "<missing>" : record->GetValue().Get();
-}
-
-}  // namespace
+#include "tests/support/SITree.h"
 
 TEST(HDDInfo, SerialIsUpperHexWithoutLeadingZeros) {
   struct Case {

@@ -1,4 +1,3 @@
-#include <cryptopp/rc2.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +6,8 @@
 #include "hardware/HardwareSealKey.h"
 #include "hardware/VelMachineInfo.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/RefusingHeap.h"
+#include "tests/support/SealedBlock.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {
@@ -20,24 +21,6 @@ std::string Bytes(const CBasicStream &stream) {
 std::string Hex(const std::string &bytes) {
   ULCharHolder hex = HexEncode(bytes.data(), static_cast<uint32_t>(bytes.size()));
   return hex.IsSet() ? hex.Get() : "";
-}
-
-std::string FromHex(const std::string &hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
-// Opens a sealed block the way the licensing service does.
-std::string Open(const std::string &sealed, const char *keyText) {
-  CryptoPP::byte key[16] = {};
-  std::memcpy(key, keyText, 15);
-  CryptoPP::RC2Decryption cipher(key, 16, 1024);
-  std::string plain = sealed;
-  for (size_t i = 0; i + 8 <= plain.size(); i += 8)
-    cipher.ProcessBlock(reinterpret_cast<CryptoPP::byte *>(&plain[i]));
-  return plain;
 }
 
 // The example machine: serial C4F19A2, processor 24A / 6 / 801.
@@ -98,7 +81,7 @@ TEST(SealHardware, KnownAnswers) {
       "560A29941C22080088D0CDA3243D64FD100A83767FF294C3F71CB2DC885335CF7E5E2C487920F6109E8199"
       "2EE709C23E95FBF32689",
       std::string(HexEncode(stream.GetBuffer(), stream.GetSize()).Get()));
-  EXPECT_EQ(std::string(kExampleText) + "   ", Open(Bytes(stream), kTestKey));
+  EXPECT_EQ(std::string(kExampleText) + "   ", OpenSealed(Bytes(stream), kTestKey));
 
   ASSERT_TRUE(SealHardware(&info, &stream, 7));
   EXPECT_EQ(112u, stream.GetSize());
@@ -107,7 +90,7 @@ TEST(SealHardware, KnownAnswers) {
       "560A29941C22080088D0CDA3243D64FD100A83767FF294C3F71CB2DC885335CF7E5E2C487920F6109E8199"
       "2EE70586B1703064D3C3133ACDF7509F80DC99B1C1178C522969",
       std::string(HexEncode(stream.GetBuffer(), stream.GetSize()).Get()));
-  EXPECT_EQ(std::string(kExampleText) + "( Revision=7;\r\n    ", Open(Bytes(stream), kTestKey));
+  EXPECT_EQ(std::string(kExampleText) + "( Revision=7;\r\n    ", OpenSealed(Bytes(stream), kTestKey));
 }
 
 TEST(SealHardware, Padding) {
@@ -121,7 +104,7 @@ TEST(SealHardware, Padding) {
     MachineOfLength(&info, c.length);
     CBasicStream stream(4096, nullptr);
     ASSERT_TRUE(SealHardware(&info, &stream, 0));
-    std::string plain = Open(Bytes(stream), kTestKey);
+    std::string plain = OpenSealed(Bytes(stream), kTestKey);
     EXPECT_EQ(c.length + c.spaces, plain.size()) << c.length;
     EXPECT_EQ(std::string(c.spaces, ' '), plain.substr(c.length)) << c.length;
   }
@@ -139,7 +122,7 @@ TEST(SealHardware, RevisionBounds) {
     ExampleMachine(&info);
     CBasicStream stream(4096, nullptr);
     ASSERT_TRUE(SealHardware(&info, &stream, c.revision));
-    std::string plain = Open(Bytes(stream), kTestKey);
+    std::string plain = OpenSealed(Bytes(stream), kTestKey);
     std::string expected = std::string(kExampleText) + (c.record ? c.record : "");
     EXPECT_EQ(expected, plain.substr(0, expected.size())) << c.revision;
     std::string padding = plain.substr(expected.size());
@@ -199,7 +182,7 @@ TEST(SealHardware, ReplacesEarlierContent) {
   ASSERT_TRUE(SealHardware(&info, &stream, 0));
   EXPECT_EQ(96u, stream.GetSize());
   EXPECT_EQ(96u, stream.GetPosition());
-  EXPECT_EQ(std::string(kExampleText) + "   ", Open(Bytes(stream), kTestKey));
+  EXPECT_EQ(std::string(kExampleText) + "   ", OpenSealed(Bytes(stream), kTestKey));
 }
 
 TEST(SealHardware, EmptyValidSectionGivesEmptyStream) {
@@ -235,9 +218,7 @@ TEST(SealHardware, GrowthFailureWhilePaddingRaises) {
   CVelMachineInfo info;
   MachineOfLength(&info, 17);
   CBasicStream stream(17, nullptr);  // the text fits, the padding does not
-  const CStreamHeap refusing = {std::malloc, [](void *, size_t) -> void * { return nullptr; },
-                                std::free};
-  const CStreamHeap *previous = SetStreamHeap(&refusing);
+  RefusingHeap refusing;
   try {
     SealHardware(&info, &stream, 0);
     ADD_FAILURE() << "no EBasicStream";
@@ -247,7 +228,6 @@ TEST(SealHardware, GrowthFailureWhilePaddingRaises) {
     EXPECT_EQ(17u, e.Size);
     EXPECT_EQ(1u, e.Length);
   }
-  SetStreamHeap(previous);
 }
 
 TEST(SealHardware, InspectedMachineSealsAndOpens) {
@@ -263,7 +243,7 @@ TEST(SealHardware, InspectedMachineSealsAndOpens) {
   EXPECT_FALSE(copy.GetName().IsSet());
   CBasicStream stream(4096, nullptr);
   ASSERT_TRUE(SealHardware(&info, &stream, 0));
-  EXPECT_EQ(std::string(kExampleText) + "   ", Open(Bytes(stream), kTestKey));
+  EXPECT_EQ(std::string(kExampleText) + "   ", OpenSealed(Bytes(stream), kTestKey));
   info.InspectMachine();  // again: same shape
   info.GetInfo(&copy);
   EXPECT_EQ(2u, copy.GetItemCount());

@@ -15,13 +15,6 @@ const char kExample[] =
     "( Name=a\\=b\\;c;\r\n( Note=line 1\r\nline 2;\r\n{ Sub;\r\n( Empty=;\r\n"
     "{ Inner;\r\n\r\n}\r\n\r\n}\r\n";
 
-std::string Value(CSISection *section, const char *name) {
-  CSIRecord *record = section->GetRecord(name);
-  if (record->IsNull()) return "<missing>";
-  const char *value = record->ValueRef().Get();
-  return value ? value : "<unset>";
-}
-
 void ExpectRoundTrip(CSISection *tree) {
   std::string text = WriteText(tree);
   CSISection back("Target");
@@ -37,12 +30,12 @@ TEST(SITextReader, ReadsTheExample) {
   CSISection root;
   ASSERT_TRUE(ReadText(kExample, &root));
   ASSERT_EQ(3u, root.GetItemCount());
-  EXPECT_EQ("a=b;c", Value(&root, "Name"));
-  EXPECT_EQ("line 1\r\nline 2", Value(&root, "Note"));
+  EXPECT_EQ("a=b;c", Value(root, "Name"));
+  EXPECT_EQ("line 1\r\nline 2", Value(root, "Note"));
   CSISection *sub = root.GetSection("Sub");
   ASSERT_FALSE(sub->IsNull());
   ASSERT_EQ(2u, sub->GetItemCount());
-  EXPECT_EQ("", Value(sub, "Empty"));
+  EXPECT_EQ("", Value(*sub, "Empty"));
   CSISection *inner = sub->GetSection("Inner");
   ASSERT_FALSE(inner->IsNull());
   EXPECT_EQ(0u, inner->GetItemCount());
@@ -89,7 +82,7 @@ TEST(SITextReader, ReadsIntoExistingSectionKeepingItsName) {
   ASSERT_TRUE(ReadText("( Old=2;\r\n( New=3;\r\n", &root));
   EXPECT_STREQ("Kept", root.GetName().Get());
   EXPECT_EQ(2u, root.GetItemCount());
-  EXPECT_EQ("2", Value(&root, "Old"));
+  EXPECT_EQ("2", Value(root, "Old"));
 }
 
 TEST(SITextReader, EmptyTextReadsAsEmptySection) {
@@ -125,7 +118,7 @@ TEST(SITextReader, LongTextsReadWhole) {
   // A small first buffer grows too.
   CSISection back;
   ASSERT_TRUE(ReadText("( Name=" + std::string(300, 'x') + ";\r\n", &back, 4));
-  EXPECT_EQ(std::string(300, 'x'), Value(&back, "Name"));
+  EXPECT_EQ(std::string(300, 'x'), Value(back, "Name"));
 }
 
 TEST(SITextReader, RoundTripOfNestedTree) {
@@ -171,8 +164,8 @@ TEST(SITextReader, NulBytesAndHighBytes) {
   std::string text(bytes, sizeof bytes - 1);
   CSISection root;
   EXPECT_TRUE(ReadText(text, &root));
-  EXPECT_EQ("x", Value(&root, "A"));  // a text ends at its first NUL
-  EXPECT_EQ("\xFF\x80", Value(&root, "B\xC0"));
+  EXPECT_EQ("x", Value(root, "A"));  // a text ends at its first NUL
+  EXPECT_EQ("\xFF\x80", Value(root, "B\xC0"));
 }
 
 namespace {
@@ -232,7 +225,7 @@ TEST(SITextReader, MillionRecordsRead) {
   CSISection root;
   ASSERT_TRUE(ReadText(text, &root));
   ASSERT_EQ(count, root.GetItemCount());
-  EXPECT_EQ("999999", Value(&root, "r999999"));
+  EXPECT_EQ("999999", Value(root, "r999999"));
   // The same names again update in place; sections of those names are
   // hidden behind the records and appended.
   ASSERT_TRUE(ReadText(WideText(count) + "{ r0;\r\n( in=1;\r\n}\r\n{ r0;\r\n}\r\n", &root));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "si/SITextParser.h"
+#include "tests/support/RefusingHeap.h"
 #include "tests/support/SIText.h"
 
 namespace {
@@ -81,13 +82,6 @@ TEST(SITextWriter, WritesAppendWithoutRewinding) {
             std::string(reinterpret_cast<char *>(stream.GetBuffer()), stream.GetSize()));
 }
 
-namespace {
-
-void *RefuseRealloc(void *, size_t) { return nullptr; }
-const CStreamHeap kRefusingHeap = {std::malloc, RefuseRealloc, std::free};
-
-}  // namespace
-
 // A name or value that does not fit must fail the write, not vanish.
 TEST(SITextWriter, GrowthFailureInsideTextRaises) {
   CSISection root;
@@ -95,7 +89,7 @@ TEST(SITextWriter, GrowthFailureInsideTextRaises) {
   root.SetRecord("A", big.c_str());
   CBasicStream stream(10, nullptr);  // "( A=" fits, the value does not
   CSITextParser parser(&stream, 4096);
-  const CStreamHeap *previous = SetStreamHeap(&kRefusingHeap);
+  RefusingHeap refusing;
   try {
     parser.Write(&root);
     ADD_FAILURE() << "no EBasicStream raised";
@@ -110,5 +104,4 @@ TEST(SITextWriter, GrowthFailureInsideTextRaises) {
   CBasicStream small(3, nullptr);
   CSITextParser smallParser(&small, 4096);
   EXPECT_THROW(smallParser.Write(&names), EBasicStream);
-  SetStreamHeap(previous);
 }

@@ -9,6 +9,7 @@
 
 #include "si/SITextParser.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/RefusingHeap.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -109,15 +110,13 @@ TEST(SaveToFile, StreamGrowthFailureLeavesFileUntouched) {
   TempDir dir;
   std::string path = dir.Path("x.si");
   WriteFile(path, "previous");
-  const CStreamHeap refusing = {std::malloc,
-                                [](void *, size_t) -> void * { return nullptr; },
-                                std::free};
   CSISection root;
   root.SetRecord("A", std::string(5000, 'v').c_str());
   CSITextParser parser(4096);
-  const CStreamHeap *previous = SetStreamHeap(&refusing);
-  EXPECT_THROW(parser.SaveToFile(path.c_str(), &root), EBasicStream);
-  SetStreamHeap(previous);
+  {
+    RefusingHeap refusing;
+    EXPECT_THROW(parser.SaveToFile(path.c_str(), &root), EBasicStream);
+  }
   EXPECT_EQ("previous", ReadFile(path));
   EXPECT_EQ(1u, dir.Count());
 }

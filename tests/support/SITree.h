@@ -76,6 +76,15 @@ inline bool SameTree(const CSISection &a, const CSISection &b, std::string *why)
   return true;
 }
 
+// The value of section's record name; "<missing>" without such a record,
+// "<unset>" for a record without a value.
+inline std::string Value(const CSISection &section, const char *name) {
+  const CSIRecord *record = section.GetRecord(name);
+  if (record->IsNull()) return "<missing>";
+  const char *value = record->ValueRef().Get();
+  return value ? value : "<unset>";
+}
+
 // The tree in a short notation: records as name=value, sections as
 // name{...}, siblings separated by commas.
 inline std::string DescribeTree(const CSISection &root) {

@@ -1,5 +1,4 @@
 // The command line, run as the installed program is run.
-#include <cryptopp/rc2.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +26,7 @@
 #include "tests/support/Process.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/SIText.h"
+#include "tests/support/SealedBlock.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -44,24 +44,6 @@ ProcessResult Inspector(std::vector<std::string> args, const std::vector<std::st
                   const std::string &input = "") {
   args.insert(args.begin(), VELMORA_INSPECTOR);
   return RunProcess(args, env, input);
-}
-
-std::string Value(CSISection &section, const char *name) {
-  CSIRecord *record = section.GetRecord(name);
-  return record->IsNull() || !record->GetValue().IsSet() ? "<none>" : record->GetValue().Get();
-}
-
-// Opens the Hardware record with the key, as the licensing service does.
-std::string OpenHardware(const std::string &hex) {
-  std::string sealed;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    sealed += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  CryptoPP::byte key[16] = {};
-  std::memcpy(key, kKey, 15);
-  CryptoPP::RC2Decryption cipher(key, 16, 1024);
-  for (size_t i = 0; i + 8 <= sealed.size(); i += 8)
-    cipher.ProcessBlock(reinterpret_cast<CryptoPP::byte *>(&sealed[i]));
-  return sealed;
 }
 
 }  // namespace
@@ -87,7 +69,7 @@ TEST(CommandLine, BatchInspectionWritesTheFile) {
   ASSERT_EQ(std::string::npos, hex.find_first_not_of("0123456789ABCDEF"));
 
   // The sealed block holds this machine's description and spaces.
-  std::string inner = OpenHardware(hex);
+  std::string inner = OpenSealed(FromHex(hex), kKey);
   size_t end = inner.find_last_not_of(' ') + 1;
   EXPECT_LT(inner.size() - end, 8u);
   CSISection machine;
@@ -294,7 +276,7 @@ TEST(WindowsBuild, BatchFileAgreesWithLinux) {
 
   CSISection file;
   ASSERT_TRUE(ReadText(bytes, &file));
-  std::string inner = OpenHardware(Value(file, "Hardware"));
+  std::string inner = OpenSealed(FromHex(Value(file, "Hardware")), kKey);
   CSISection machine;
   ASSERT_TRUE(ReadText(inner.substr(0, inner.find_last_not_of(' ') + 1), &machine));
   CSISection *cpu = machine.GetSection("CPU");
