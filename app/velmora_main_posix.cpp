@@ -58,9 +58,7 @@ int RunWindow(int argc, char **argv) {
     }
     errors += "\n  " + candidate + ": no entry " VELMORA_WINDOW_ENTRY;
   }
-  std::cerr << "velmora-inspector: the window cannot be opened: its module "
-            << VELMORA_WINDOW_MODULE << " is missing or broken." << errors << "\n"
-            << "The command line works without it; see velmora-inspector --help." << std::endl;
+  std::cerr << MsgWindowModuleMissing(VELMORA_WINDOW_MODULE, errors) << std::endl;
   return 1;
 }
 

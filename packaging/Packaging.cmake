@@ -24,7 +24,10 @@ if(VELMORA_BUILD_GUI)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
-velmora_gzip(${PROJECT_SOURCE_DIR}/packaging/velmora-inspector.1
+# The man page's version and exit statuses come from the build.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/velmora-inspector.1.in
+               ${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1 @ONLY)
+velmora_gzip(${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1
              ${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1.gz)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in
                ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
@@ -54,9 +57,10 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What no shared-library scan sees: the window's platform plugin, and the
-# font the window falls back to where its design font is missing.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+# What no shared-library scan sees: the window's platform plugin, Qt's own
+# Bulgarian texts for its dialogs, and the font the window falls back to
+# where its design font is missing.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/CPackOptions.cmake.in

@@ -2,7 +2,7 @@
 # Runs apt-get only when something is missing, as root or through sudo.
 
 VELMORA_BUILD_PACKAGES="cmake g++ make pkg-config libcrypto++-dev libblkid-dev libcli11-dev
-  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core"
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core"
 VELMORA_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev dpkg-dev locales
   clang-14 libclang-rt-14-dev lintian appstream desktop-file-utils mmdebstrap xvfb xauth xdotool"
 

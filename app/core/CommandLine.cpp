@@ -48,7 +48,7 @@ bool ReadInput(const std::string &path, std::string *bytes, std::string *reason)
     return false;
   }
   if (bytes->size() > kInputLimit) {
-    *reason = std::string("по-голям е от ") + kInputLimitText;
+    *reason = MsgInputTooLarge(kInputLimitText);
     return false;
   }
   return true;
@@ -110,20 +110,18 @@ std::string Quoted(const std::string &path) { return "„" + Visible(PathText(pa
 int Show(const std::string &path, std::ostream &out, std::ostream &err) {
   std::string bytes, reason;
   if (!ReadInput(path, &bytes, &reason)) {
-    Print(err, "Файлът " + Quoted(path) + " не може да бъде прочетен: " + reason + ".");
+    Print(err, MsgCannotRead(Quoted(path), reason));
     return ExitInspectionFailed;
   }
   CConfigurationSummary summary;
   if (!ReadConfigurationFile(bytes, &summary, &reason)) {
-    Print(err, "Файлът " + Quoted(path) + " не е файл с хардуерна конфигурация, какъвто "
-               "инспекторът записва: " + reason + ".");
+    Print(err, MsgNotConfigurationFile(Quoted(path), reason));
     return ExitInspectionFailed;
   }
-  Print(out, "Файл: " + Visible(PathText(path)));
-  Print(out, "Име на компютъра: " + Visible(FileTextToUtf8(summary.Name)));
-  Print(out, "Описание: " + Visible(FileTextToUtf8(summary.Description)));
-  Print(out, "Хардуерна информация: " + std::to_string(summary.HardwareBytes) +
-                 " байта, запечатани (съдържанието им се чете само от Велмора)");
+  Print(out, MsgShowFile(Visible(PathText(path))));
+  Print(out, MsgShowName(Visible(FileTextToUtf8(summary.Name))));
+  Print(out, MsgShowDescription(Visible(FileTextToUtf8(summary.Description))));
+  Print(out, MsgShowHardware(summary.HardwareBytes));
   return ExitWritten;
 }
 
@@ -132,68 +130,37 @@ bool ReadDescription(const std::string &path, std::string *description, std::ost
   std::string reason;
   bool ok = ReadInput(path, description, &reason);
   if (ok && description->find('\0') != std::string::npos) {
-    reason = "съдържа нулев байт";
+    reason = MsgNulByte;
     ok = false;
   }
   if (!ok) {
-    if (path == "-")
-      Print(err, "Описанието от стандартния вход не може да бъде прочетено: " + reason + ".");
-    else
-      Print(err, "Файлът с описанието " + Quoted(path) + " не може да бъде прочетен: " + reason + ".");
+    Print(err, path == "-" ? MsgStandardInputUnreadable(reason)
+                           : MsgDescriptionUnreadable(Quoted(path), reason));
     return false;
   }
   return true;
 }
 
-const char kFooter[] =
-    "With no option the window opens.\n"
-    "\n"
-    "--output takes a new file or an existing regular file that you may write\n"
-    "(a symbolic link is followed, the file it names replaced); - writes the\n"
-    "file to standard output. Devices, pipes, sockets and folders are refused.\n"
-    "--show and --description-file read at most 16 MiB.\n"
-    "\n"
-    "Exit status:\n"
-    "  0    the file was written (or, with --show, read)\n"
-    "  1    the hardware could not be inspected or sealed, the seal key is\n"
-    "       missing or invalid, the file given to --show is not one the\n"
-    "       inspector writes, or memory ran out\n"
-    "  2    the file (or standard output) could not be written\n"
-    "  64   usage error: unknown option, missing value, empty name, a character\n"
-    "       that Windows-1251 cannot hold, a control character, an unreadable\n"
-    "       description file\n"
-    "  69   no option, and no display for the window\n"
-    "  128+N  signal N (SIGINT, SIGTERM, SIGHUP) ended the run; nothing was left\n"
-    "\n"
-    "Environment:\n"
-    "  HARDWARE_SEAL_KEY  the seal key of this deployment (15 letters and\n"
-    "                     digits); overrides the key built into the program\n";
-
-}  // namespace
-
-namespace {
 
 int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
-  CLI::App app("Velmora hardware inspector: writes the hardware configuration file\n"
-               "(*.si) that a Velmora licence is issued for.",
-               "velmora-inspector");
+  CLI::App app(HelpSummary, "velmora-inspector");
   std::string name, output, description, descriptionFile, show;
-  CLI::Option *nameOption = app.add_option("--name", name, "computer name, as the licence shows it")->type_name("NAME");
+  CLI::Option *nameOption = app.add_option("--name", name, HelpName)->type_name("NAME");
   CLI::Option *outputOption =
-      app.add_option("--output", output, "the hardware configuration file to write (- for standard output)")
+      app.add_option("--output", output, HelpOutput)
           ->type_name("FILE");
-  CLI::Option *textOption = app.add_option("--description", description, "description of the computer")->type_name("TEXT");
+  CLI::Option *textOption = app.add_option("--description", description, HelpDescription)->type_name("TEXT");
   CLI::Option *fileOption =
-      app.add_option("--description-file", descriptionFile, "read the description from FILE (- for standard input)")
+      app.add_option("--description-file", descriptionFile, HelpDescriptionFile)
           ->type_name("FILE");
-  CLI::Option *showOption = app.add_option("--show", show, "print what a hardware configuration file holds")
+  CLI::Option *showOption = app.add_option("--show", show, HelpShow)
           ->type_name("FILE");
   textOption->excludes(fileOption);
   showOption->excludes(nameOption)->excludes(outputOption)->excludes(textOption)->excludes(fileOption);
   nameOption->needs(outputOption);
   outputOption->needs(nameOption);
   app.set_version_flag("--version", std::string("velmora-inspector ") + VELMORA_VERSION);
-  app.footer(kFooter);
+  app.footer(HelpFooter);
 
   try {
     app.parse(argc, argv);
@@ -204,15 +171,13 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
     out << "velmora-inspector " << VELMORA_VERSION << std::endl;
     return ExitWritten;
   } catch (const CLI::ParseError &e) {
-    err << "velmora-inspector: " << e.what() << "\n"
-        << "Try 'velmora-inspector --help' for more information." << std::endl;
+    err << "velmora-inspector: " << e.what() << "\n" << UsageTryHelp << std::endl;
     return ExitUsage;
   }
 
   if (!show.empty() || showOption->count() > 0) return Show(show, out, err);
   if (nameOption->count() == 0) {
-    err << "velmora-inspector: --name and --output are needed (or --show FILE)\n"
-        << "Try 'velmora-inspector --help' for more information." << std::endl;
+    err << UsageNameAndOutput << "\n" << UsageTryHelp << std::endl;
     return ExitUsage;
   }
   if (fileOption->count() > 0 && !ReadDescription(descriptionFile, &description, err))
@@ -220,7 +185,7 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
 
   std::string nameUtf8, descriptionUtf8;
   if (!LocaleToUtf8(name, &nameUtf8) || !LocaleToUtf8(description, &descriptionUtf8)) {
-    Print(err, "Името или описанието не са в кодировката на терминала.");
+    Print(err, MsgNotTerminalEncoding);
     return ExitUsage;
   }
   // What Windows Notepad puts before UTF-8 text.
@@ -229,19 +194,14 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
 
   CBatchUi ui(nameUtf8, ToCrLf(descriptionUtf8), output);
   out.flush();  // before the file's bytes, when they go to standard output
-  EInspectionResult result;
-  try {
-    result = RunInspection(&ui);
-  } catch (const EBasicStream &) {
-    Print(err, MsgOutOfMemory);
-    return ExitInspectionFailed;
-  }
+  EInspectionResult result = RunInspectionReportingMemory(&ui);
   // The bytes of "--output -" stand alone on standard output.
   bool toErr = result != InspectionWritten || output == "-";
   for (const std::string &message : ui.Messages()) Print(toErr ? err : out, message);
   switch (result) {
     case InspectionWritten: return ExitWritten;
     case InspectionSealFailed: return ExitInspectionFailed;
+    case InspectionOutOfMemory: return ExitInspectionFailed;
     case InspectionWriteFailed: return ExitWriteFailed;
     default: return ExitUsage;
   }
@@ -274,7 +234,7 @@ int CloseStandardOutput(int status) {
   }
   if (!failed) return status;
   try {
-    Print(std::cerr, std::string("Грешка при записа на стандартния изход: ") + SystemErrorText(code) + ".");
+    Print(std::cerr, MsgStandardOutputFailed(SystemErrorText(code)));
   } catch (const std::bad_alloc &) {
   }
   return status == ExitWritten ? ExitWriteFailed : status;

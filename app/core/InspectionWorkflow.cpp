@@ -1,5 +1,7 @@
 #include "app/core/InspectionWorkflow.h"
 
+#include <new>
+
 #include "app/core/Messages.h"
 #include "app/core/TextCodec.h"
 #include "base/BasicStream.h"
@@ -31,19 +33,18 @@ bool WriteToStandardOutput(CSITextParser *writer, CSISection *output, CFileError
 }  // namespace
 
 EInspectionResult RunInspection(CInspectionUi *ui) {
-  std::string name, description, message;
-  if (ui->GetNameText().empty()) {
+  std::string nameText = ui->GetNameText();
+  if (nameText.empty()) {
     ui->ShowMessage(MsgNameMissing);
     return InspectionNoName;
   }
+  std::string descriptionText = ui->GetDescriptionText();
   // Refuse what the file cannot carry before anything is asked or probed.
-  message = MsgControlCharacter(ui->GetNameText(), ui->GetDescriptionText());
+  std::string name, description;
+  std::string message = MsgControlCharacter(nameText, descriptionText);
+  if (message.empty() && ToFileText(nameText, &name, &message))
+    ToFileText(descriptionText, &description, &message);
   if (!message.empty()) {
-    ui->ShowMessage(message);
-    return InspectionBadCharacter;
-  }
-  if (!ToFileText(ui->GetNameText(), &name, &message) ||
-      !ToFileText(ui->GetDescriptionText(), &description, &message)) {
     ui->ShowMessage(message);
     return InspectionBadCharacter;
   }
@@ -62,15 +63,7 @@ EInspectionResult RunInspection(CInspectionUi *ui) {
     return InspectionSealFailed;
   }
 
-  if (!ToFileText(ui->GetNameText(), &name, &message)) {
-    ui->ShowMessage(message);
-    return InspectionBadCharacter;
-  }
   output.SetRecord("MachineName", name.c_str());
-  if (!ToFileText(ui->GetDescriptionText(), &description, &message)) {
-    ui->ShowMessage(message);
-    return InspectionBadCharacter;
-  }
   output.SetRecord("MachineDescr", description.c_str());
   {
     ULCharHolder hex = HexEncode(hardware.GetBuffer(), hardware.GetSize());
@@ -89,4 +82,15 @@ EInspectionResult RunInspection(CInspectionUi *ui) {
   if (!error.Path.empty()) text += "\n" + MsgFileError(error);
   ui->ShowMessage(text);
   return InspectionWriteFailed;
+}
+
+EInspectionResult RunInspectionReportingMemory(CInspectionUi *ui) {
+  try {
+    return RunInspection(ui);
+  } catch (const EBasicStream &) {
+  } catch (const std::bad_alloc &) {
+  }
+  // What took the memory is gone by now; the message needs little.
+  ui->ShowMessage(MsgOutOfMemory);
+  return InspectionOutOfMemory;
 }

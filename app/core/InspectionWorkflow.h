@@ -31,7 +31,8 @@ enum EInspectionResult {
   InspectionBadCharacter,  // a character Windows-1251 cannot hold, or a control character
   InspectionCancelled,     // the save dialog was cancelled
   InspectionSealFailed,    // the hardware could not be inspected or sealed
-  InspectionWriteFailed    // the file could not be written
+  InspectionWriteFailed,   // the file could not be written
+  InspectionOutOfMemory    // memory ran out (RunInspectionReportingMemory only)
 };
 
 // One run of the workflow. Every outcome but cancelling shows a message; a
@@ -39,6 +40,11 @@ enum EInspectionResult {
 // Catches nothing: running out of memory passes to the caller, with no file
 // written unless the save had begun.
 EInspectionResult RunInspection(CInspectionUi *ui);
+
+// RunInspection as the windows and the command line start it: running out
+// of memory (EBasicStream included) ends the run with MsgOutOfMemory shown
+// instead of passing on, so a window stays as it was.
+EInspectionResult RunInspectionReportingMemory(CInspectionUi *ui);
 
 // The record values the file carries: the typed text in Windows-1251. On a
 // character it cannot hold returns false with the refusal message.

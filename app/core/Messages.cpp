@@ -7,6 +7,15 @@
 #include "platform/Platform.h"
 
 const char ApplicationTitle[] = "Велмора хардуерен инспектор";
+
+const char CaptionLabel1[] = "Име на компютъра:";
+const char CaptionLabel2[] = "Описание:";
+const char CaptionButton1[] = "Преглед...";
+const char CaptionButton2[] = "Изход";
+const char SaveDialogTitle[] = "Създаване на файл с хардуерна конфигурация";
+const char SaveDialogFilter[] = "Хардуерна конфигурация (*.si)|*.si";
+const char SaveDialogDefaultExt[] = "si";
+
 const char MsgNameMissing[] =
     "Задайте името на този компютър, под което той ще се идентифицира пред "
     "лицензната система на Велмора.";
@@ -23,6 +32,75 @@ const char MsgNoDisplay[] =
     "инспекторът работи от командния ред:\n"
     "  velmora-inspector --name ИМЕ --output ФАЙЛ.si\n"
     "(вижте velmora-inspector --help).";
+
+const char HelpSummary[] =
+    "Velmora hardware inspector: writes the hardware configuration file\n"
+    "(*.si) that a Velmora licence is issued for.";
+const char HelpName[] = "computer name, as the licence shows it";
+const char HelpOutput[] = "the hardware configuration file to write (- for standard output)";
+const char HelpDescription[] = "description of the computer";
+const char HelpDescriptionFile[] = "read the description from FILE (- for standard input)";
+const char HelpShow[] = "print what a hardware configuration file holds";
+const char HelpFooter[] =
+    "With no option the window opens.\n"
+    "\n"
+    "--output takes a new file or an existing regular file that you may write\n"
+    "(a symbolic link is followed, the file it names replaced); - writes the\n"
+    "file to standard output. Devices, pipes, sockets and folders are refused.\n"
+    "--show and --description-file read at most 16 MiB.\n"
+    "\n"
+    "Exit status:\n"
+#include "ExitStatusHelp.inc"
+    "\n"
+    "Environment:\n"
+    "  HARDWARE_SEAL_KEY  the seal key of this deployment (15 letters and\n"
+    "                     digits); overrides the key built into the program\n";
+
+const char UsageNameAndOutput[] = "velmora-inspector: --name and --output are needed (or --show FILE)";
+const char UsageTryHelp[] = "Try 'velmora-inspector --help' for more information.";
+const char MsgNotTerminalEncoding[] = "Името или описанието не са в кодировката на терминала.";
+const char MsgNulByte[] = "съдържа нулев байт";
+
+std::string MsgInputTooLarge(const char *limit) { return std::string("по-голям е от ") + limit; }
+
+std::string MsgCannotRead(const std::string &quotedPath, const std::string &reason) {
+  return "Файлът " + quotedPath + " не може да бъде прочетен: " + reason + ".";
+}
+
+std::string MsgNotConfigurationFile(const std::string &quotedPath, const std::string &reason) {
+  return "Файлът " + quotedPath + " не е файл с хардуерна конфигурация, какъвто "
+         "инспекторът записва: " + reason + ".";
+}
+
+std::string MsgDescriptionUnreadable(const std::string &quotedPath, const std::string &reason) {
+  return "Файлът с описанието " + quotedPath + " не може да бъде прочетен: " + reason + ".";
+}
+
+std::string MsgStandardInputUnreadable(const std::string &reason) {
+  return "Описанието от стандартния вход не може да бъде прочетено: " + reason + ".";
+}
+
+std::string MsgStandardOutputFailed(const std::string &reason) {
+  return "Грешка при записа на стандартния изход: " + reason + ".";
+}
+
+std::string MsgShowFile(const std::string &path) { return "Файл: " + path; }
+std::string MsgShowName(const std::string &name) { return "Име на компютъра: " + name; }
+std::string MsgShowDescription(const std::string &description) { return "Описание: " + description; }
+std::string MsgShowHardware(uint32_t bytes) {
+  return "Хардуерна информация: " + std::to_string(bytes) +
+         " байта, запечатани (съдържанието им се чете само от Велмора)";
+}
+
+std::string MsgWindowModuleMissing(const std::string &module, const std::string &errors) {
+  return "velmora-inspector: the window cannot be opened: its module " + module +
+         " is missing or broken." + errors +
+         "\nThe command line works without it; see velmora-inspector --help.";
+}
+
+std::string MsgFolderMissing(const std::string &folder) {
+  return "Папката „" + folder + "“ не съществува.";
+}
 
 std::string MsgFileError(const CFileError &error) {
   std::string path = error.Path == "-" ? std::string("стандартният изход") : PathText(error.Path);

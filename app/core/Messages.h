@@ -1,12 +1,28 @@
-// The texts the inspector shows, in UTF-8. The window shows them as they
-// are; the command line converts them to the terminal's encoding.
+// Every text the inspector shows, in UTF-8: the windows' captions, the
+// messages of the workflow, the command line's help and messages. The
+// windows show them as they are; the command line converts them to the
+// terminal's encoding.
 #ifndef VELMORA_APP_CORE_MESSAGES_H
 #define VELMORA_APP_CORE_MESSAGES_H
 
 #include <cstdint>
 #include <string>
 
+// The title of the windows and of every message box.
 extern const char ApplicationTitle[];
+
+// The window's captions, as TMainForm's controls are named.
+extern const char CaptionLabel1[];   // before CompNameEdit
+extern const char CaptionLabel2[];   // above CompDescrMemo
+extern const char CaptionButton1[];  // runs the inspection
+extern const char CaptionButton2[];  // closes the window
+// The save dialog's title, filter ("description|pattern") and default
+// extension.
+extern const char SaveDialogTitle[];
+extern const char SaveDialogFilter[];
+extern const char SaveDialogDefaultExt[];
+
+// The workflow's messages.
 extern const char MsgNameMissing[];
 extern const char MsgInspectionFailed[];
 extern const char MsgSealKeyInvalid[];
@@ -14,6 +30,40 @@ extern const char MsgWriteFailed[];
 extern const char MsgWritten[];
 extern const char MsgOutOfMemory[];
 extern const char MsgNoDisplay[];
+
+// The command line's help: its summary, each option's line, and the part
+// after the options (the exit statuses among it).
+extern const char HelpSummary[];
+extern const char HelpName[];
+extern const char HelpOutput[];
+extern const char HelpDescription[];
+extern const char HelpDescriptionFile[];
+extern const char HelpShow[];
+extern const char HelpFooter[];
+
+// The command line's own messages. Paths come quoted and safe for the
+// terminal; reasons are whole clauses without the final stop.
+extern const char UsageNameAndOutput[];
+extern const char UsageTryHelp[];
+extern const char MsgNotTerminalEncoding[];
+extern const char MsgNulByte[];
+std::string MsgInputTooLarge(const char *limit);
+std::string MsgCannotRead(const std::string &quotedPath, const std::string &reason);
+std::string MsgNotConfigurationFile(const std::string &quotedPath, const std::string &reason);
+std::string MsgDescriptionUnreadable(const std::string &quotedPath, const std::string &reason);
+std::string MsgStandardInputUnreadable(const std::string &reason);
+std::string MsgStandardOutputFailed(const std::string &reason);
+// What --show prints of a file: its lines, in order.
+std::string MsgShowFile(const std::string &path);
+std::string MsgShowName(const std::string &name);
+std::string MsgShowDescription(const std::string &description);
+std::string MsgShowHardware(uint32_t bytes);
+
+// The program's words when its window module cannot be loaded.
+std::string MsgWindowModuleMissing(const std::string &module, const std::string &errors);
+
+// The save dialog's warning that the folder of the typed name is missing.
+std::string MsgFolderMissing(const std::string &folder);
 
 struct CFileError;
 

@@ -1,20 +1,22 @@
 #include "app/gui/Main.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <new>
+#include <QTranslator>
+#include <limits>
 
 #include "app/gui/MessageBox.h"
 #include "app/core/Messages.h"
 #include "app/gui/SaveDialog.h"
-#include "base/BasicStream.h"
 
 QFont DesignFont() {
   // Fonts with the designed font's metrics come first; the platform's
@@ -34,6 +36,16 @@ QFont DesignFont() {
   font.setBold(false);
   font.setItalic(false);
   return font;
+}
+
+bool LoadQtTranslations() {
+  auto *translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load("qtbase_bg", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+    return true;
+  }
+  delete translator;
+  return false;
 }
 
 namespace {
@@ -65,17 +77,18 @@ TMainForm::TMainForm(QWidget *owner)
   move(339, 228);
   setFixedSize(382, 156);
 
-  Label1 = new QLabel(QString::fromUtf8("Име на компютъра:"), this);
+  Label1 = new QLabel(QString::fromUtf8(CaptionLabel1), this);
   Label1->setObjectName("Label1");
   Label1->setGeometry(8, 20, 101, 13);
 
-  Label2 = new QLabel(QString::fromUtf8("Описание:"), this);
+  Label2 = new QLabel(QString::fromUtf8(CaptionLabel2), this);
   Label2->setObjectName("Label2");
   Label2->setGeometry(8, 48, 53, 13);
 
   CompNameEdit = new QLineEdit(this);
   CompNameEdit->setObjectName("CompNameEdit");
   CompNameEdit->setGeometry(120, 16, 145, 21);
+  CompNameEdit->setMaxLength(std::numeric_limits<int>::max());  // no limit
   Label1->setBuddy(CompNameEdit);
 
   CompDescrMemo = new QPlainTextEdit(this);
@@ -88,13 +101,13 @@ TMainForm::TMainForm(QWidget *owner)
   CompDescrMemo->setTabChangesFocus(true);
   Label2->setBuddy(CompDescrMemo);
 
-  Button1 = new QPushButton(QString::fromUtf8("Преглед..."), this);
+  Button1 = new QPushButton(QString::fromUtf8(CaptionButton1), this);
   Button1->setObjectName("Button1");
   Button1->setGeometry(296, 16, 75, 25);
   Button1->setAutoDefault(false);
   Button1->setDefault(false);
 
-  Button2 = new QPushButton(QString::fromUtf8("Изход"), this);
+  Button2 = new QPushButton(QString::fromUtf8(CaptionButton2), this);
   Button2->setObjectName("Button2");
   Button2->setGeometry(296, 120, 75, 25);
   Button2->setAutoDefault(false);
@@ -112,9 +125,9 @@ TMainForm::TMainForm(QWidget *owner)
 
   SaveDlg = new TSaveDialog(this);
   SaveDlg->setObjectName("SaveDlg");
-  SaveDlg->Title = QString::fromUtf8("Създаване на файл с хардуерна конфигурация");
-  SaveDlg->Filter = QString::fromUtf8("Хардуерна конфигурация (*.si)|*.si");
-  SaveDlg->DefaultExt = "si";
+  SaveDlg->Title = QString::fromUtf8(SaveDialogTitle);
+  SaveDlg->Filter = QString::fromUtf8(SaveDialogFilter);
+  SaveDlg->DefaultExt = QString::fromUtf8(SaveDialogDefaultExt);
   SaveDlg->Options = TSaveDialog::ofHideReadOnly | TSaveDialog::ofNoChangeDir |
                      TSaveDialog::ofPathMustExist | TSaveDialog::ofEnableSizing;
 
@@ -137,15 +150,8 @@ std::string TMainForm::DescriptionText() const {
 }
 
 void TMainForm::Button1Click() {
-  // Qt must not see an exception leave a slot: running out of memory ends
-  // this run with a message and leaves the window as it is.
-  try {
-    RunInspection(this);
-  } catch (const EBasicStream &) {
-    TMessageBox::Show(this, QString::fromUtf8(MsgOutOfMemory));
-  } catch (const std::bad_alloc &) {
-    TMessageBox::Show(this, QString::fromUtf8(MsgOutOfMemory));
-  }
+  // Qt must not see an exception leave a slot.
+  RunInspectionReportingMemory(this);
 }
 
 void TMainForm::Button2Click() { QWidget::close(); }

@@ -45,6 +45,11 @@ class TMainForm : public QWidget, private CInspectionUi {
   void Close() override;
 };
 
+// Installs Qt's own Bulgarian translations, so that Qt's dialogs ("Save",
+// "Cancel", "File name") speak the program's language whatever the locale;
+// false when they are not installed, and Qt's dialogs then stay in English.
+bool LoadQtTranslations();
+
 // The font of the design: "MS Sans Serif", 8 points, where installed; the
 // platform's sans-serif font of the same size otherwise.
 QFont DesignFont();

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "app/core/Messages.h"
 #include "app/gui/MessageBox.h"
 
 namespace {
@@ -51,12 +52,15 @@ QString TSaveDialog::ApplyDefaultExt(const QString &name) const {
 }
 
 bool TSaveDialog::Execute() {
+  // After a warning the dialog opens again on the name just typed.
+  QString retry;
   for (;;) {
-    QString typed;
+    QString typed = retry.isEmpty() ? FileName : retry;
     if (Typer()) {
       if (!Typer()(this, &typed)) return false;
     } else {
       QFileDialog *dialog = CreateDialog();
+      if (!retry.isEmpty()) dialog->selectFile(retry);
       bool accepted = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
       if (accepted) typed = dialog->selectedFiles().first();
       delete dialog;
@@ -64,9 +68,9 @@ bool TSaveDialog::Execute() {
     }
     QString name = QFileInfo(ApplyDefaultExt(typed)).absoluteFilePath();
     if ((Options & ofPathMustExist) && !QFileInfo(name).absoluteDir().exists()) {
-      TMessageBox::Show(m_Owner, QString::fromUtf8("Папката „%1“ не съществува.")
-                                     .arg(QDir::toNativeSeparators(QFileInfo(name).absolutePath())));
-      if (Typer()) return false;  // a test's typer would answer the same again
+      std::string folder = QDir::toNativeSeparators(QFileInfo(name).absolutePath()).toStdString();
+      TMessageBox::Show(m_Owner, QString::fromStdString(MsgFolderMissing(folder)));
+      retry = name;
       continue;
     }
     FileName = name;

@@ -40,8 +40,10 @@ class TSaveDialog : public QObject {
   // name with DefaultExt appended when its last component has no extension.
   QString ApplyDefaultExt(const QString &name) const;
 
-  // While set, Execute asks typer instead of a person: it returns false for
-  // a cancel, or true with the name "typed" into the dialog.
+  // While set, Execute asks typer instead of a person. The name comes in
+  // as the dialog would offer it (FileName, or after a warning the name
+  // just typed); typer returns false for a cancel, or true with the name
+  // "typed" into the dialog.
   static void SetTyper(std::function<bool(TSaveDialog *, QString *)> typer);
 
  private:

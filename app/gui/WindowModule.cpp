@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "app/core/CommandLine.h"
-#include "app/gui/Main.h"
 #include "app/core/Messages.h"
 #include "app/core/TextCodec.h"
+#include "app/gui/Main.h"
+#include "app/gui/MessageBox.h"
 
 namespace {
 
@@ -29,20 +31,25 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext &context, const Q
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int VelmoraRunWindow(int argc, char **argv) {
+  g_Previous = qInstallMessageHandler(OnToolkitMessage);
+  g_Starting = true;
+  QApplication application(argc, argv);
+  g_Starting = false;
+  // What escapes at start-up or from the loop is shown in a box, as the
+  // application object of a window program does, and ends the program.
   try {
-    g_Previous = qInstallMessageHandler(OnToolkitMessage);
-    g_Starting = true;
-    QApplication application(argc, argv);
-    g_Starting = false;
     QApplication::setApplicationName("velmora-inspector");
     QApplication::setDesktopFileName("velmora-inspector");
     QApplication::setWindowIcon(QIcon(":/icons/velmora-inspector.png"));
+    LoadQtTranslations();
     TMainForm mainForm;
     mainForm.setWindowIcon(QApplication::windowIcon());
     mainForm.show();
     application.exec();
+  } catch (const std::bad_alloc &) {
+    TMessageBox::Show(nullptr, QString::fromUtf8(MsgOutOfMemory));
   } catch (const std::exception &e) {
-    std::cerr << "velmora-inspector: " << e.what() << std::endl;
+    TMessageBox::Show(nullptr, QString::fromLocal8Bit(e.what()));
   }
   return 0;
 }

@@ -2,12 +2,10 @@
 
 #include <commdlg.h>
 
-#include <new>
 #include <vector>
 
 #include "app/core/Messages.h"
 #include "app/core/WinTextCodec.h"
-#include "base/BasicStream.h"
 
 namespace {
 
@@ -82,9 +80,9 @@ bool TSaveDialog::Execute(HWND owner) {
 TMainForm::TMainForm()
     : Handle(nullptr), Label1(nullptr), CompNameEdit(nullptr), Label2(nullptr),
       CompDescrMemo(nullptr), Button1(nullptr), Button2(nullptr), m_Font(nullptr) {
-  SaveDlg.Title = Utf8ToWide("Създаване на файл с хардуерна конфигурация");
-  SaveDlg.Filter = Utf8ToWide("Хардуерна конфигурация (*.si)|*.si");
-  SaveDlg.DefaultExt = L"si";
+  SaveDlg.Title = Utf8ToWide(SaveDialogTitle);
+  SaveDlg.Filter = Utf8ToWide(SaveDialogFilter);
+  SaveDlg.DefaultExt = Utf8ToWide(SaveDialogDefaultExt);
   SaveDlg.Options = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_ENABLESIZING |
                     OFN_EXPLORER;
 }
@@ -122,20 +120,20 @@ bool TMainForm::Create(HINSTANCE instance) {
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
   // Created in tab order: the name, the description, Button1, Button2.
-  Label1 = Control(Handle, 0, L"STATIC", Utf8ToWide("Име на компютъра:").c_str(), SS_LEFTNOWORDWRAP, 8,
+  Label1 = Control(Handle, 0, L"STATIC", Utf8ToWide(CaptionLabel1).c_str(), SS_LEFTNOWORDWRAP, 8,
                    20, 101, 13, -1, m_Font);
   CompNameEdit = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 120,
                          16, 145, 21, IdCompNameEdit, m_Font);
   SendMessageW(CompNameEdit, EM_SETLIMITTEXT, 0, 0);  // no length limit
-  Label2 = Control(Handle, 0, L"STATIC", Utf8ToWide("Описание:").c_str(), SS_LEFTNOWORDWRAP, 8, 48, 53,
+  Label2 = Control(Handle, 0, L"STATIC", Utf8ToWide(CaptionLabel2).c_str(), SS_LEFTNOWORDWRAP, 8, 48, 53,
                    13, -1, m_Font);
   CompDescrMemo = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"",
                           WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, 8, 64, 257,
                           81, IdCompDescrMemo, m_Font);
   SendMessageW(CompDescrMemo, EM_SETLIMITTEXT, 0, 0);
-  Button1 = Control(Handle, 0, L"BUTTON", Utf8ToWide("Преглед...").c_str(), WS_TABSTOP | BS_PUSHBUTTON,
+  Button1 = Control(Handle, 0, L"BUTTON", Utf8ToWide(CaptionButton1).c_str(), WS_TABSTOP | BS_PUSHBUTTON,
                     296, 16, 75, 25, IdButton1, m_Font);
-  Button2 = Control(Handle, 0, L"BUTTON", Utf8ToWide("Изход").c_str(), WS_TABSTOP | BS_PUSHBUTTON, 296,
+  Button2 = Control(Handle, 0, L"BUTTON", Utf8ToWide(CaptionButton2).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 296,
                     120, 75, 25, IdButton2, m_Font);
   FitLabel(Label1, m_Font, 120 - 8 - 4);
   FitLabel(Label2, m_Font, 296 - 8 - 4);
@@ -168,6 +166,19 @@ LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM w, LPAR
       if (LOWORD(w) == IdButton1 && HIWORD(w) == BN_CLICKED) form->Button1Click();
       if (LOWORD(w) == IdButton2) form->Button2Click();  // the button or Escape
       return 0;
+    case WM_NEXTDLGCTL:
+      // A multi-line edit asks its dialog to move on when Tab is pressed;
+      // this window is the dialog, and DefWindowProc does nothing with it.
+      {
+        HWND next = LOWORD(l) ? reinterpret_cast<HWND>(w)
+                              : GetNextDlgTabItem(window, GetFocus(), w != 0);
+        if (next == nullptr) return 0;
+        SetFocus(next);
+        // As a dialog does: an edit reached by Tab has its text selected.
+        if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+          SendMessageW(next, EM_SETSEL, 0, -1);
+      }
+      return 0;
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
@@ -179,15 +190,7 @@ LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM w, LPAR
   return DefWindowProcW(window, message, w, l);
 }
 
-void TMainForm::Button1Click() {
-  try {
-    RunInspection(this);
-  } catch (const EBasicStream &) {
-    ShowMessage(MsgOutOfMemory);
-  } catch (const std::bad_alloc &) {
-    ShowMessage(MsgOutOfMemory);
-  }
-}
+void TMainForm::Button1Click() { RunInspectionReportingMemory(this); }
 
 void TMainForm::Button2Click() { Close(); }
 

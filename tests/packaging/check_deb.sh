@@ -21,12 +21,16 @@ for f in ./usr/bin/velmora-inspector \
 done
 grep -q "/velmora-inspector/velmora-window.so\$" <<<"$contents" || { echo "missing from the package: the window module"; fail=1; }
 depends="$(dpkg-deb -f "$deb" Depends)"
-for d in libqt6widgets6 libblkid1 qt6-qpa-plugins fonts-dejavu-core; do
+for d in libqt6widgets6 libblkid1 qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core; do
   grep -q "$d" <<<"$depends" || { echo "missing dependency: $d (Depends: $depends)"; fail=1; }
 done
+dpkg-deb -x "$deb" "$out/root"
+# The man page carries the package's version.
+version="$(dpkg-deb -f "$deb" Version)"
+zcat "$out/root/usr/share/man/man1/velmora-inspector.1.gz" | head -1 | grep -q "\"velmora-inspector $version\"" ||
+  { echo "the man page does not name version $version"; fail=1; }
 # The unpacked program finds its window module: with it the window runs until
 # stopped; without it the program would exit at once with status 1.
-dpkg-deb -x "$deb" "$out/root"
 status=0
 QT_QPA_PLATFORM=offscreen timeout 3 "$out/root/usr/bin/velmora-inspector" >/dev/null 2>&1 || status=$?
 [ $status -eq 124 ] || { echo "the packaged program did not open its window (status $status)"; fail=1; }

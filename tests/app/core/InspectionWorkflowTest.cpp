@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "app/core/Messages.h"
+#include "app/core/TextCodec.h"
 #include "base/BasicStream.h"
 #include "hardware/HardwareSealKey.h"
 #include "si/SITextParser.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/RefusingHeap.h"
 #include "tests/support/SIText.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -152,8 +154,12 @@ TEST_F(InspectionWorkflow, WriteFailureThenRetryProbesAgain) {
   Ui.File = Dir.Path("missing/folder/machine.si");
   EXPECT_EQ(InspectionWriteFailed, RunInspection(&Ui));
   ASSERT_EQ(1u, Ui.Messages.size());
-  EXPECT_EQ(std::string(MsgWriteFailed) + "\n" + Ui.File + ": " + std::strerror(ENOENT),
-            Ui.Messages[0]);
+  // The path, then the system's reason in its own words: ENOENT here,
+  // ERROR_PATH_NOT_FOUND (3) on Windows.
+  const std::string prefix = std::string(MsgWriteFailed) + "\n" + Ui.File + ": ";
+  ASSERT_EQ(0u, Ui.Messages[0].find(prefix)) << Ui.Messages[0];
+  const std::string reason = Ui.Messages[0].substr(prefix.size());
+  EXPECT_TRUE(reason == SystemErrorText(ENOENT) || reason == SystemErrorText(3)) << reason;
   EXPECT_EQ(0, Ui.Closes);
   EXPECT_EQ(1, Fake.SystemInfoCalls);
 
@@ -200,12 +206,50 @@ TEST_F(InspectionWorkflow, CharacterWindows1251CannotHold) {
 TEST_F(InspectionWorkflow, OutOfMemoryPassesThroughWithNoFile) {
   // The hardware stream cannot grow: the description text is written into a
   // stream that refuses every block, so the failure raises.
-  const CStreamHeap refusing = {[](size_t) -> void * { return nullptr; },
-                                [](void *, size_t) -> void * { return nullptr; }, std::free};
-  const CStreamHeap *previous = SetStreamHeap(&refusing);
-  EXPECT_THROW(RunInspection(&Ui), EBasicStream);
-  SetStreamHeap(previous);
+  {
+    RefusingHeap refusing(RefusingHeap::Everything);
+    EXPECT_THROW(RunInspection(&Ui), EBasicStream);
+  }
   EXPECT_EQ(0, Ui.Closes);
   EXPECT_TRUE(Ui.Messages.empty());
   EXPECT_EQ(0u, Dir.Count());
+}
+
+TEST_F(InspectionWorkflow, OutOfMemoryReportedOnceWithNoFile) {
+  EInspectionResult result;
+  {
+    RefusingHeap refusing(RefusingHeap::Everything);
+    result = RunInspectionReportingMemory(&Ui);
+  }
+  EXPECT_EQ(InspectionOutOfMemory, result);
+  ASSERT_EQ(1u, Ui.Messages.size());
+  EXPECT_EQ(MsgOutOfMemory, Ui.Messages[0]);
+  EXPECT_EQ(0, Ui.Closes);
+  EXPECT_EQ(0u, Dir.Count());
+
+  // With memory back, the same run writes the file.
+  Ui.Messages.clear();
+  EXPECT_EQ(InspectionWritten, RunInspectionReportingMemory(&Ui));
+  EXPECT_EQ(1u, Dir.Count());
+}
+
+// Each text is asked of the user interface once.
+TEST_F(InspectionWorkflow, TextsAreReadOnce) {
+  struct CountingUi : FakeUi {
+    int NameReads = 0, DescriptionReads = 0;
+    std::string GetNameText() override {
+      NameReads++;
+      return FakeUi::GetNameText();
+    }
+    std::string GetDescriptionText() override {
+      DescriptionReads++;
+      return FakeUi::GetDescriptionText();
+    }
+  } ui;
+  ui.Name = "PC";
+  ui.Description = "D";
+  ui.File = Dir.Path("once.si");
+  EXPECT_EQ(InspectionWritten, RunInspection(&ui));
+  EXPECT_EQ(1, ui.NameReads);
+  EXPECT_EQ(1, ui.DescriptionReads);
 }

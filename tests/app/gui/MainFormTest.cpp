@@ -17,11 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/gui/MessageBox.h"
 #include "app/core/Messages.h"
+#include "app/gui/MessageBox.h"
 #include "app/gui/SaveDialog.h"
 #include "base/BasicStream.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/RefusingHeap.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/TempDir.h"
@@ -35,7 +36,9 @@ class MainForm : public ::testing::Test {
     TSaveDialog::SetTyper([this](TSaveDialog *dialog, QString *name) {
       Dialogs++;
       SeenFileName = dialog->FileName;
-      if (Typed.isEmpty()) return false;
+      Offered = *name;
+      // Reopened on a name after a warning: a person would now cancel.
+      if (Typed.isEmpty() || *name != dialog->FileName) return false;
       *name = Typed;
       return true;
     });
@@ -54,6 +57,7 @@ class MainForm : public ::testing::Test {
   QStringList Messages;
   QString Typed;
   QString SeenFileName;
+  QString Offered;  // the name the dialog last opened on
   int Dialogs = 0;
 
  private:
@@ -77,7 +81,36 @@ TEST_F(MainForm, CaptionsAndObjectNames) {
   for (const char *name : {"Label1", "CompNameEdit", "Label2", "CompDescrMemo", "Button1", "Button2"})
     EXPECT_NE(nullptr, Form.findChild<QWidget *>(name)) << name;
   EXPECT_NE(nullptr, Form.findChild<TSaveDialog *>("SaveDlg"));
-  EXPECT_EQ(0, Form.CompNameEdit->maxLength() < 32767 ? 1 : 0);  // no limit
+  EXPECT_GE(Form.CompNameEdit->maxLength(), 32767);  // no limit
+}
+
+TEST_F(MainForm, CaptionsComeFromTheTexts) {
+  EXPECT_EQ(Utf8(ApplicationTitle), Form.windowTitle());
+  EXPECT_EQ(Utf8(CaptionLabel1), Form.Label1->text());
+  EXPECT_EQ(Utf8(CaptionLabel2), Form.Label2->text());
+  EXPECT_EQ(Utf8(CaptionButton1), Form.Button1->text());
+  EXPECT_EQ(Utf8(CaptionButton2), Form.Button2->text());
+  EXPECT_EQ(Utf8(SaveDialogTitle), Form.SaveDlg->Title);
+  EXPECT_EQ(Utf8(SaveDialogFilter), Form.SaveDlg->Filter);
+}
+
+// Qt's default would cut the name at 32,767 characters.
+TEST_F(MainForm, LongNameReachesTheFileWhole) {
+  std::string name(40000, 'n');
+  Form.CompNameEdit->setText(QString::fromStdString(name));
+  EXPECT_EQ(name.size(), static_cast<size_t>(Form.CompNameEdit->text().size()));
+  Typed = QString::fromStdString(Dir.Path("long.si"));
+  Form.Button1->click();
+  ASSERT_EQ(1, Messages.size());
+  EXPECT_EQ(Utf8(MsgWritten), Messages[0]);
+  EXPECT_EQ(0u, ReadFile(Dir.Path("long.si")).find("( MachineName=" + name + ";\r\n"));
+}
+
+// Qt's own dialogs speak Bulgarian once its translations are in.
+TEST(QtTranslations, SaveDialogButtonsInBulgarian) {
+  ASSERT_TRUE(LoadQtTranslations()) << "qtbase_bg.qm (qt6-translations-l10n) is not installed";
+  EXPECT_EQ(Utf8("Отказ"), QCoreApplication::translate("QPlatformTheme", "Cancel"));
+  EXPECT_NE("Save", QCoreApplication::translate("QPlatformTheme", "Save"));
 }
 
 TEST_F(MainForm, Geometry) {
@@ -192,6 +225,9 @@ TEST_F(MainForm, ErrorsKeepTheWindowAndTexts) {
   Typed = QString::fromStdString(Dir.Path("missing/x.si"));
   Form.Button1->click();  // the folder does not exist
   EXPECT_EQ(2, Messages.size());
+  EXPECT_EQ(Utf8(MsgFolderMissing(Dir.Path("missing")).c_str()), Messages.last());
+  EXPECT_EQ(3, Dialogs);  // opened again, on the name just typed
+  EXPECT_EQ(Typed, Offered);
   EXPECT_TRUE(Form.isVisible());
 
   Typed = QString::fromStdString(Dir.Path("x.si"));
@@ -234,11 +270,10 @@ TEST_F(MainForm, RefusedCharacterAndSealKey) {
 TEST_F(MainForm, OutOfMemoryLeavesTheWindowOpen) {
   QTest::keyClicks(Form.CompNameEdit, "PC");
   Typed = QString::fromStdString(Dir.Path("x.si"));
-  const CStreamHeap refusing = {[](size_t) -> void * { return nullptr; },
-                                [](void *, size_t) -> void * { return nullptr; }, std::free};
-  const CStreamHeap *previous = SetStreamHeap(&refusing);
-  Form.Button1->click();
-  SetStreamHeap(previous);
+  {
+    RefusingHeap refusing(RefusingHeap::Everything);
+    Form.Button1->click();
+  }
   EXPECT_TRUE(Form.isVisible());
   ASSERT_EQ(1, Messages.size());
   EXPECT_EQ(Utf8(MsgOutOfMemory), Messages[0]);
