@@ -10,7 +10,7 @@
 class CDevicesInfo {
  public:
   CDevicesInfo();  // creates the probes
-  ~CDevicesInfo();
+  virtual ~CDevicesInfo();
 
   // Replaces the contents of section with one subsection per probe that
   // succeeds, named by the probe's id; the section keeps its name.

@@ -15,8 +15,9 @@
 class CVelMachineInfo {
  public:
   CVelMachineInfo() {}  // the machine section starts null
-  // Not virtual: the object is used as a plain local.
-  ~CVelMachineInfo() {}
+  // Virtual, as the operations are: a derived information destroyed through
+  // this class is destroyed whole.
+  virtual ~CVelMachineInfo() {}
 
   // True when the machine section is not null.
   virtual bool IsValid();

@@ -268,7 +268,9 @@ class CPosixPlatform : public CPlatform {
     // or the owner and mode of the file it will replace.
     mode_t mode;
     if (exists) {
-      if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, -1, st.st_gid);
+      if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, -1, st.st_gid) != 0) {
+        // Neither owner nor group is ours to give: the file keeps ours.
+      }
       mode = st.st_mode & 0777;
     } else {
       mode_t mask = ::umask(0);
