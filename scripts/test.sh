@@ -11,15 +11,19 @@ velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_TEST_PACKAGES
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
+echo "== shell scripts" >&2
+# Every script, with no warning: scripts/, .ci/run and the tests' own.
+(cd "$root" && find scripts tests -name '*.sh' -print0 | xargs -0 shellcheck -x .ci/run)
+
 echo "== build and test" >&2
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON
 cmake --build "$root/build" -j"$jobs"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 (cd "$root/build" && ctest --output-on-failure -j"$jobs") | tee -a "$log"
 
 echo "== the same tests with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON
 cmake --build "$root/build-asan" -j"$jobs"
 (cd "$root/build-asan" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

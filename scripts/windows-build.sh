@@ -15,14 +15,13 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
 test="${TEST:-0}"
 
 # Starts a minimal 32-bit x86 program; true when the kernel runs it.
 can_run_i386() {
   local dir status=0
   dir="$(mktemp -d)"
+  # shellcheck disable=SC2016  # ($1 is the assembler's, not the shell's)
   printf '.globl _start\n_start:\n movl $1, %%eax\n movl $42, %%ebx\n int $0x80\n' >"$dir/t.s"
   if as --32 -o "$dir/t.o" "$dir/t.s" 2>/dev/null && ld -m elf_i386 -o "$dir/t" "$dir/t.o" 2>/dev/null; then
     "$dir/t" 2>/dev/null || status=$?
@@ -48,8 +47,8 @@ if [ "$test" = 1 ]; then
   if [ "$wine_bits" = 32 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
       echo "Adding the i386 architecture to dpkg: 32-bit Wine (wine32:i386) runs the 32-bit tests." >&2
-      $sudo dpkg --add-architecture i386
-      $sudo apt-get update -qq
+      velmora_sudo dpkg --add-architecture i386
+      velmora_sudo apt-get update -qq
     fi
     velmora_install wine wine32:i386
   else
@@ -75,10 +74,10 @@ velmora_deb_src() {
   echo "Adding deb-src entries for the machine's own Debian mirrors" \
        "($srcfile$([ -s "$tmp.list" ] && echo ", ${srcfile%.sources}.list")):" \
        "the Windows build compiles Crypto++ $version from Debian's source package." >&2
-  [ -s "$tmp.list" ] && $sudo cp "$tmp.list" "${srcfile%.sources}.list"
-  [ -s "$tmp" ] && $sudo cp "$tmp" "$srcfile"
+  [ -s "$tmp.list" ] && velmora_sudo cp "$tmp.list" "${srcfile%.sources}.list"
+  [ -s "$tmp" ] && velmora_sudo cp "$tmp" "$srcfile"
   rm -f "$tmp" "$tmp.list"
-  $sudo apt-get update -qq
+  velmora_sudo apt-get update -qq
 }
 
 # build_cryptopp TRIPLE DIR: DIR/include/cryptopp and DIR/lib/libcryptopp.a.
@@ -95,6 +94,7 @@ build_cryptopp() {
   fi
   mkdir -p "$cryptopp/obj" "$cryptopp/lib" "$cryptopp/include"
   src="$(find "$cryptopp/src" -mindepth 1 -maxdepth 1 -type d | head -1)"
+  # shellcheck disable=SC2016  # (the compile command is expanded by the inner shell)
   find "$src" -maxdepth 1 -name '*.cpp' |
     grep -vE '/(test|bench[0-9]|validat[0-9]+|datatest|regtest[0-9]|dlltest|fipsalgt|adhoc|pch)\.cpp$' |
     xargs -P"$(nproc)" -I{} sh -c 'o="$4/$(basename "$3" .cpp).o"; [ -s "$o" ] ||
@@ -113,7 +113,7 @@ build_windows() {
   build_cryptopp "$triple" "$build/cryptopp"
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DVELMORA_CRYPTOPP_WIN32="$build/cryptopp" \
-    -DVELMORA_BUILD_TESTS="$tests" >/dev/null
+    -DVELMORA_BUILD_TESTS="$tests" -DVELMORA_WERROR=ON >/dev/null
   cmake --build "$build" -j"$(nproc)"
   echo "built $build/app/velmora-inspector.exe" >&2
 }
@@ -125,7 +125,10 @@ run_windows_tests() {
   [ -d "$WINEPREFIX" ] || "$loader" wineboot -i >/dev/null 2>&1 || true
   # Wine reads Bulgarian arguments through the host's locale: a private copy.
   export LOCPATH="$build/locale"
-  [ -d "$LOCPATH/bg_BG.UTF-8" ] || { mkdir -p "$LOCPATH" && localedef -i bg_BG -f UTF-8 "$LOCPATH/bg_BG.UTF-8" 2>/dev/null || true; }
+  if [ ! -d "$LOCPATH/bg_BG.UTF-8" ]; then
+    mkdir -p "$LOCPATH"
+    localedef -i bg_BG -f UTF-8 "$LOCPATH/bg_BG.UTF-8" 2>/dev/null || true
+  fi
   (cd "$build" && ctest --output-on-failure)
 
   # A batch run of the .exe, read by the Linux build and checked against it.

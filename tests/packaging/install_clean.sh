@@ -44,6 +44,7 @@ mmdebstrap --quiet --variant=minbase --mode=root \
 # host; the mounts and processes live in namespaces of their own and go
 # with them.
 inside_exec() {
+  # shellcheck disable=SC2016  # (expanded by the inner shell)
   exec unshare --mount --pid --fork --kill-child sh -c '
     root="$1"; shift
     mount -t proc proc "$root/proc"
@@ -58,6 +59,7 @@ inside() { (inside_exec "$@"); }
 
 cp "$deb" "$root/tmp/"
 inside apt-get update -qq
+# shellcheck disable=SC2016  # (dpkg-query's field, not the shell's)
 before="$(inside dpkg-query -W -f='${Package}\n' | sort)"
 if inside env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "/tmp/$(basename "$deb")" >"$work/apt.log" 2>&1; then
   ok "apt installs the package and what it declares"
@@ -130,6 +132,7 @@ while read -r path; do
 done <<<"$files"
 if inside dpkg-query -W velmora-inspector >/dev/null 2>&1; then left="$left (the package is still known to dpkg)"; fi
 if [ -z "$left" ]; then ok "removal leaves nothing of the package"; else fail "left after removal:$left"; fi
+# shellcheck disable=SC2016
 after="$(inside dpkg-query -W -f='${Package}\n' | sort)"
 [ "$(comm -23 <(echo "$before") <(echo "$after") | wc -l)" = 0 ] || fail "installing and removing took away packages of the base system"
 

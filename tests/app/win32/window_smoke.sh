@@ -24,7 +24,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
 # A window manager, where there is one, draws the frame for the picture.
 if command -v openbox >/dev/null; then
   openbox >/dev/null 2>&1 &
