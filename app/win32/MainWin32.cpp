@@ -2,6 +2,8 @@
 
 #include <commdlg.h>
 
+#include <exception>
+#include <new>
 #include <vector>
 
 #include "app/core/Messages.h"
@@ -217,8 +219,20 @@ void TMainForm::Close() {
 }
 
 int RunWin32Window() {
-  TMainForm form;
-  if (!form.Create(GetModuleHandleW(nullptr))) return 0;
-  form.Run();
+  // What escapes at start-up or from the loop is shown in a box, as the
+  // application object of a window program does, and ends the program.
+  try {
+    TMainForm form;
+    if (!form.Create(GetModuleHandleW(nullptr))) return 0;
+    form.Run();
+  } catch (const std::bad_alloc &) {
+    MessageBoxW(nullptr, Utf8ToWide(MsgOutOfMemory).c_str(), Utf8ToWide(ApplicationTitle).c_str(),
+                MB_OK);
+  } catch (const std::exception &e) {
+    // The exception's text is in the ANSI code page.
+    std::string title;
+    WideToAnsi(Utf8ToWide(ApplicationTitle), &title);
+    MessageBoxA(nullptr, e.what(), title.c_str(), MB_OK);
+  }
   return 0;
 }

@@ -56,7 +56,8 @@ class TMainForm : private CInspectionUi {
   HFONT m_Font;
 };
 
-// The program's window, from the entry point.
+// The program's window, from the entry point; an exception that escapes it
+// is shown in a box.
 int RunWin32Window();
 
 #endif

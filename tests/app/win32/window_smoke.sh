@@ -1,7 +1,8 @@
 #!/bin/bash
 # Smoke test of the Win32 window under Wine and Xvfb: the window opens with
-# its caption, a screenshot is taken, and Escape closes it (the program then
-# exits). Usage: window_smoke.sh EXE SCREENSHOT
+# its caption, a screenshot is taken, Tab moves from the description memo on
+# to Button1, which opens the save dialog, and Escape closes it (the program
+# then exits). Usage: window_smoke.sh EXE SCREENSHOT
 # WINE names the loader (wine for a 32-bit program, /usr/lib/wine/wine64 for
 # a 64-bit one).
 set -euo pipefail
@@ -54,6 +55,29 @@ mkdir -p "$(dirname "$shot")"
 import -window root -crop 430x230+320+200 +repage "$shot" 2>/dev/null || true
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
 sleep 0.3
+# Tab leaves the description memo for Button1, which opens the save
+# dialog; Escape cancels the dialog.
+xdotool type --delay 50 "PC"
+xdotool key --delay 100 Tab
+xdotool type --delay 50 "notes"
+xdotool key --delay 100 Tab space
+dialog=""
+for _ in $(seq 50); do
+  dialog="$(xdotool search --onlyvisible --name "Създаване на файл с хардуерна конфигурация" 2>/dev/null | tail -1 || true)"
+  [ -n "$dialog" ] && break
+  sleep 0.2
+done
+if [ -z "$dialog" ]; then
+  echo "FAIL: Tab in the description did not reach Button1 (no save dialog)"
+  exit 1
+fi
+xdotool key --clearmodifiers Escape
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name "Създаване на файл с хардуерна конфигурация" >/dev/null 2>&1 || break
+  sleep 0.2
+done
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
+sleep 0.3
 xdotool key --clearmodifiers Escape || xdotool key --window "$window" Escape
 for _ in $(seq 50); do
   kill -0 "$app" 2>/dev/null || break
@@ -64,4 +88,4 @@ if kill -0 "$app" 2>/dev/null; then
   exit 1
 fi
 app=""
-echo "window smoke test: 1 passed, 0 failed"
+echo "window smoke test: 2 passed, 0 failed"
