@@ -149,7 +149,7 @@ build_windows mingw-i686.cmake "$root/build-win" "$([ "$test" = 1 ] && [ "$wine_
 bash "$root/tests/windows/check_pe.sh" "$root/build-win/app/velmora-inspector.exe"
 
 if [ "$wine_bits" = 32 ]; then
-  run_windows_tests "$root/build-win" wine 32
+  run_windows_tests "$root/build-win" /usr/bin/wine 32
   echo "windows tests: under 32-bit Wine"
 else
   build_windows mingw-x86_64.cmake "$root/build-win64" ON
