@@ -4,6 +4,7 @@
 #define VELMORA_HARDWARE_DEVICEINFO_H
 
 #include "base/ULCharHolder.h"
+#include "platform/Platform.h"
 #include "si/SISection.h"
 
 class CDeviceInfo {
@@ -16,6 +17,9 @@ class CDeviceInfo {
   // False when the device could not be read; the caller then discards the
   // section with anything written into it.
   virtual bool Inspect(CSISection *section) = 0;
+  // Where the last Inspect read its values, and whether they will last;
+  // absent before the first.
+  virtual CValueSource GetSource() { return CValueSource(); }
 };
 
 #endif

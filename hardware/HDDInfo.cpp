@@ -10,10 +10,17 @@ bool CHDDInfo::Probe() {
   char directory[264];
   std::memset(directory, 0, sizeof directory);
   // Without a system directory there is no volume to ask.
-  if (platform->GetWindowsDirectoryA(directory, 260) == 0) return false;
+  if (platform->GetWindowsDirectoryA(directory, 260) == 0) {
+    m_Source.Set("GetWindowsDirectoryA", "", ValueAbsent);
+    return false;
+  }
   directory[3] = '\0';  // only the root, such as C:\, is asked
   uint32_t serial = 0;
-  if (!platform->GetVolumeInformationA(directory, &serial)) return false;
+  m_Source = CValueSource();
+  if (!platform->GetVolumeInformationA(directory, &serial, &m_Source)) {
+    m_Source.Stability = ValueAbsent;
+    return false;
+  }
   std::snprintf(m_SerialNumber, sizeof m_SerialNumber, "%X", serial);
   return true;
 }

@@ -12,12 +12,14 @@ class CHDDInfo : public CDeviceInfo {
   // Stores SerialNumber; false, with the section untouched, when the volume
   // cannot be queried.
   bool Inspect(CSISection *section) override;
+  CValueSource GetSource() override { return m_Source; }
 
   // Reads the serial number into the probe; on failure the old text stays.
   bool Probe();
 
  private:
   char m_SerialNumber[12];  // 1 to 8 upper-case hexadecimal digits
+  CValueSource m_Source;
 };
 
 #endif

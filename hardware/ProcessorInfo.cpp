@@ -19,7 +19,8 @@ bool CProcessorInfo::Probe() {
   }
   SystemInfo system;
   std::memset(&system, 0, sizeof system);
-  platform->GetSystemInfo(&system);
+  m_Source = CValueSource();
+  platform->GetSystemInfo(&system, &m_Source);
 
   char text[12];
   std::snprintf(text, sizeof text, "%lX",

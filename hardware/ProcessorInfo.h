@@ -12,6 +12,7 @@ class CProcessorInfo : public CDeviceInfo {
   ULCharHolder GetDescription() override { return "Processor"; }
   // Stores Type, Level and Revision, in this order.
   bool Inspect(CSISection *section) override;
+  CValueSource GetSource() override { return m_Source; }
 
   // Reads the three texts anew; cannot fail.
   bool Probe();
@@ -20,6 +21,7 @@ class CProcessorInfo : public CDeviceInfo {
   ULCharHolder m_Type;
   ULCharHolder m_Level;
   ULCharHolder m_Revision;
+  CValueSource m_Source;
 };
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "hardware/DevicesInfo.h"
 #include "hardware/HardwareSealKey.h"
+#include "hardware/MachineReport.h"
 #include "si/SITextParser.h"
 
 bool CVelMachineInfo::IsValid() { return !m_Machine.IsNull(); }
@@ -22,10 +23,33 @@ CSISection *CVelMachineInfo::SetInfo(CSISection *source) {
   return &m_Machine;
 }
 
-void CVelMachineInfo::InspectMachine() {
+void CVelMachineInfo::InspectMachine(CMachineReport *report) {
   CDevicesInfo devices;
   m_Machine.Clear();
   devices.Collect(&m_Machine);
+  if (report == nullptr) return;
+  report->Devices.clear();
+  for (uint32_t i = 0; i < devices.GetCount(); i++) {
+    CDeviceInfo *device = devices.GetDevice(i);
+    CDeviceReport entry;
+    entry.Id = device->GetId().Get();
+    entry.Description = device->GetDescription().Get();
+    entry.Source = device->GetSource();
+    // The records are read back from the section that is sealed.
+    CSISection *section = m_Machine.GetSection(entry.Id.c_str());
+    if (section->IsNull()) {
+      entry.Source.Stability = ValueAbsent;
+    } else {
+      for (uint32_t j = 0; j < section->GetItemCount(); j++) {
+        const CSIBase *item = section->GetItem(j);
+        if (item->GetType() != CSIBase::TypeRecord) continue;
+        const char *value = static_cast<const CSIRecord *>(item)->ValueRef().Get();
+        const char *name = item->NameRef().Get();
+        entry.Records.emplace_back(name ? name : "", value ? value : "");
+      }
+    }
+    report->Devices.push_back(entry);
+  }
 }
 
 namespace {

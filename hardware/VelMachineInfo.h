@@ -12,6 +12,8 @@
 #include "base/ULCharHolder.h"
 #include "si/SISection.h"
 
+class CMachineReport;
+
 class CVelMachineInfo {
  public:
   CVelMachineInfo() {}  // the machine section starts null
@@ -28,7 +30,8 @@ class CVelMachineInfo {
 
   // Probes this computer's devices into the machine section: one subsection
   // per device that could be read, "HDD" then "CPU". The section is unnamed.
-  void InspectMachine();
+  // A report, when given, gets every probe's records and source.
+  void InspectMachine(CMachineReport *report = nullptr);
 
  private:
   CVelMachineInfo(const CVelMachineInfo &);

@@ -25,6 +25,27 @@ struct SystemInfo {
   uint16_t wProcessorRevision;
 };
 
+// Where a hardware value came from, and whether it will still be the same
+// when the machine is inspected again later.
+enum EValueStability {
+  ValueStable,    // a block device's file-system UUID, a volume serial, the processor
+  ValueUnstable,  // an identity the system makes up, such as an overlay's: it
+                  // changes when the container or file system is recreated
+  ValueAbsent     // no value could be read
+};
+
+struct CValueSource {
+  std::string Name;    // the call or file the value came from, such as "CPUID"
+  std::string Detail;  // what was asked, such as the device or file-system type; may be empty
+  EValueStability Stability = ValueAbsent;
+
+  void Set(const std::string &name, const std::string &detail, EValueStability stability) {
+    Name = name;
+    Detail = detail;
+    Stability = stability;
+  }
+};
+
 // Why a file operation failed, as leveldb's PosixError(filename, errno) tells
 // it: the path the caller named and the system's error code (errno, or
 // GetLastError on Windows). Code 0 means no failure was recorded.
@@ -73,10 +94,13 @@ class CPlatform {
   // buffer of size bytes; returns its length, 0 on failure.
   virtual uint32_t GetWindowsDirectoryA(char *buffer, uint32_t size) = 0;
   // The serial number of the volume whose root is given; false on failure.
-  virtual bool GetVolumeInformationA(const char *root, uint32_t *serial) = 0;
+  // A source, when given, tells where the number came from (or, on failure,
+  // what was tried last).
+  virtual bool GetVolumeInformationA(const char *root, uint32_t *serial,
+                                     CValueSource *source = nullptr) = 0;
   // Fills what fits in info->dwOSVersionInfoSize bytes.
   virtual bool GetVersionExA(OSVersionInfo *info) = 0;
-  virtual void GetSystemInfo(SystemInfo *info) = 0;
+  virtual void GetSystemInfo(SystemInfo *info, CValueSource *source = nullptr) = 0;
 
   // Creates a new, empty file that is to replace target and reports its
   // name; null on failure, with the reason in error. Target is the file a

@@ -189,8 +189,8 @@ class CPosixPlatform : public CPlatform {
     return 1;
   }
 
-  bool GetVolumeInformationA(const char *root, uint32_t *serial) override {
-    return ReadVolumeSerial(root, serial);
+  bool GetVolumeInformationA(const char *root, uint32_t *serial, CValueSource *source) override {
+    return ReadVolumeSerial(root, serial, source);
   }
 
   // Always the NT platform, with the kernel's release as the version.
@@ -210,9 +210,10 @@ class CPosixPlatform : public CPlatform {
     return true;
   }
 
-  void GetSystemInfo(SystemInfo *info) override {
+  void GetSystemInfo(SystemInfo *info, CValueSource *source) override {
     std::memset(info, 0, sizeof *info);
 #if defined(__i386__) || defined(__x86_64__)
+    if (source != nullptr) source->Set("CPUID", "leaf 1", ValueStable);
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
       DecodeX86Signature(eax, info);
@@ -224,6 +225,7 @@ class CPosixPlatform : public CPlatform {
 #else
     // Elsewhere the kernel's figures: architecture as the level, variant and
     // revision as the revision.
+    if (source != nullptr) source->Set("/proc/cpuinfo", "", ValueStable);
     info->dwProcessorType = 0;
     info->wProcessorLevel =
         static_cast<uint16_t>(CpuInfoValue("CPU architecture"));

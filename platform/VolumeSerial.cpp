@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <sys/statfs.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -43,9 +44,10 @@ bool UuidFromLinks(dev_t dev, std::string *uuid) {
 
 // The UUID from libblkid's probe of the device itself, where it may be read.
 // The probe writes no cache.
-bool UuidFromBlkid(dev_t dev, std::string *uuid) {
+bool UuidFromBlkid(dev_t dev, std::string *uuid, std::string *name) {
   char *device = blkid_devno_to_devname(dev);
   if (device == nullptr) return false;
+  *name = device;
   blkid_probe probe = blkid_new_probe_from_filename(device);
   std::free(device);
   if (probe == nullptr) return false;
@@ -94,20 +96,64 @@ bool SerialFromFsid(uint32_t word0, uint32_t word1, uint32_t *serial) {
   return true;
 }
 
-bool ReadVolumeSerial(const char *path, uint32_t *serial) {
+namespace {
+
+const char kLinksSource[] = "/dev/disk/by-uuid";
+const char kBlkidSource[] = "libblkid";
+const char kFsidSource[] = "statfs f_fsid";
+
+std::string FileSystemName(unsigned long type) {
+  switch (type) {
+    case 0xEF53: return "ext2/ext3/ext4";
+    case 0x58465342: return "xfs";
+    case 0x9123683E: return "btrfs";
+    case 0x794C7630: return "overlay";
+    case 0x01021994: return "tmpfs";
+    case 0x65735546: return "fuse";
+    case 0x6969: return "nfs";
+    case 0x2FC12FC1: return "zfs";
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%lX", type);
+  return text;
+}
+
+}  // namespace
+
+bool ReadVolumeSerial(const char *path, uint32_t *serial, CValueSource *source) {
+  CValueSource ignored;
+  if (source == nullptr) source = &ignored;
   struct stat st;
-  if (stat(path, &st) != 0) return false;
-  std::string uuid;
+  if (stat(path, &st) != 0) {
+    source->Set("stat", path, ValueAbsent);
+    return false;
+  }
+  std::string uuid, device;
   // Anonymous devices (major 0: btrfs subvolumes, overlays, tmpfs) have no
   // block device to ask.
-  if (major(st.st_dev) != 0 &&
-      (UuidFromLinks(st.st_dev, &uuid) || UuidFromBlkid(st.st_dev, &uuid)) &&
-      SerialFromUuid(uuid.c_str(), serial))
-    return true;
+  bool blockDevice = major(st.st_dev) != 0;
+  if (blockDevice) {
+    if (UuidFromLinks(st.st_dev, &uuid) && SerialFromUuid(uuid.c_str(), serial)) {
+      source->Set(kLinksSource, std::string(kLinksSource) + "/" + uuid, ValueStable);
+      return true;
+    }
+    if (UuidFromBlkid(st.st_dev, &uuid, &device) && SerialFromUuid(uuid.c_str(), serial)) {
+      source->Set(kBlkidSource, device, ValueStable);
+      return true;
+    }
+  }
   struct statfs fs;
-  if (statfs(path, &fs) != 0) return false;
+  if (statfs(path, &fs) != 0) {
+    source->Set(kFsidSource, path, ValueAbsent);
+    return false;
+  }
   uint32_t words[2];
   static_assert(sizeof fs.f_fsid >= sizeof words, "f_fsid holds two words");
   std::memcpy(words, &fs.f_fsid, sizeof words);
-  return SerialFromFsid(words[0], words[1], serial);
+  unsigned long type = static_cast<unsigned long>(fs.f_type);
+  bool ok = SerialFromFsid(words[0], words[1], serial);
+  bool lasting = blockDevice || type == 0x9123683E;
+  source->Set(kFsidSource, FileSystemName(type),
+              !ok ? ValueAbsent : lasting ? ValueStable : ValueUnstable);
+  return ok;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/Platform.h"
+
 // From the filesystem UUID as libblkid and udev spell it (hexadecimal digits,
 // dashes ignored, either case):
 //   8 digits (FAT "1A2B-3C4D", exFAT): that number, as Windows shows it;
@@ -22,6 +24,10 @@ bool SerialFromFsid(uint32_t word0, uint32_t word1, uint32_t *serial);
 
 // The serial number of the filesystem mounted at path: from its UUID when
 // one can be read (udev's by-uuid links, then libblkid), else from f_fsid.
-bool ReadVolumeSerial(const char *path, uint32_t *serial);
+// Source, when given, names which of these gave it. An f_fsid is unstable
+// unless the filesystem lies on a block device or is btrfs (whose f_fsid
+// comes from its UUID): the others take theirs from what a container gets
+// anew when it is recreated (an overlay from its upper folder).
+bool ReadVolumeSerial(const char *path, uint32_t *serial, CValueSource *source = nullptr);
 
 #endif

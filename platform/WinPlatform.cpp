@@ -72,10 +72,11 @@ class CWinPlatform : public CPlatform {
     return ::GetWindowsDirectoryA(buffer, size);
   }
 
-  bool GetVolumeInformationA(const char *root, uint32_t *serial) override {
+  bool GetVolumeInformationA(const char *root, uint32_t *serial, CValueSource *source) override {
     DWORD number = 0;
-    if (!::GetVolumeInformationA(root, nullptr, 0, &number, nullptr, nullptr, nullptr, 0))
-      return false;
+    bool ok = ::GetVolumeInformationA(root, nullptr, 0, &number, nullptr, nullptr, nullptr, 0) != 0;
+    if (source != nullptr) source->Set("GetVolumeInformationA", root, ok ? ValueStable : ValueAbsent);
+    if (!ok) return false;
     *serial = number;
     return true;
   }
@@ -93,7 +94,8 @@ class CWinPlatform : public CPlatform {
     return ok != 0;
   }
 
-  void GetSystemInfo(SystemInfo *info) override {
+  void GetSystemInfo(SystemInfo *info, CValueSource *source) override {
+    if (source != nullptr) source->Set("GetSystemInfo", "", ValueStable);
     SYSTEM_INFO system;
     std::memset(&system, 0, sizeof system);
     ::GetSystemInfo(&system);

@@ -6,6 +6,7 @@
 #include "app/core/TextCodec.h"
 #include "base/BasicStream.h"
 #include "hardware/HardwareSealKey.h"
+#include "hardware/MachineReport.h"
 #include "hardware/VelMachineInfo.h"
 #include "platform/Platform.h"
 #include "si/SISection.h"
@@ -32,7 +33,7 @@ bool WriteToStandardOutput(CSITextParser *writer, CSISection *output, CFileError
 
 }  // namespace
 
-EInspectionResult RunInspection(CInspectionUi *ui) {
+EInspectionResult RunInspection(CInspectionUi *ui, CMachineReport *report) {
   std::string nameText = ui->GetNameText();
   if (nameText.empty()) {
     ui->ShowMessage(MsgNameMissing);
@@ -55,7 +56,9 @@ EInspectionResult RunInspection(CInspectionUi *ui) {
   CVelMachineInfo machine;
   CBasicStream hardware(4096, nullptr);
 
-  machine.InspectMachine();
+  CMachineReport ownReport;
+  if (report == nullptr) report = &ownReport;
+  machine.InspectMachine(report);
   if (!SealHardware(&machine, &hardware, 0)) {
     std::string text = MsgInspectionFailed;
     if (GetHardwareSealKeyStatus() != SealKeyValid) text += std::string("\n") + MsgSealKeyInvalid;
@@ -74,7 +77,9 @@ EInspectionResult RunInspection(CInspectionUi *ui) {
   CFileError error;
   if (fileName == "-" ? WriteToStandardOutput(&writer, &output, &error)
                       : writer.SaveToFile(fileName.c_str(), &output, &error)) {
-    ui->ShowMessage(MsgWritten);
+    std::string text = MsgWritten;
+    if (report->HasUnstableValue()) text += std::string("\n") + MsgUnstableIdentity;
+    ui->ShowMessage(text);
     ui->Close();
     return InspectionWritten;
   }

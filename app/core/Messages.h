@@ -30,6 +30,8 @@ extern const char MsgWriteFailed[];
 extern const char MsgWritten[];
 extern const char MsgOutOfMemory[];
 extern const char MsgNoDisplay[];
+// The second line of MsgWritten when a sealed value will not last.
+extern const char MsgUnstableIdentity[];
 
 // The command line's help: its summary, each option's line, and the part
 // after the options (the exit statuses among it).

@@ -18,6 +18,9 @@ class FakePlatform : public CPlatform {
   uint32_t PlatformId = PlatformWin32NT;
   uint32_t MinorVersion = 1;
   SystemInfo System = {586, 6, 0x0801};
+  // Where the fake says its values came from.
+  CValueSource VolumeSource = Source("GetVolumeInformationA", ValueStable);
+  CValueSource SystemSource = Source("GetSystemInfo", ValueStable);
   std::vector<std::string> VolumeRoots;  // the roots asked for
   int SystemInfoCalls = 0;
 
@@ -33,9 +36,13 @@ class FakePlatform : public CPlatform {
     std::memcpy(buffer, WindowsDirectory.c_str(), WindowsDirectory.size() + 1);
     return static_cast<uint32_t>(WindowsDirectory.size());
   }
-  bool GetVolumeInformationA(const char *root, uint32_t *serial) override {
+  bool GetVolumeInformationA(const char *root, uint32_t *serial, CValueSource *source) override {
     VolumeRoots.push_back(root);
-    if (VolumeFails) return false;
+    if (source != nullptr) *source = VolumeSource;
+    if (VolumeFails) {
+      if (source != nullptr) source->Stability = ValueAbsent;
+      return false;
+    }
     *serial = Serial;
     return true;
   }
@@ -47,8 +54,9 @@ class FakePlatform : public CPlatform {
     info->dwPlatformId = PlatformId;
     return true;
   }
-  void GetSystemInfo(SystemInfo *info) override {
+  void GetSystemInfo(SystemInfo *info, CValueSource *source) override {
     SystemInfoCalls++;
+    if (source != nullptr) *source = SystemSource;
     *info = System;
   }
 
@@ -74,6 +82,12 @@ class FakePlatform : public CPlatform {
   }
   bool ReadFile(const char *name, uint32_t limit, std::string *bytes, CFileError *error) override {
     return Default()->ReadFile(name, limit, bytes, error);
+  }
+
+  static CValueSource Source(const char *name, EValueStability stability) {
+    CValueSource source;
+    source.Set(name, "", stability);
+    return source;
   }
 
   // The error code the made-up faults report: an I/O error.

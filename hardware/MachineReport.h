@@ -1,0 +1,34 @@
+// CMachineReport: what an inspection read and where each device's values
+// came from. InspectMachine fills it from the very probes whose records it
+// seals, so a report never disagrees with the sealed block.
+#ifndef VELMORA_HARDWARE_MACHINEREPORT_H
+#define VELMORA_HARDWARE_MACHINEREPORT_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Platform.h"
+
+struct CDeviceReport {
+  std::string Id;           // the device's subsection, such as "HDD"
+  std::string Description;  // such as "Hard disk drive"
+  // The records sealed for the device, in order; none for an absent device.
+  std::vector<std::pair<std::string, std::string>> Records;
+  CValueSource Source;  // Stability is ValueAbsent when the device was not read
+};
+
+class CMachineReport {
+ public:
+  // One entry per probe of the device list, in its order, read or not.
+  std::vector<CDeviceReport> Devices;
+
+  // True when a sealed value will not survive the container or file system
+  // being recreated.
+  bool HasUnstableValue() const;
+};
+
+// "stable", "unstable" or "absent".
+const char *StabilityName(EValueStability stability);
+
+#endif
