@@ -3,7 +3,7 @@
 # Runs apt-get only when something is missing, as root or through sudo.
 
 # shellcheck disable=SC2034  # (the scripts that source this file use both lists)
-VELMORA_BUILD_PACKAGES="cmake g++ make pkg-config libcrypto++-dev libblkid-dev libcli11-dev
+VELMORA_BUILD_PACKAGES="cmake g++ make pkg-config libcrypto++-dev libblkid-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core"
 # shellcheck disable=SC2034
 VELMORA_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev dpkg-dev locales

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/core/CommandLineText.h"
 #include "app/core/ConfigurationFile.h"
 #include "app/core/InspectionWorkflow.h"
+#include "app/core/JsonOutput.h"
+#include "app/core/MachineCommands.h"
 #include "app/core/Messages.h"
 #include "app/core/TextCodec.h"
 #include "base/BasicStream.h"
@@ -38,8 +41,8 @@ std::string ToCrLf(const std::string &text) {
 const uint32_t kInputLimit = 16 * 1024 * 1024;
 const char kInputLimitText[] = "16 MiB";
 
-// Reads a file (standard input for "-") of at most kInputLimit bytes. On
-// failure returns false with the reason (UTF-8) in reason.
+}  // namespace
+
 bool ReadInput(const std::string &path, std::string *bytes, std::string *reason) {
   CFileError error;
   if (!CPlatform::Current()->ReadFile(path == "-" ? nullptr : path.c_str(), kInputLimit + 1, bytes,
@@ -53,6 +56,8 @@ bool ReadInput(const std::string &path, std::string *bytes, std::string *reason)
   }
   return true;
 }
+
+namespace {
 
 // The workflow's user interface on the command line: the texts come from
 // the arguments, the file name is taken as given, messages are kept for the
@@ -74,13 +79,12 @@ class CBatchUi : public CInspectionUi {
   std::vector<std::string> m_Messages;
 };
 
+}  // namespace
+
 void Print(std::ostream &stream, const std::string &utf8) {
   stream << Utf8ToLocale(utf8) << std::endl;
 }
 
-// Text from a received file, safe for a terminal: CR LF and LF are line
-// breaks, a tab stays, every other control character (C0, DEL, C1) is shown
-// as \xHH or \uHHHH rather than acted on.
 std::string Visible(const std::string &utf8) {
   std::string result;
   char code[8];
@@ -104,10 +108,11 @@ std::string Visible(const std::string &utf8) {
   return result;
 }
 
-// What a file name looks like in a message.
 std::string Quoted(const std::string &path) { return "„" + Visible(PathText(path)) + "“"; }
 
-int Show(const std::string &path, std::ostream &out, std::ostream &err) {
+namespace {
+
+int Show(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
   std::string bytes, reason;
   if (!ReadInput(path, &bytes, &reason)) {
     Print(err, MsgCannotRead(Quoted(path), reason));
@@ -117,6 +122,12 @@ int Show(const std::string &path, std::ostream &out, std::ostream &err) {
   if (!ReadConfigurationFile(bytes, &summary, &reason)) {
     Print(err, MsgNotConfigurationFile(Quoted(path), reason));
     return ExitInspectionFailed;
+  }
+  if (json) {
+    out << ShowJson(PathText(path), FileTextToUtf8(summary.Name),
+                    FileTextToUtf8(summary.Description), summary.HardwareBytes)
+        << std::endl;
+    return ExitWritten;
   }
   Print(out, MsgShowFile(Visible(PathText(path))));
   Print(out, MsgShowName(Visible(FileTextToUtf8(summary.Name))));
@@ -155,8 +166,21 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
           ->type_name("FILE");
   CLI::Option *showOption = app.add_option("--show", show, HelpShow)
           ->type_name("FILE");
+  std::string check;
+  bool json = false;
+  CLI::Option *probeOption =
+      app.add_flag("--probe", HelpProbe);
+  CLI::Option *checkOption =
+      app.add_option("--check", check, HelpCheck)
+          ->type_name("FILE");
+  CLI::Option *jsonOption =
+      app.add_flag("--json", json, HelpJson);
   textOption->excludes(fileOption);
-  showOption->excludes(nameOption)->excludes(outputOption)->excludes(textOption)->excludes(fileOption);
+  for (CLI::Option *query : {showOption, probeOption, checkOption}) {
+    query->excludes(nameOption)->excludes(outputOption)->excludes(textOption)->excludes(fileOption);
+    for (CLI::Option *other : {showOption, probeOption, checkOption})
+      if (other != query) query->excludes(other);
+  }
   nameOption->needs(outputOption);
   outputOption->needs(nameOption);
   app.set_version_flag("--version", std::string("velmora-inspector ") + VELMORA_VERSION);
@@ -175,7 +199,14 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
     return ExitUsage;
   }
 
-  if (!show.empty() || showOption->count() > 0) return Show(show, out, err);
+  if (jsonOption->count() > 0 && showOption->count() + probeOption->count() + checkOption->count() == 0) {
+    err << "velmora-inspector: --json goes with --show, --probe or --check\n"
+        << "Try 'velmora-inspector --help' for more information." << std::endl;
+    return ExitUsage;
+  }
+  if (showOption->count() > 0) return Show(show, json, out, err);
+  if (probeOption->count() > 0) return RunProbe(json, out);
+  if (checkOption->count() > 0) return RunCheck(check, json, out, err);
   if (nameOption->count() == 0) {
     err << UsageNameAndOutput << "\n" << UsageTryHelp << std::endl;
     return ExitUsage;
@@ -197,7 +228,12 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   EInspectionResult result = RunInspectionReportingMemory(&ui);
   // The bytes of "--output -" stand alone on standard output.
   bool toErr = result != InspectionWritten || output == "-";
-  for (const std::string &message : ui.Messages()) Print(toErr ? err : out, message);
+  for (const std::string &message : ui.Messages()) {
+    // A warning under the success message goes with the errors.
+    size_t lineEnd = result == InspectionWritten ? message.find('\n') : std::string::npos;
+    Print(toErr ? err : out, message.substr(0, lineEnd));
+    if (lineEnd != std::string::npos) Print(err, message.substr(lineEnd + 1));
+  }
   switch (result) {
     case InspectionWritten: return ExitWritten;
     case InspectionSealFailed: return ExitInspectionFailed;

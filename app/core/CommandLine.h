@@ -1,5 +1,6 @@
-// The command line: a batch inspection without a window, and --show to see
-// what a hardware configuration file holds.
+// The command line: a batch inspection without a window; --show to see
+// what a hardware configuration file holds, --probe what a run would seal,
+// --check whether a file still matches this machine.
 #ifndef VELMORA_APP_CORE_COMMANDLINE_H
 #define VELMORA_APP_CORE_COMMANDLINE_H
 
@@ -8,8 +9,10 @@
 // Exit statuses.
 enum {
   ExitWritten = 0,
-  ExitInspectionFailed = 1,  // also: --show of a file that does not read; out of memory
+  ExitInspectionFailed = 1,  // also: --show or --check of a file that does not read or
+                             // open; out of memory
   ExitWriteFailed = 2,       // also: standard output could not be written
+  ExitMachineDiffers = 3,    // --check: the file opened, and the machine differs from it
   ExitUsage = 64,
   ExitNoDisplay = 69,        // no arguments, and no display for the window
   ExitSignal = 128           // plus the signal that ended a write

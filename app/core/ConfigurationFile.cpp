@@ -30,7 +30,7 @@ bool Refuse(std::string *reason, const char *text) {
 }  // namespace
 
 bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,
-                           std::string *reason) {
+                           std::string *reason, std::string *hardware) {
   if (bytes.size() >= UINT32_MAX) return Refuse(reason, "файлът е твърде голям");
   CBasicStream stream(bytes.empty() ? 1 : static_cast<uint32_t>(bytes.size()), nullptr);
   if (!stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size())))
@@ -64,5 +64,6 @@ bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summ
   summary->Name = ValueOf(root.GetItem(0));
   summary->Description = ValueOf(root.GetItem(1));
   summary->HardwareBytes = static_cast<uint32_t>(hex.size() / 2);
+  if (hardware != nullptr) hardware->swap(hex);
   return true;
 }

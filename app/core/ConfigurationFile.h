@@ -16,8 +16,9 @@ struct CConfigurationSummary {
 // MachineName, MachineDescr and Hardware, in this order, Hardware being
 // non-empty upper-case hexadecimal of whole 8-byte blocks: the tree read
 // from them writes back as the same bytes. Otherwise false, with the reason
-// (UTF-8) in reason when given.
+// (UTF-8) in reason when given. Hardware, when given, gets the sealed
+// block's hexadecimal text.
 bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,
-                           std::string *reason = nullptr);
+                           std::string *reason = nullptr, std::string *hardware = nullptr);
 
 #endif

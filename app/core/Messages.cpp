@@ -46,13 +46,45 @@ const char HelpOutput[] = "the hardware configuration file to write (- for stand
 const char HelpDescription[] = "description of the computer";
 const char HelpDescriptionFile[] = "read the description from FILE (- for standard input)";
 const char HelpShow[] = "print what a hardware configuration file holds";
+const char HelpProbe[] =
+    "print the device description a run would seal, with each value's source and stability; "
+    "needs no key, writes nothing";
+const char HelpCheck[] =
+    "open FILE's sealed block with this installation's key and compare it with this machine, "
+    "record by record";
+const char HelpJson[] = "with --show, --probe or --check: one JSON object (UTF-8) on standard output";
 const char HelpFooter[] =
     "With no option the window opens.\n"
     "\n"
     "--output takes a new file or an existing regular file that you may write\n"
     "(a symbolic link is followed, the file it names replaced); - writes the\n"
     "file to standard output. Devices, pipes, sockets and folders are refused.\n"
-    "--show and --description-file read at most 16 MiB.\n"
+    "--show, --check and --description-file read at most 16 MiB.\n"
+    "\n"
+    "--probe prints each device, where its values came from and whether they\n"
+    "last: stable (a file-system UUID, a volume serial, the processor),\n"
+    "unstable (an overlay or other anonymous file system, which a recreated\n"
+    "container replaces) or absent (not read, not sealed). For example:\n"
+    "  HDD (Hard disk drive): /dev/disk/by-uuid (/dev/disk/by-uuid/0b6f...), устойчив\n"
+    "    SerialNumber=C4F19A2\n"
+    "  CPU (Processor): CPUID (leaf 1), устойчив\n"
+    "    Type=24A\n"
+    "--check prints each record with the file's value, the machine's and a\n"
+    "verdict, then whether the machine matches:\n"
+    "  HDD SerialNumber: във файла C4F19A2, на машината 5E0A11B7 — различава се\n"
+    "  CPU Type: във файла 24A, на машината 24A — съвпада\n"
+    "  Машината се различава от файла: HDD.\n"
+    "A batch run that seals an unstable value still writes the file, and warns\n"
+    "on standard error that it stops matching once the container or file\n"
+    "system is recreated.\n"
+    "\n"
+    "--json prints one JSON object instead:\n"
+    "  --show   {\"file\", \"name\", \"description\", \"hardware_bytes\": 96}\n"
+    "  --probe  {\"devices\": [{\"device\": \"HDD\", \"description\",\n"
+    "            \"records\": {\"SerialNumber\": \"C4F19A2\"}, \"source\", \"detail\",\n"
+    "            \"stability\": \"stable\"|\"unstable\"|\"absent\"}, ...]}\n"
+    "  --check  {\"match\": false, \"differing\": [\"HDD\"], \"records\": [{\"device\",\n"
+    "            \"record\", \"file\", \"machine\" (null where absent), \"match\"}]}\n"
     "\n"
     "Exit status:\n"
 #include "ExitStatusHelp.inc"

@@ -41,6 +41,9 @@ extern const char HelpOutput[];
 extern const char HelpDescription[];
 extern const char HelpDescriptionFile[];
 extern const char HelpShow[];
+extern const char HelpProbe[];
+extern const char HelpCheck[];
+extern const char HelpJson[];
 extern const char HelpFooter[];
 
 // The command line's own messages. Paths come quoted and safe for the

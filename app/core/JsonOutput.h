@@ -1,0 +1,30 @@
+// The --json forms of --show, --probe and --check: one JSON object each, in
+// UTF-8, for scripts. The shapes are part of the program's interface; add
+// keys, never rename or drop one.
+//
+//   --show:  {"file": F, "name": N, "description": D, "hardware_bytes": 96}
+//   --probe: {"devices": [{"device": "HDD", "description": "Hard disk drive",
+//             "records": {"SerialNumber": "C4F19A2"}, "source": "libblkid",
+//             "detail": "/dev/sda1", "stability": "stable"}, ...]}
+//   --check: {"match": false, "differing": ["HDD"],
+//             "records": [{"device": "HDD", "record": "SerialNumber",
+//             "file": "C4F19A2", "machine": "9A2C4F1", "match": false}, ...]}
+// stability is "stable", "unstable" or "absent" (records then {}); a side
+// that lacks a record has null for its value.
+#ifndef VELMORA_APP_CORE_JSONOUTPUT_H
+#define VELMORA_APP_CORE_JSONOUTPUT_H
+
+#include <string>
+#include <vector>
+
+#include "app/core/ConfigurationFile.h"
+#include "hardware/HardwareCheck.h"
+#include "hardware/MachineReport.h"
+
+// Texts are UTF-8; a byte that is not is replaced by U+FFFD.
+std::string ShowJson(const std::string &fileUtf8, const std::string &nameUtf8,
+                     const std::string &descriptionUtf8, uint32_t hardwareBytes);
+std::string ProbeJson(const CMachineReport &report);
+std::string CheckJson(const std::vector<CRecordVerdict> &verdicts);
+
+#endif

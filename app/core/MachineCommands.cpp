@@ -1,0 +1,120 @@
+#include "app/core/MachineCommands.h"
+
+#include <iostream>
+#include <vector>
+
+#include "app/core/CommandLine.h"
+#include "app/core/CommandLineText.h"
+#include "app/core/ConfigurationFile.h"
+#include "app/core/JsonOutput.h"
+#include "app/core/Messages.h"
+#include "app/core/TextCodec.h"
+#include "hardware/HardwareCheck.h"
+#include "hardware/MachineReport.h"
+#include "hardware/VelMachineInfo.h"
+
+namespace {
+
+const char *StabilityText(EValueStability stability) {
+  switch (stability) {
+    case ValueStable: return "устойчив";
+    case ValueUnstable:
+      return "неустойчив (сменя се, когато контейнерът или файловата система бъдат създадени "
+             "наново)";
+    default: return "липсва (не се запечатва)";
+  }
+}
+
+std::string SourceText(const CValueSource &source) {
+  std::string text = source.Name.empty() ? std::string("?") : source.Name;
+  if (!source.Detail.empty()) text += " (" + source.Detail + ")";
+  return text;
+}
+
+std::string ValueText(bool present, const std::string &value) {
+  return present ? Visible(value) : std::string("(няма)");
+}
+
+std::string VerdictText(const CRecordVerdict &verdict) {
+  if (!verdict.OnMachine) return "липсва на машината";
+  if (!verdict.InFile) return "липсва във файла";
+  return verdict.Match() ? "съвпада" : "различава се";
+}
+
+std::string Joined(const std::vector<std::string> &items) {
+  std::string text;
+  for (const std::string &item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+}  // namespace
+
+int RunProbe(bool json, std::ostream &out) {
+  CVelMachineInfo machine;
+  CMachineReport report;
+  machine.InspectMachine(&report);
+  if (json) {
+    out << ProbeJson(report) << std::endl;
+    return ExitWritten;
+  }
+  for (const CDeviceReport &device : report.Devices) {
+    Print(out, device.Id + " (" + device.Description + "): " + Visible(SourceText(device.Source)) +
+                   ", " + StabilityText(device.Source.Stability));
+    for (const auto &record : device.Records)
+      Print(out, "  " + Visible(record.first) + "=" + Visible(record.second));
+  }
+  return ExitWritten;
+}
+
+int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
+  std::string bytes, reason;
+  if (!ReadInput(path, &bytes, &reason)) {
+    Print(err, "Файлът " + Quoted(path) + " не може да бъде прочетен: " + reason + ".");
+    return ExitInspectionFailed;
+  }
+  CConfigurationSummary summary;
+  std::string hex;
+  if (!ReadConfigurationFile(bytes, &summary, &reason, &hex)) {
+    Print(err, "Файлът " + Quoted(path) + " не е файл с хардуерна конфигурация, какъвто "
+               "инспекторът записва: " + reason + ".");
+    return ExitInspectionFailed;
+  }
+  CSISection sealed;
+  switch (UnsealHardware(hex.c_str(), &sealed)) {
+    case UnsealOpened: break;
+    case UnsealKeyInvalid:
+      Print(err, MsgSealKeyInvalid);
+      return ExitInspectionFailed;
+    case UnsealOtherKey:
+      Print(err, "Хардуерната информация във файла " + Quoted(path) +
+                     " не се отваря с ключа на тази инсталация: най-вероятно е запечатана с "
+                     "друг ключ (от друга инсталация на инспектора).");
+      return ExitInspectionFailed;
+    default:
+      Print(err, "Хардуерната информация във файла " + Quoted(path) +
+                     " не се отваря: файлът изглежда повреден (част от блоковете ѝ не се "
+                     "разшифроват до текст).");
+      return ExitInspectionFailed;
+  }
+
+  CVelMachineInfo machine;
+  machine.InspectMachine();
+  CSISection current;
+  machine.GetInfo(&current);
+  std::vector<CRecordVerdict> verdicts = CompareDescriptions(sealed, current);
+  std::vector<std::string> differing = DifferingDevices(verdicts);
+  if (json) {
+    out << CheckJson(verdicts) << std::endl;
+  } else {
+    Print(out, "Файл: " + Visible(PathText(path)));
+    for (const CRecordVerdict &verdict : verdicts)
+      Print(out, Visible(verdict.Device) + " " + Visible(verdict.Record) + ": във файла " +
+                     ValueText(verdict.InFile, verdict.File) + ", на машината " +
+                     ValueText(verdict.OnMachine, verdict.Machine) + " — " + VerdictText(verdict));
+    if (differing.empty())
+      Print(out, "Машината съвпада с файла.");
+    else
+      Print(out, "Машината се различава от файла: " + Visible(Joined(differing)) + ".");
+  }
+  return differing.empty() ? ExitWritten : ExitMachineDiffers;
+}

@@ -1,0 +1,20 @@
+// --probe and --check: what a batch run would seal, and whether a file
+// still matches this machine. Both inspect the machine exactly as the
+// batch run does (CVelMachineInfo::InspectMachine with a report).
+#ifndef VELMORA_APP_CORE_MACHINECOMMANDS_H
+#define VELMORA_APP_CORE_MACHINECOMMANDS_H
+
+#include <iosfwd>
+#include <string>
+
+// Prints the device description with each device's source and stability;
+// needs no key and writes nothing. Returns ExitWritten.
+int RunProbe(bool json, std::ostream &out);
+
+// Opens the file's sealed block with this installation's key and compares
+// it with the machine. ExitWritten when every record matches,
+// ExitMachineDiffers when some do not, ExitInspectionFailed when the file
+// cannot be read or opened (the message says why, and which is likely).
+int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream &err);
+
+#endif
