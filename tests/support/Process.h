@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,14 @@ struct ProcessResult {
   std::string Err;
 };
 
+// Setup, when given, runs in the child before the program starts; when it
+// fails the child ends with kSetupFailed.
+const int kSetupFailed = 125;
+
 inline ProcessResult RunProcess(const std::vector<std::string> &args,
                                 const std::vector<std::string> &env,
-                                const std::string &input = "") {
+                                const std::string &input = "",
+                                const std::function<bool()> &setup = nullptr) {
   int in[2], out[2], err[2];
   ProcessResult result;
   if (pipe(in) || pipe(out) || pipe(err)) return result;
@@ -29,6 +35,7 @@ inline ProcessResult RunProcess(const std::vector<std::string> &args,
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (setup && !setup()) _exit(kSetupFailed);
     std::vector<char *> argv, envp;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);

@@ -1,0 +1,238 @@
+// --check's verdicts, --probe and the warning against the fake platform,
+// through the command line in this process.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <clocale>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core/CommandLine.h"
+#include "app/core/InspectionWorkflow.h"
+#include "app/core/Messages.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const char kKey[] = "TestKey12345678";
+
+struct Output {
+  int Status;
+  std::string Out, Err;
+};
+
+Output Command(std::vector<std::string> args) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  args.insert(args.begin(), "velmora-inspector");
+  std::vector<char *> argv;
+  for (std::string &arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  std::ostringstream out, err;
+  int status = RunCommandLine(static_cast<int>(args.size()), argv.data(), out, err);
+  return {status, out.str(), err.str()};
+}
+
+// A file the fake machine writes under key.
+std::string WriteFileUnder(FakePlatform *fake, const char *key, const std::string &path) {
+  ScopedPlatform scoped(fake);
+  ScopedEnv env("HARDWARE_SEAL_KEY", key);
+  Output r = Command({"--name", "PC", "--output", path});
+  EXPECT_EQ(0, r.Status) << r.Err;
+  return ReadFile(path);
+}
+
+// The file with one hexadecimal digit of the sealed block changed.
+std::string Damaged(std::string bytes) {
+  size_t at = bytes.find("( Hardware=") + 11 + 20;
+  bytes[at] = bytes[at] == '0' ? '1' : '0';
+  return bytes;
+}
+
+}  // namespace
+
+TEST(CheckCommand, Verdicts) {
+  TempDir dir;
+  FakePlatform writer;
+  std::string good = WriteFileUnder(&writer, kKey, dir.Path("good.si"));
+  WriteFileUnder(&writer, "OtherKey1234567", dir.Path("other.si"));
+  WriteFile(dir.Path("damaged.si"), Damaged(good));
+  WriteFile(dir.Path("text.si"), "just some notes\n");
+
+  struct Case {
+    const char *name;
+    const char *file;
+    uint32_t serial;
+    uint16_t revision;
+    bool volumeFails;
+    int status;
+    std::vector<std::string> differing;  // with status 3
+    const char *err;                     // a part of stderr with status 1
+  } cases[] = {
+      {"match", "good.si", 0x0C4F19A2, 0x0801, false, 0, {}, ""},
+      {"serial changed", "good.si", 0x5E0A11B7, 0x0801, false, 3, {"HDD"}, ""},
+      {"CPU changed", "good.si", 0x0C4F19A2, 0x0A01, false, 3, {"CPU"}, ""},
+      {"volume gone", "good.si", 0x0C4F19A2, 0x0801, true, 3, {"HDD"}, ""},
+      {"both changed", "good.si", 1, 1, false, 3, {"HDD", "CPU"}, ""},
+      {"another key", "other.si", 0x0C4F19A2, 0x0801, false, 1, {}, "друг ключ"},
+      {"damaged hex", "damaged.si", 0x0C4F19A2, 0x0801, false, 1, {}, "повреден"},
+      {"not a hardware file", "text.si", 0x0C4F19A2, 0x0801, false, 1, {},
+       "не е файл с хардуерна конфигурация"},
+      {"missing file", "absent.si", 0x0C4F19A2, 0x0801, false, 1, {}, "absent.si"},
+  };
+  for (const Case &c : cases) {
+    FakePlatform machine;
+    machine.Serial = c.serial;
+    machine.System.wProcessorRevision = c.revision;
+    machine.VolumeFails = c.volumeFails;
+    ScopedPlatform scoped(&machine);
+    ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
+
+    Output text = Command({"--check", dir.Path(c.file)});
+    Output json = Command({"--check", dir.Path(c.file), "--json"});
+    EXPECT_EQ(c.status, text.Status) << c.name << ": " << text.Err;
+    EXPECT_EQ(c.status, json.Status) << c.name;
+    EXPECT_EQ(std::string::npos, (text.Out + text.Err + json.Out + json.Err).find(kKey));
+    if (c.status == 1) {
+      EXPECT_NE(std::string::npos, text.Err.find(c.err)) << c.name << ": " << text.Err;
+      EXPECT_EQ("", text.Out);
+      EXPECT_EQ("", json.Out);
+      continue;
+    }
+    nlohmann::json result = nlohmann::json::parse(json.Out);
+    EXPECT_EQ(c.status == 0, result.at("match").get<bool>()) << c.name;
+    EXPECT_EQ(c.differing, result.at("differing").get<std::vector<std::string>>()) << c.name;
+    ASSERT_EQ(4u, result.at("records").size()) << c.name;
+    for (const auto &record : result["records"]) {
+      bool differs = false;
+      for (const std::string &device : c.differing) differs = differs || record["device"] == device;
+      if (record["record"] == "Type" || record["record"] == "Level") differs = false;
+      if (c.volumeFails && record["device"] == "HDD") {
+        EXPECT_TRUE(record["machine"].is_null());
+      }
+      EXPECT_EQ(!differs, record["match"].get<bool>()) << c.name << " " << record.dump();
+    }
+    EXPECT_EQ("C4F19A2", result["records"][0]["file"]);
+    if (c.status == 3) {
+      std::string names;
+      for (const std::string &device : c.differing) names += (names.empty() ? "" : ", ") + device;
+      EXPECT_NE(std::string::npos,
+                text.Out.find("Машината се различава от файла: " + names + ".")) << text.Out;
+      EXPECT_NE(std::string::npos, text.Out.find(c.volumeFails ? "липсва на машината" : "различава се"))
+          << text.Out;
+    } else {
+      EXPECT_NE(std::string::npos,
+                text.Out.find("HDD SerialNumber: във файла C4F19A2, на машината C4F19A2 — съвпада\n"))
+          << text.Out;
+    }
+  }
+}
+
+TEST(CheckCommand, HostileFilesAreRefusedQuickly) {
+  TempDir dir;
+  std::string head = "( MachineName=PC;\r\n( MachineDescr=;\r\n( Hardware=";
+  struct Case {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      // 8 MiB of sealed-looking hexadecimal: opens to nothing.
+      {"huge.si", head + std::string(8u << 20, 'A') + ";\r\n"},
+      {"absurd.si", head + std::string(4u << 20, 'Z') + ";\r\n"},
+      {"oversized.si", head + std::string(17u << 20, '0') + ";\r\n"},
+      {"nul.si", std::string("( MachineName=\0;\r\n", 18)},
+  };
+  FakePlatform machine;
+  ScopedPlatform scoped(&machine);
+  ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
+  for (const Case &c : cases) {
+    WriteFile(dir.Path(c.name), c.bytes);
+    Output r = Command({"--check", dir.Path(c.name), "--json"});
+    EXPECT_EQ(1, r.Status) << c.name;
+    EXPECT_NE(std::string::npos, r.Err.find(c.name)) << r.Err.substr(0, 300);
+    EXPECT_EQ("", r.Out);
+  }
+}
+
+TEST(CheckCommand, KeyMissingIsSaid) {
+  TempDir dir;
+  FakePlatform machine;
+  WriteFileUnder(&machine, kKey, dir.Path("good.si"));
+  ScopedPlatform scoped(&machine);
+  ScopedEnv env("HARDWARE_SEAL_KEY", "short");
+  Output r = Command({"--check", dir.Path("good.si")});
+  EXPECT_EQ(1, r.Status);
+  EXPECT_NE(std::string::npos, r.Err.find(MsgSealKeyInvalid)) << r.Err;
+}
+
+TEST(ProbeCommand, ReportsTheFakeSourcesAndNeedsNoKey) {
+  FakePlatform machine;
+  machine.VolumeSource = FakePlatform::Source("statfs f_fsid", ValueUnstable);
+  machine.VolumeSource.Detail = "overlay";
+  ScopedPlatform scoped(&machine);
+  ScopedEnv env("HARDWARE_SEAL_KEY", nullptr);
+  Output json = Command({"--probe", "--json"});
+  ASSERT_EQ(0, json.Status) << json.Err;
+  EXPECT_EQ(nlohmann::json::parse(R"({"devices": [
+      {"device": "HDD", "description": "Hard disk drive", "records": {"SerialNumber": "C4F19A2"},
+       "source": "statfs f_fsid", "detail": "overlay", "stability": "unstable"},
+      {"device": "CPU", "description": "Processor",
+       "records": {"Type": "24A", "Level": "6", "Revision": "801"},
+       "source": "GetSystemInfo", "detail": "", "stability": "stable"}]})"),
+            nlohmann::json::parse(json.Out));
+  // Records keep the order in which they are sealed.
+  EXPECT_LT(json.Out.find("\"Type\""), json.Out.find("\"Level\""));
+  EXPECT_LT(json.Out.find("\"Level\""), json.Out.find("\"Revision\""));
+
+  Output text = Command({"--probe"});
+  EXPECT_EQ(0, text.Status);
+  EXPECT_EQ(0u, text.Out.find("HDD (Hard disk drive): statfs f_fsid (overlay), неустойчив ("))
+      << text.Out;
+  EXPECT_NE(std::string::npos,
+            text.Out.find("\n  SerialNumber=C4F19A2\nCPU (Processor): GetSystemInfo, устойчив\n"
+                          "  Type=24A\n  Level=6\n  Revision=801\n"))
+      << text.Out;
+
+  machine.VolumeFails = true;
+  nlohmann::json absent = nlohmann::json::parse(Command({"--probe", "--json"}).Out);
+  EXPECT_EQ("absent", absent["devices"][0]["stability"]);
+  EXPECT_TRUE(absent["devices"][0]["records"].empty());
+}
+
+TEST(ShowCommand, JsonHoldsNameDescriptionAndSize) {
+  TempDir dir;
+  WriteFile(dir.Path("pc.si"), "( MachineName=\xCF\xCA \"1\";\r\n( MachineDescr=\xF0\xE5\xE4 1\r\n"
+                               "\\;2\\\\;\r\n( Hardware=0011223344556677;\r\n");
+  Output r = Command({"--show", dir.Path("pc.si"), "--json"});
+  ASSERT_EQ(0, r.Status) << r.Err;
+  nlohmann::json json = nlohmann::json::parse(r.Out);
+  EXPECT_EQ(dir.Path("pc.si"), json.at("file"));
+  EXPECT_EQ("ПК \"1\"", json.at("name"));
+  EXPECT_EQ("ред 1\r\n;2\\", json.at("description"));
+  EXPECT_EQ(8, json.at("hardware_bytes"));
+
+  EXPECT_EQ(64, Command({"--json"}).Status);
+  EXPECT_EQ(64, Command({"--json", "--name", "PC", "--output", dir.Path("x.si")}).Status);
+  EXPECT_EQ(64, Command({"--probe", "--check", dir.Path("pc.si")}).Status);
+  EXPECT_EQ(64, Command({"--probe", "--name", "PC"}).Status);
+}
+
+TEST(Warning, UnstableVolumeAddsASecondLineToTheSuccessMessage) {
+  TempDir dir;
+  struct Case {
+    EValueStability stability;
+    bool warns;
+  } cases[] = {{ValueStable, false}, {ValueUnstable, true}};
+  for (const Case &c : cases) {
+    FakePlatform machine;
+    machine.VolumeSource = FakePlatform::Source("statfs f_fsid", c.stability);
+    ScopedPlatform scoped(&machine);
+    ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
+    Output r = Command({"--name", "PC", "--output", dir.Path("pc.si")});
+    EXPECT_EQ(0, r.Status);
+    EXPECT_EQ(std::string(MsgWritten) + "\n", r.Out);
+    EXPECT_EQ(c.warns ? std::string(MsgUnstableIdentity) + "\n" : "", r.Err);
+    EXPECT_NE("", ReadFile(dir.Path("pc.si")));
+  }
+}
