@@ -184,7 +184,8 @@ TEST(CommandLine, ShowRefusesWhatIsNotAConfigurationFile) {
 TEST(CommandLine, HelpAndVersion) {
   ProcessResult help = Inspector({"--help"});
   EXPECT_EQ(0, help.Status);
-  for (const char *part : {"--name", "--output", "--description-file", "--show", "HARDWARE_SEAL_KEY",
+  for (const char *part : {"--name", "--output", "--description-file", "--show", "--probe", "--check",
+                           "--json", "\"stability\"", "HARDWARE_SEAL_KEY",
                            "64", "Exit status"})
     EXPECT_NE(std::string::npos, help.Out.find(part)) << part;
   ProcessResult version = Inspector({"--version"});
