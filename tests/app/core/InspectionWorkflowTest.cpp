@@ -12,6 +12,7 @@
 #include "app/core/TextCodec.h"
 #include "base/BasicStream.h"
 #include "hardware/HardwareSealKey.h"
+#include "hardware/MachineReport.h"
 #include "si/SITextParser.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/RefusingHeap.h"
@@ -252,4 +253,14 @@ TEST_F(InspectionWorkflow, TextsAreReadOnce) {
   EXPECT_EQ(InspectionWritten, RunInspection(&ui));
   EXPECT_EQ(1, ui.NameReads);
   EXPECT_EQ(1, ui.DescriptionReads);
+
+TEST_F(InspectionWorkflow, UnstableVolumeWarnsOnTheSecondLineOfTheSuccessMessage) {
+  Fake.VolumeSource = FakePlatform::Source("statfs f_fsid", ValueUnstable);
+  CMachineReport report;
+  ASSERT_EQ(InspectionWritten, RunInspection(&Ui, &report));
+  ASSERT_EQ(1u, Ui.Messages.size());
+  EXPECT_EQ(std::string(MsgWritten) + "\n" + MsgUnstableIdentity, Ui.Messages[0]);
+  EXPECT_TRUE(report.HasUnstableValue());
+  // The file is written all the same.
+  EXPECT_NE(std::string::npos, ReadFile(Ui.File).find("( Hardware="));
 }
