@@ -11,6 +11,7 @@
 #include "app/core/CommandLine.h"
 #include "app/core/InspectionWorkflow.h"
 #include "app/core/Messages.h"
+#include "app/core/TextCodec.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -34,6 +35,10 @@ Output Command(std::vector<std::string> args) {
   int status = RunCommandLine(static_cast<int>(args.size()), argv.data(), out, err);
   return {status, out.str(), err.str()};
 }
+
+// Text output is in the terminal's encoding (the console's code page on
+// Windows).
+std::string Local(const std::string &utf8) { return Utf8ToLocale(utf8); }
 
 // A file the fake machine writes under key.
 std::string WriteFileUnder(FakePlatform *fake, const char *key, const std::string &path) {
@@ -96,7 +101,7 @@ TEST(CheckCommand, Verdicts) {
     EXPECT_EQ(c.status, json.Status) << c.name;
     EXPECT_EQ(std::string::npos, (text.Out + text.Err + json.Out + json.Err).find(kKey));
     if (c.status == 1) {
-      EXPECT_NE(std::string::npos, text.Err.find(c.err)) << c.name << ": " << text.Err;
+      EXPECT_NE(std::string::npos, text.Err.find(Local(c.err))) << c.name << ": " << text.Err;
       EXPECT_EQ("", text.Out);
       EXPECT_EQ("", json.Out);
       continue;
@@ -119,12 +124,12 @@ TEST(CheckCommand, Verdicts) {
       std::string names;
       for (const std::string &device : c.differing) names += (names.empty() ? "" : ", ") + device;
       EXPECT_NE(std::string::npos,
-                text.Out.find("Машината се различава от файла: " + names + ".")) << text.Out;
-      EXPECT_NE(std::string::npos, text.Out.find(c.volumeFails ? "липсва на машината" : "различава се"))
+                text.Out.find(Local("Машината се различава от файла: " + names + "."))) << text.Out;
+      EXPECT_NE(std::string::npos, text.Out.find(Local(c.volumeFails ? "липсва на машината" : "различава се")))
           << text.Out;
     } else {
       EXPECT_NE(std::string::npos,
-                text.Out.find("HDD SerialNumber: във файла C4F19A2, на машината C4F19A2 — съвпада\n"))
+                text.Out.find(Local("HDD SerialNumber: във файла C4F19A2, на машината C4F19A2 — съвпада\n")))
           << text.Out;
     }
   }
@@ -163,7 +168,7 @@ TEST(CheckCommand, KeyMissingIsSaid) {
   ScopedEnv env("HARDWARE_SEAL_KEY", "short");
   Output r = Command({"--check", dir.Path("good.si")});
   EXPECT_EQ(1, r.Status);
-  EXPECT_NE(std::string::npos, r.Err.find(MsgSealKeyInvalid)) << r.Err;
+  EXPECT_NE(std::string::npos, r.Err.find(Local(MsgSealKeyInvalid))) << r.Err;
 }
 
 TEST(ProbeCommand, ReportsTheFakeSourcesAndNeedsNoKey) {
@@ -187,11 +192,11 @@ TEST(ProbeCommand, ReportsTheFakeSourcesAndNeedsNoKey) {
 
   Output text = Command({"--probe"});
   EXPECT_EQ(0, text.Status);
-  EXPECT_EQ(0u, text.Out.find("HDD (Hard disk drive): statfs f_fsid (overlay), неустойчив ("))
+  EXPECT_EQ(0u, text.Out.find(Local("HDD (Hard disk drive): statfs f_fsid (overlay), неустойчив (")))
       << text.Out;
   EXPECT_NE(std::string::npos,
-            text.Out.find("\n  SerialNumber=C4F19A2\nCPU (Processor): GetSystemInfo, устойчив\n"
-                          "  Type=24A\n  Level=6\n  Revision=801\n"))
+            text.Out.find(Local("\n  SerialNumber=C4F19A2\nCPU (Processor): GetSystemInfo, устойчив\n"
+                                "  Type=24A\n  Level=6\n  Revision=801\n")))
       << text.Out;
 
   machine.VolumeFails = true;
@@ -231,8 +236,8 @@ TEST(Warning, UnstableVolumeAddsASecondLineToTheSuccessMessage) {
     ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
     Output r = Command({"--name", "PC", "--output", dir.Path("pc.si")});
     EXPECT_EQ(0, r.Status);
-    EXPECT_EQ(std::string(MsgWritten) + "\n", r.Out);
-    EXPECT_EQ(c.warns ? std::string(MsgUnstableIdentity) + "\n" : "", r.Err);
+    EXPECT_EQ(Local(MsgWritten) + "\n", r.Out);
+    EXPECT_EQ(c.warns ? Local(MsgUnstableIdentity) + "\n" : "", r.Err);
     EXPECT_NE("", ReadFile(dir.Path("pc.si")));
   }
 }
