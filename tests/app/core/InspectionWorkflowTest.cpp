@@ -253,6 +253,7 @@ TEST_F(InspectionWorkflow, TextsAreReadOnce) {
   EXPECT_EQ(InspectionWritten, RunInspection(&ui));
   EXPECT_EQ(1, ui.NameReads);
   EXPECT_EQ(1, ui.DescriptionReads);
+}
 
 TEST_F(InspectionWorkflow, UnstableVolumeWarnsOnTheSecondLineOfTheSuccessMessage) {
   Fake.VolumeSource = FakePlatform::Source("statfs f_fsid", ValueUnstable);
