@@ -1,0 +1,231 @@
+#!/bin/bash
+# Runs the fleet playbook (deploy/ansible) over SSH against hosts that are
+# network namespaces of this machine, each with its own sshd, address, port
+# and host key, and checks what it leaves: every host's file, read back and
+# checked; the fleet report; failed hosts reported without stopping the
+# others; a second run that changes nothing; a stale file made anew; and the
+# seal key in no output, log or file.
+#
+#   tests/deploy/fleet_test.sh [BUILD_DIR]     (as root; exit 77 = skipped)
+#
+# The namespaces share this machine's file system, so installing the package
+# on a "host" installs it here; it is removed again if it was not installed
+# before.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+# A key for trying the tool out, not the key of any real deployment.
+key=TryOnly12345678
+
+skip() { echo "fleet test skipped: $*"; exit 77; }
+[ "$(id -u)" -eq 0 ] || skip "it needs root (network namespaces, sshd, installing the package)"
+for tool in ansible-playbook ssh ssh-keygen ip cpack python3 timeout; do
+  command -v "$tool" >/dev/null || skip "$tool is missing (scripts/deps.sh installs it)"
+done
+[ -x /usr/sbin/sshd ] || skip "/usr/sbin/sshd is missing (openssh-server)"
+[ -x "$build/app/velmora-inspector" ] || { echo "no program in $build/app" >&2; exit 1; }
+probe_ns="velmora-probe-$$"
+ip netns add "$probe_ns" 2>/dev/null || skip "network namespaces are not available here"
+ip netns del "$probe_ns"
+
+tmp="$(mktemp -d /tmp/velmora-fleet.XXXXXX)"
+chmod 700 "$tmp"
+hosts=(web-01 web-02 web-03)
+namespaces=()
+sshd_pids=()
+was_installed=0
+dpkg-query -W -f='${Status}' velmora-inspector 2>/dev/null | grep -q "install ok installed" && was_installed=1
+made_run_sshd=0
+[ -d /run/sshd ] || made_run_sshd=1
+
+cleanup() {
+  local status=$?
+  set +e
+  for pid in "${sshd_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${sshd_pids[@]}"; do timeout 10 tail --pid="$pid" -f /dev/null 2>/dev/null; done
+  for ns in "${namespaces[@]}"; do ip netns del "$ns" 2>/dev/null; done
+  if [ "$was_installed" = 0 ] && dpkg-query -W -f='${Status}' velmora-inspector 2>/dev/null | grep -q "ok installed"; then
+    DEBIAN_FRONTEND=noninteractive timeout 300 apt-get remove -y -qq velmora-inspector >/dev/null
+  fi
+  [ "$made_run_sshd" = 1 ] && rmdir /run/sshd 2>/dev/null
+  rm -rf "$tmp"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+pass() { echo "ok: $*"; }
+
+# ---- the package, built from this build tree
+(cd "$build" && timeout 600 cpack -G DEB -B "$tmp/package" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log" >&2; fail "cpack"; }
+deb="$(ls "$tmp"/package/velmora-inspector_*.deb)"
+
+# ---- three hosts: a namespace each, a veth pair to reach it, its own sshd
+mkdir -p /run/sshd "$tmp/cp"
+ssh-keygen -q -t ed25519 -N '' -C velmora-fleet-test -f "$tmp/client_key"
+cp "$tmp/client_key.pub" "$tmp/authorized_keys"
+: >"$tmp/known_hosts"
+for i in 1 2 3; do
+  ns="velmora-fleet-$$-$i" addr="10.213.$i.2" port="220$i" dir="$tmp/sshd-$i"
+  ip netns add "$ns"
+  namespaces+=("$ns")
+  ip link add "vlf$$h$i" type veth peer name "vlf$$n$i"
+  ip link set "vlf$$n$i" netns "$ns"
+  ip addr add "10.213.$i.1/30" dev "vlf$$h$i"
+  ip link set "vlf$$h$i" up
+  ip -n "$ns" addr add "$addr/30" dev "vlf$$n$i"
+  ip -n "$ns" link set "vlf$$n$i" up
+  ip -n "$ns" link set lo up
+  mkdir -p "$dir"
+  ssh-keygen -q -t ed25519 -N '' -f "$dir/host_key"
+  echo "[$addr]:$port $(cut -d' ' -f1,2 "$dir/host_key.pub")" >>"$tmp/known_hosts"
+  cat >"$dir/sshd_config" <<CONF
+ListenAddress $addr:$port
+HostKey $dir/host_key
+PidFile $dir/sshd.pid
+AuthorizedKeysFile $tmp/authorized_keys
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+Subsystem sftp /usr/lib/openssh/sftp-server
+CONF
+  ip netns exec "$ns" /usr/sbin/sshd -D -f "$dir/sshd_config" -E "$dir/sshd.log" &
+  sshd_pids+=($!)
+done
+for i in 1 2 3; do
+  for _ in $(seq 100); do
+    timeout 2 bash -c "</dev/tcp/10.213.$i.2/220$i" 2>/dev/null && continue 2
+    sleep 0.1
+  done
+  cat "$tmp/sshd-$i/sshd.log" >&2
+  fail "sshd of host $i did not start listening"
+done
+pass "three sshd, one per namespace, listening on 10.213.{1,2,3}.2"
+
+# ---- the inventory: the three hosts, and three that must fail alone
+cat >"$tmp/inventory.ini" <<INV
+[linux]
+web-01 ansible_host=10.213.1.2 ansible_port=2201
+web-02 ansible_host=10.213.2.2 ansible_port=2202
+web-03 ansible_host=10.213.3.2 ansible_port=2203
+; no key for this host
+nokey-04 ansible_host=10.213.3.2 ansible_port=2203 velmora_seal_key=''
+; nothing listens there
+gone-05 ansible_host=10.213.3.2 ansible_port=2299
+; a key the inspector refuses
+badkey-06 ansible_host=10.213.2.2 ansible_port=2202 velmora_seal_key=Short
+
+[linux:vars]
+ansible_user=root
+ansible_ssh_private_key_file=$tmp/client_key
+ansible_ssh_common_args='-o UserKnownHostsFile=$tmp/known_hosts -o StrictHostKeyChecking=yes -o ConnectTimeout=10'
+ansible_python_interpreter=/usr/bin/python3
+; the hosts share this machine's disk: a folder each
+velmora_remote_dir=$tmp/hosts/{{ inventory_hostname }}
+INV
+
+export ANSIBLE_HOME="$tmp/ansible-home" ANSIBLE_LOCAL_TEMP="$tmp/ansible-local"
+export ANSIBLE_REMOTE_TEMP="$tmp/ansible-remote" ANSIBLE_SSH_CONTROL_PATH_DIR="$tmp/cp"
+export ANSIBLE_LOG_PATH="$tmp/ansible.log" ANSIBLE_RETRY_FILES_ENABLED=false ANSIBLE_NOCOLOR=1
+export ANSIBLE_FORKS=8 ANSIBLE_HOST_KEY_CHECKING=true ANSIBLE_TIMEOUT=20 ANSIBLE_LOCALHOST_WARNING=false
+export ANSIBLE_CONFIG=/dev/null
+fleet="$tmp/fleet"
+
+# run NAME [ARGS...]: one playbook run, its output in $tmp/NAME.out; 0 or 4
+# (a host unreachable) is what a run with gone-05 ends with.
+run() {
+  local name="$1" status=0
+  shift
+  (cd "$tmp" && HARDWARE_SEAL_KEY="$key" timeout 900 ansible-playbook -i "$tmp/inventory.ini" \
+     "$root/deploy/ansible/collect.yml" -e velmora_deb="$deb" -e velmora_fleet_dir="$fleet" "$@") \
+     >"$tmp/$name.out" 2>&1 || status=$?
+  if [ "$status" != 0 ] && [ "$status" != 4 ]; then
+    cat "$tmp/$name.out" >&2
+    fail "ansible-playbook ($name) exited with $status"
+  fi
+}
+# recap NAME HOST FIELD: that host's count in the run's recap.
+recap() { sed -n "s/^$2 *:.* $3=\([0-9]*\).*/\1/p" "$tmp/$1.out"; }
+
+run first
+for h in "${hosts[@]}"; do
+  [ "$(recap first "$h" failed)" = 0 ] && [ "$(recap first "$h" unreachable)" = 0 ] ||
+    { cat "$tmp/first.out" >&2; fail "$h failed in the first run"; }
+  f="$fleet/$h.si"
+  [ -s "$f" ] || fail "$h.si was not fetched"
+  name="$("$build/app/velmora-inspector" --show "$f" --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["name"])')"
+  [ "$name" = "$h" ] || fail "$h.si names the computer '$name'"
+  HARDWARE_SEAL_KEY="$key" "$build/app/velmora-inspector" --check "$f" >/dev/null || fail "--check of $h.si"
+done
+pass "every host's file fetched, named after the host, read by --show and matched by --check"
+dpkg-query -W -f='${Status} ${Version}' velmora-inspector | grep -q "install ok installed" ||
+  fail "the package is not installed"
+pass "the package was installed from the copied .deb"
+[ "$(recap first gone-05 unreachable)" = 1 ] || fail "gone-05 was not unreachable"
+[ "$(recap first nokey-04 rescued)" = 1 ] && [ "$(recap first badkey-06 rescued)" = 1 ] ||
+  fail "the failing hosts were not caught"
+
+# ---- the report, in both forms
+python3 - "$fleet" "${hosts[@]}" <<'PY'
+import csv, json, os, sys
+fleet, good = sys.argv[1], sys.argv[2:]
+report = json.load(open(os.path.join(fleet, "fleet-report.json")))
+rows = {r["host"]: r for r in report["hosts"]}
+expected = set(good) | {"nokey-04", "gone-05", "badkey-06"}
+assert set(rows) == expected, rows.keys()
+for h in good:
+    r = rows[h]
+    assert r["status"] == "ok" and r["computer_name"] == h and r["file"] == h + ".si", r
+    assert r["size"] == os.path.getsize(os.path.join(fleet, h + ".si")), r
+    devices = {d["device"]: d for d in r["devices"]}
+    assert "CPU" in devices and devices["CPU"]["stability"] == "stable", r
+    for d in devices.values():
+        assert d["source"] and d["stability"] in ("stable", "unstable", "absent"), d
+    assert r["unstable_identity"] == any(d["stability"] == "unstable" for d in devices.values()), r
+assert "no seal key" in rows["nokey-04"]["reason"], rows["nokey-04"]
+assert "not reached" in rows["gone-05"]["reason"], rows["gone-05"]
+assert "exited with 1" in rows["badkey-06"]["reason"], rows["badkey-06"]
+assert sorted(report["failed"]) == ["badkey-06", "gone-05", "nokey-04"], report["failed"]
+lines = list(csv.DictReader(open(os.path.join(fleet, "fleet-report.csv"), newline="")))
+assert {l["host"] for l in lines} == expected, lines
+for l in lines:
+    assert l["status"] == rows[l["host"]]["status"] and l["reason"] == rows[l["host"]]["reason"].strip(), l
+    if l["status"] == "ok":
+        assert l["cpu_stability"] == "stable" and l["hdd_stability"] in ("stable", "unstable", "absent"), l
+print("ok: the report (JSON and CSV) lists every host; the three failures with their reasons:")
+for h in ("nokey-04", "gone-05", "badkey-06"):
+    print("   ", h + ":", rows[h]["reason"])
+PY
+
+# ---- a second run, at full verbosity, changes nothing
+sums() { (cd "$fleet" && sha256sum ./*.si fleet-report.*; cd "$tmp/hosts" && sha256sum ./*/*.si); }
+before="$(sums)"
+run second -vvv
+for h in "${hosts[@]}" localhost; do
+  [ "$(recap second "$h" changed)" = 0 ] || { grep -B2 -A8 "^changed: \[$h" "$tmp/second.out" >&2; fail "the second run changed $h"; }
+done
+[ "$(sums)" = "$before" ] || fail "the second run changed a file"
+pass "a second run changed nothing (changed=0 on every host and the controller; same bytes)"
+
+# ---- a file that no longer opens is made anew, and only that one
+HARDWARE_SEAL_KEY=Other1234567890 "$build/app/velmora-inspector" --name web-02 --output "$tmp/hosts/web-02/web-02.si" >/dev/null
+run third
+[ "$(recap third web-02 changed)" -ge 1 ] || fail "the stale file of web-02 was left"
+[ "$(recap third web-01 changed)" = 0 ] && [ "$(recap third web-03 changed)" = 0 ] || fail "the third run changed a host whose file matches"
+HARDWARE_SEAL_KEY="$key" "$build/app/velmora-inspector" --check "$fleet/web-02.si" >/dev/null || fail "web-02's new file does not match"
+pass "a file that no longer matches is made anew and fetched; the others are left alone"
+
+# ---- renew: every file made anew although it matches
+run fourth -e renew=true
+for h in "${hosts[@]}"; do
+  [ "$(recap fourth "$h" changed)" -ge 1 ] || fail "renew=true left $h alone"
+done
+pass "renew=true makes every file anew"
+
+# ---- the key: in no output, log or file of the controller or the hosts
+if grep -r -a -l -F "$key" "$tmp" /var/log 2>/dev/null; then fail "the seal key appears in the files above"; fi
+pass "the seal key appears in no output (one run at -vvv), log, report or file"
+echo "fleet test: passed"
