@@ -145,8 +145,11 @@ run_windows_tests() {
 
 # The shipped program: always the 32-bit build, and always checked as an image.
 build_windows mingw-i686.cmake "$root/build-win" "$([ "$test" = 1 ] && [ "$wine_bits" = 32 ] && echo ON || echo OFF)"
+# The download: the program and the README's Windows section in a .zip.
+(cd "$root/build-win" && cpack -G ZIP >/dev/null) && echo "built $(ls "$root"/build-win/velmora-inspector-*-win32.zip)" >&2
 [ "$test" = 1 ] || exit 0
 bash "$root/tests/windows/check_pe.sh" "$root/build-win/app/velmora-inspector.exe"
+bash "$root/tests/windows/check_zip.sh" "$root/build-win"
 
 if [ "$wine_bits" = 32 ]; then
   run_windows_tests "$root/build-win" /usr/bin/wine 32
