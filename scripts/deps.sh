@@ -7,7 +7,8 @@ VELMORA_BUILD_PACKAGES="cmake g++ make pkg-config libcrypto++-dev libblkid-dev l
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core"
 # shellcheck disable=SC2034
 VELMORA_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev dpkg-dev locales
-  clang-14 libclang-rt-14-dev lintian shellcheck appstream desktop-file-utils mmdebstrap xvfb xauth xdotool"
+  clang-14 libclang-rt-14-dev lintian shellcheck appstream desktop-file-utils mmdebstrap xvfb xauth xdotool
+  ansible-core python3-apt openssh-server openssh-client iproute2"
 
 # Runs a command as root: directly when we are root, through sudo otherwise.
 velmora_sudo() {

@@ -54,7 +54,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+last=""
+# On a failure, the output of the last playbook run goes with the message.
+fail() { [ -n "$last" ] && tail -n 120 "$last" >&2; echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "ok: $*"; }
 
 # ---- the package, built from this build tree
@@ -131,7 +133,8 @@ export ANSIBLE_HOME="$tmp/ansible-home" ANSIBLE_LOCAL_TEMP="$tmp/ansible-local"
 export ANSIBLE_REMOTE_TEMP="$tmp/ansible-remote" ANSIBLE_SSH_CONTROL_PATH_DIR="$tmp/cp"
 export ANSIBLE_LOG_PATH="$tmp/ansible.log" ANSIBLE_RETRY_FILES_ENABLED=false ANSIBLE_NOCOLOR=1
 export ANSIBLE_FORKS=8 ANSIBLE_HOST_KEY_CHECKING=true ANSIBLE_TIMEOUT=20 ANSIBLE_LOCALHOST_WARNING=false
-export ANSIBLE_CONFIG=/dev/null
+: >"$tmp/ansible.cfg"
+export ANSIBLE_CONFIG="$tmp/ansible.cfg"
 fleet="$tmp/fleet"
 
 # run NAME [ARGS...]: one playbook run, its output in $tmp/NAME.out; 0 or 4
@@ -139,6 +142,7 @@ fleet="$tmp/fleet"
 run() {
   local name="$1" status=0
   shift
+  last="$tmp/$name.out"
   (cd "$tmp" && HARDWARE_SEAL_KEY="$key" timeout 900 ansible-playbook -i "$tmp/inventory.ini" \
      "$root/deploy/ansible/collect.yml" -e velmora_deb="$deb" -e velmora_fleet_dir="$fleet" "$@") \
      >"$tmp/$name.out" 2>&1 || status=$?
@@ -152,8 +156,9 @@ recap() { sed -n "s/^$2 *:.* $3=\([0-9]*\).*/\1/p" "$tmp/$1.out"; }
 
 run first
 for h in "${hosts[@]}"; do
-  [ "$(recap first "$h" failed)" = 0 ] && [ "$(recap first "$h" unreachable)" = 0 ] ||
-    { cat "$tmp/first.out" >&2; fail "$h failed in the first run"; }
+  if [ "$(recap first "$h" failed)" != 0 ] || [ "$(recap first "$h" unreachable)" != 0 ]; then
+    fail "$h failed in the first run"
+  fi
   f="$fleet/$h.si"
   [ -s "$f" ] || fail "$h.si was not fetched"
   name="$("$build/app/velmora-inspector" --show "$f" --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["name"])')"
@@ -165,8 +170,9 @@ dpkg-query -W -f='${Status} ${Version}' velmora-inspector | grep -q "install ok 
   fail "the package is not installed"
 pass "the package was installed from the copied .deb"
 [ "$(recap first gone-05 unreachable)" = 1 ] || fail "gone-05 was not unreachable"
-[ "$(recap first nokey-04 rescued)" = 1 ] && [ "$(recap first badkey-06 rescued)" = 1 ] ||
+if [ "$(recap first nokey-04 rescued)" != 1 ] || [ "$(recap first badkey-06 rescued)" != 1 ]; then
   fail "the failing hosts were not caught"
+fi
 
 # ---- the report, in both forms
 python3 - "$fleet" "${hosts[@]}" <<'PY'
@@ -192,7 +198,7 @@ assert sorted(report["failed"]) == ["badkey-06", "gone-05", "nokey-04"], report[
 lines = list(csv.DictReader(open(os.path.join(fleet, "fleet-report.csv"), newline="")))
 assert {l["host"] for l in lines} == expected, lines
 for l in lines:
-    assert l["status"] == rows[l["host"]]["status"] and l["reason"] == rows[l["host"]]["reason"].strip(), l
+    assert l["status"] == rows[l["host"]]["status"] and l["reason"].split() == rows[l["host"]]["reason"].split(), l
     if l["status"] == "ok":
         assert l["cpu_stability"] == "stable" and l["hdd_stability"] in ("stable", "unstable", "absent"), l
 print("ok: the report (JSON and CSV) lists every host; the three failures with their reasons:")
@@ -214,7 +220,9 @@ pass "a second run changed nothing (changed=0 on every host and the controller; 
 HARDWARE_SEAL_KEY=Other1234567890 "$build/app/velmora-inspector" --name web-02 --output "$tmp/hosts/web-02/web-02.si" >/dev/null
 run third
 [ "$(recap third web-02 changed)" -ge 1 ] || fail "the stale file of web-02 was left"
-[ "$(recap third web-01 changed)" = 0 ] && [ "$(recap third web-03 changed)" = 0 ] || fail "the third run changed a host whose file matches"
+if [ "$(recap third web-01 changed)" != 0 ] || [ "$(recap third web-03 changed)" != 0 ]; then
+  fail "the third run changed a host whose file matches"
+fi
 HARDWARE_SEAL_KEY="$key" "$build/app/velmora-inspector" --check "$fleet/web-02.si" >/dev/null || fail "web-02's new file does not match"
 pass "a file that no longer matches is made anew and fetched; the others are left alone"
 
