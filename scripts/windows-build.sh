@@ -123,6 +123,12 @@ run_windows_tests() {
   local build="$1" loader="$2" bits="$3"
   export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
   [ -d "$WINEPREFIX" ] || "$loader" wineboot -i >/dev/null 2>&1 || true
+  # One Wine server for the whole stage. Each program would otherwise start
+  # its own, and one that connects while the last one's server is shutting
+  # down fails ("wine client error: recvmsg").
+  wine_server=/usr/lib/wine/wineserver$bits
+  "$wine_server" -p
+  trap 'WINEPREFIX="$WINEPREFIX" "$wine_server" -k 2>/dev/null || true' EXIT
   # Wine reads Bulgarian arguments through the host's locale: a private copy.
   export LOCPATH="$build/locale"
   if [ ! -d "$LOCPATH/bg_BG.UTF-8" ]; then
