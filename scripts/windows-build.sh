@@ -127,6 +127,7 @@ run_windows_tests() {
   # its own, and one that connects while the last one's server is shutting
   # down fails ("wine client error: recvmsg").
   wine_server=/usr/lib/wine/wineserver$bits
+  "$wine_server" -w  # the one wineboot started, lingering, must go first
   "$wine_server" -p
   trap 'WINEPREFIX="$WINEPREFIX" "$wine_server" -k 2>/dev/null || true' EXIT
   # Wine reads Bulgarian arguments through the host's locale: a private copy.
