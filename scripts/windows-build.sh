@@ -126,7 +126,10 @@ run_windows_tests() {
   # One Wine server for the whole stage. Each program would otherwise start
   # its own, and one that connects while the last one's server is shutting
   # down fails ("wine client error: recvmsg").
-  wine_server=/usr/lib/wine/wineserver$bits
+  # (A prefix made where 64-bit Wine is installed needs its 64-bit server,
+  # also for 32-bit programs.)
+  wine_server=/usr/lib/wine/wineserver64
+  [ -x "$wine_server" ] || wine_server=/usr/lib/wine/wineserver$bits
   "$wine_server" -w  # the one wineboot started, lingering, must go first
   "$wine_server" -p
   trap 'WINEPREFIX="$WINEPREFIX" "$wine_server" -k 2>/dev/null || true' EXIT
