@@ -123,16 +123,14 @@ run_windows_tests() {
   local build="$1" loader="$2" bits="$3"
   export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
   [ -d "$WINEPREFIX" ] || "$loader" wineboot -i >/dev/null 2>&1 || true
-  # One Wine server for the whole stage. Each program would otherwise start
-  # its own, and one that connects while the last one's server is shutting
-  # down fails ("wine client error: recvmsg").
-  # (A prefix made where 64-bit Wine is installed needs its 64-bit server,
-  # also for 32-bit programs.)
+  # Each program leaves its Wine server lingering a few seconds; a program
+  # that connects just as it shuts down fails ("wine client error:
+  # recvmsg"). Between the stages we wait for it to go. (A prefix made
+  # where 64-bit Wine is installed has a 64-bit server, also for 32-bit
+  # programs.)
   wine_server=/usr/lib/wine/wineserver64
   [ -x "$wine_server" ] || wine_server=/usr/lib/wine/wineserver$bits
-  "$wine_server" -w  # the one wineboot started, lingering, must go first
-  "$wine_server" -p
-  trap 'WINEPREFIX="$WINEPREFIX" "$wine_server" -k 2>/dev/null || true' EXIT
+  "$wine_server" -w
   # Wine reads Bulgarian arguments through the host's locale: a private copy.
   export LOCPATH="$build/locale"
   if [ ! -d "$LOCPATH/bg_BG.UTF-8" ]; then
@@ -140,6 +138,7 @@ run_windows_tests() {
     localedef -i bg_BG -f UTF-8 "$LOCPATH/bg_BG.UTF-8" 2>/dev/null || true
   fi
   (cd "$build" && ctest --output-on-failure)
+  "$wine_server" -w
 
   # A batch run of the .exe, read by the Linux build and checked against it.
   if [ -x "$root/build/tests/cli_tests" ]; then
@@ -149,6 +148,7 @@ run_windows_tests() {
     echo "batch cross-check not run: no Linux build in $root/build" >&2
   fi
 
+  "$wine_server" -w
   # The window under Xvfb: it opens with its caption, Escape closes it.
   WINE="$loader" bash "$root/tests/app/win32/window_smoke.sh" "$build/app/velmora-inspector.exe" "$build/window-windows.png"
 }
