@@ -61,20 +61,39 @@ void PugiSave(benchmark::State &state) {
   state.SetBytesProcessed(bytes);
 }
 
-void ReadBench(benchmark::State &state, unsigned groups) {
-  CSISection root;
-  BuildSIDocument(&root, state.range(0), groups);
-  std::string text = SIText(&root);
+// Reads the text of root back, timed; the result must have root's children.
+void ReadLoop(benchmark::State &state, CSISection *root) {
+  std::string text = SIText(root);
   CBasicStream stream(static_cast<uint32_t>(text.size()), nullptr);
   stream.Write(text.data(), static_cast<uint32_t>(text.size()));
   for (auto _ : state) {
     stream.Rewind();
     CSITextParser parser(&stream, 4096);
     CSISection back;
-    if (!parser.Read(&back)) state.SkipWithError("text did not read");
+    if (!parser.Read(&back) || back.GetItemCount() != root->GetItemCount())
+      state.SkipWithError("text did not read");
     benchmark::DoNotOptimize(back.GetItemCount());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size());
+}
+
+// Parses doc's raw XML, timed.
+void ParseLoop(benchmark::State &state, const pugi::xml_document &doc) {
+  StringWriter writer;
+  doc.save(writer, "", pugi::format_raw);
+  for (auto _ : state) {
+    pugi::xml_document back;
+    if (!back.load_buffer(writer.text.data(), writer.text.size()))
+      state.SkipWithError("xml did not parse");
+    benchmark::DoNotOptimize(back.first_child());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * writer.text.size());
+}
+
+void ReadBench(benchmark::State &state, unsigned groups) {
+  CSISection root;
+  BuildSIDocument(&root, state.range(0), groups);
+  ReadLoop(state, &root);
 }
 
 // A flat document: every section at the top level, as written.
@@ -88,15 +107,7 @@ void PugiParse(benchmark::State &state) {
   BuildSIDocument(&root, state.range(0));
   pugi::xml_document doc;
   BuildXmlDocument(root, &doc);
-  StringWriter writer;
-  doc.save(writer, "", pugi::format_raw);
-  for (auto _ : state) {
-    pugi::xml_document back;
-    if (!back.load_buffer(writer.text.data(), writer.text.size()))
-      state.SkipWithError("xml did not parse");
-    benchmark::DoNotOptimize(back.first_child());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * writer.text.size());
+  ParseLoop(state, doc);
 }
 
 // A flat document of distinct records, the argument their number: read
@@ -105,18 +116,7 @@ void PugiParse(benchmark::State &state) {
 void SIReadFlat(benchmark::State &state) {
   CSISection root;
   BuildFlatSIDocument(&root, static_cast<unsigned>(state.range(0)));
-  std::string text = SIText(&root);
-  CBasicStream stream(static_cast<uint32_t>(text.size()), nullptr);
-  stream.Write(text.data(), static_cast<uint32_t>(text.size()));
-  for (auto _ : state) {
-    stream.Rewind();
-    CSITextParser parser(&stream, 4096);
-    CSISection back;
-    if (!parser.Read(&back) || back.GetItemCount() != root.GetItemCount())
-      state.SkipWithError("text did not read");
-    benchmark::DoNotOptimize(back.GetItemCount());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size());
+  ReadLoop(state, &root);
 }
 
 void PugiParseFlat(benchmark::State &state) {
@@ -124,15 +124,7 @@ void PugiParseFlat(benchmark::State &state) {
   BuildFlatSIDocument(&root, static_cast<unsigned>(state.range(0)));
   pugi::xml_document doc;
   BuildFlatXmlDocument(root, &doc);
-  StringWriter writer;
-  doc.save(writer, "", pugi::format_raw);
-  for (auto _ : state) {
-    pugi::xml_document back;
-    if (!back.load_buffer(writer.text.data(), writer.text.size()))
-      state.SkipWithError("xml did not parse");
-    benchmark::DoNotOptimize(back.first_child());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * writer.text.size());
+  ParseLoop(state, doc);
 }
 
 // A description of about the given size: one record.
