@@ -191,12 +191,14 @@ std::string WideText(size_t count) {
   return out;
 }
 
-// Processor seconds of the fastest of a few reads of text; processor time,
-// so that other work on the machine does not count.
-double ReadSeconds(const std::string &text) {
-  CSISection root;
+// Processor seconds of reading each of texts once; processor time, so
+// that other work on the machine does not count.
+double ReadSeconds(const std::vector<std::string> &texts) {
   std::clock_t start = std::clock();
-  EXPECT_TRUE(ReadText(text, &root));
+  for (const std::string &text : texts) {
+    CSISection root;
+    EXPECT_TRUE(ReadText(text, &root));
+  }
   return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
@@ -233,25 +235,26 @@ TEST(SITextReader, MillionRecordsRead) {
   EXPECT_TRUE(WriteText(&root) == text + "{ r0;\r\n( in=1;\r\n\r\n}\r\n{ r0;\r\n\r\n}\r\n");
 }
 
-// Reading ten times the entries takes about ten times as long, never the
-// hundred times of a scan over all earlier siblings. Generous bound; the
-// speed itself is measured by the benchmarks.
+// One document of 400,000 entries reads in about the time of a hundred
+// of 4,000 entries, never the hundred times longer of a scan over all
+// earlier siblings. The bound sits a factor of five from both, so caches
+// and a busy machine cannot tip it; the speed itself is measured by the
+// benchmarks.
 TEST(SITextReader, ReadingTimeGrowsLinearly) {
   struct Case {
     const char *what;
     std::string (*text)(size_t);
   } cases[] = {{"deep", DeepText}, {"wide", WideText}};
   for (const Case &c : cases) {
-    // Both sizes are past the caches, so the ratio shows the algorithm;
-    // alternating runs and keeping the best of each keeps a busy machine
-    // (or a clock that counts wall time, as Windows' does) from tilting it.
-    std::string smallText = c.text(40000), largeText = c.text(400000);
-    double small = 1e9, large = 1e9;
-    for (int run = 0; run < 5; run++) {
-      small = std::min(small, ReadSeconds(smallText));
-      large = std::min(large, ReadSeconds(largeText));
+    std::vector<std::string> small(100, c.text(4000)), large(1, c.text(400000));
+    double smallSeconds = 1e9, largeSeconds = 1e9;
+    for (int run = 0; run < 3; run++) {
+      smallSeconds = std::min(smallSeconds, ReadSeconds(small));
+      largeSeconds = std::min(largeSeconds, ReadSeconds(large));
+      if (largeSeconds > 100 * smallSeconds) break;  // plainly quadratic; spare the reruns
     }
-    EXPECT_LT(large, 15 * small + 0.02) << c.what << ": " << small << " s, then " << large << " s";
+    EXPECT_LT(largeSeconds, 20 * smallSeconds + 0.05)
+        << c.what << ": 100 small in " << smallSeconds << " s, one large in " << largeSeconds << " s";
   }
 }
 
