@@ -38,8 +38,7 @@ std::string ToCrLf(const std::string &text) {
 
 // Neither a configuration file nor a description is ever larger; the cap
 // keeps /dev/zero and the like from taking all memory.
-const uint32_t kInputLimit = 16 * 1024 * 1024;
-const char kInputLimitText[] = "16 MiB";
+const uint32_t kInputLimit = VELMORA_INPUT_LIMIT_MIB * 1024u * 1024u;
 
 }  // namespace
 
@@ -51,7 +50,7 @@ bool ReadInput(const std::string &path, std::string *bytes, std::string *reason)
     return false;
   }
   if (bytes->size() > kInputLimit) {
-    *reason = MsgInputTooLarge(kInputLimitText);
+    *reason = MsgInputTooLarge;
     return false;
   }
   return true;
@@ -200,8 +199,7 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   }
 
   if (jsonOption->count() > 0 && showOption->count() + probeOption->count() + checkOption->count() == 0) {
-    err << "velmora-inspector: --json goes with --show, --probe or --check\n"
-        << "Try 'velmora-inspector --help' for more information." << std::endl;
+    err << UsageJsonAlone << "\n" << UsageTryHelp << std::endl;
     return ExitUsage;
   }
   if (showOption->count() > 0) return Show(show, json, out, err);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/core/Messages.h"
 #include "base/BasicStream.h"
 #include "si/SISection.h"
 #include "si/SITextParser.h"
@@ -31,14 +32,14 @@ bool Refuse(std::string *reason, const char *text) {
 
 bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,
                            std::string *reason, std::string *hardware) {
-  if (bytes.size() >= UINT32_MAX) return Refuse(reason, "файлът е твърде голям");
+  if (bytes.size() >= UINT32_MAX) return Refuse(reason, ReasonTooLarge);
   CBasicStream stream(bytes.empty() ? 1 : static_cast<uint32_t>(bytes.size()), nullptr);
   if (!stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size())))
-    return Refuse(reason, "файлът е твърде голям");
+    return Refuse(reason, ReasonTooLarge);
   stream.Rewind();
   CSITextParser parser(&stream, 4096);
   CSISection root;
-  if (!parser.Read(&root)) return Refuse(reason, "текстът свършва по средата на запис");
+  if (!parser.Read(&root)) return Refuse(reason, ReasonEndsInsideEntry);
   const char *names[] = {"MachineName", "MachineDescr", "Hardware"};
   bool records = root.GetItemCount() == 3;
   for (uint32_t i = 0; records && i < 3; i++) {
@@ -46,12 +47,10 @@ bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summ
     records = item->GetType() == CSIBase::TypeRecord && item->NameRef().Equals(names[i]);
   }
   if (!records)
-    return Refuse(reason, "очакват се точно записите MachineName, MachineDescr и Hardware");
+    return Refuse(reason, ReasonNotTheThreeRecords);
   std::string hex = ValueOf(root.GetItem(2));
   if (!IsSealedHex(hex.c_str()))
-    return Refuse(reason,
-                  "записът Hardware трябва да е непразен шестнадесетичен текст от цели "
-                  "8-байтови блокове");
+    return Refuse(reason, ReasonHardwareNotSealedHex);
   // Anything the reader would skip or take loosely (text between records,
   // a repeated record, a stray bracket, a needless escape) writes back
   // differently.
@@ -60,7 +59,7 @@ bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summ
   writer.Write(&root);
   if (again.GetSize() != bytes.size() ||
       std::memcmp(again.GetBuffer(), bytes.data(), bytes.size()) != 0)
-    return Refuse(reason, "байтовете не са във вида, в който инспекторът записва файла");
+    return Refuse(reason, ReasonNotAsWritten);
   summary->Name = ValueOf(root.GetItem(0));
   summary->Description = ValueOf(root.GetItem(1));
   summary->HardwareBytes = static_cast<uint32_t>(hex.size() / 2);

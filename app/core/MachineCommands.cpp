@@ -17,11 +17,9 @@ namespace {
 
 const char *StabilityText(EValueStability stability) {
   switch (stability) {
-    case ValueStable: return "устойчив";
-    case ValueUnstable:
-      return "неустойчив (сменя се, когато контейнерът или файловата система бъдат създадени "
-             "наново)";
-    default: return "липсва (не се запечатва)";
+    case ValueStable: return WordStable;
+    case ValueUnstable: return WordUnstable;
+    default: return WordAbsent;
   }
 }
 
@@ -32,13 +30,13 @@ std::string SourceText(const CValueSource &source) {
 }
 
 std::string ValueText(bool present, const std::string &value) {
-  return present ? Visible(value) : std::string("(няма)");
+  return present ? Visible(value) : std::string(WordNoValue);
 }
 
 std::string VerdictText(const CRecordVerdict &verdict) {
-  if (!verdict.OnMachine) return "липсва на машината";
-  if (!verdict.InFile) return "липсва във файла";
-  return verdict.Match() ? "съвпада" : "различава се";
+  if (!verdict.OnMachine) return WordMissingOnMachine;
+  if (!verdict.InFile) return WordMissingInFile;
+  return verdict.Match() ? WordMatches : WordDiffers;
 }
 
 std::string Joined(const std::vector<std::string> &items) {
@@ -69,14 +67,13 @@ int RunProbe(bool json, std::ostream &out) {
 int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
   std::string bytes, reason;
   if (!ReadInput(path, &bytes, &reason)) {
-    Print(err, "Файлът " + Quoted(path) + " не може да бъде прочетен: " + reason + ".");
+    Print(err, MsgCannotRead(Quoted(path), reason));
     return ExitInspectionFailed;
   }
   CConfigurationSummary summary;
   std::string hex;
   if (!ReadConfigurationFile(bytes, &summary, &reason, &hex)) {
-    Print(err, "Файлът " + Quoted(path) + " не е файл с хардуерна конфигурация, какъвто "
-               "инспекторът записва: " + reason + ".");
+    Print(err, MsgNotConfigurationFile(Quoted(path), reason));
     return ExitInspectionFailed;
   }
   CSISection sealed;
@@ -86,14 +83,10 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
       Print(err, MsgSealKeyInvalid);
       return ExitInspectionFailed;
     case UnsealOtherKey:
-      Print(err, "Хардуерната информация във файла " + Quoted(path) +
-                     " не се отваря с ключа на тази инсталация: най-вероятно е запечатана с "
-                     "друг ключ (от друга инсталация на инспектора).");
+      Print(err, MsgSealOtherKey(Quoted(path)));
       return ExitInspectionFailed;
     default:
-      Print(err, "Хардуерната информация във файла " + Quoted(path) +
-                     " не се отваря: файлът изглежда повреден (част от блоковете ѝ не се "
-                     "разшифроват до текст).");
+      Print(err, MsgSealDamaged(Quoted(path)));
       return ExitInspectionFailed;
   }
 
@@ -106,15 +99,15 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
   if (json) {
     out << CheckJson(verdicts) << std::endl;
   } else {
-    Print(out, "Файл: " + Visible(PathText(path)));
+    Print(out, MsgShowFile(Visible(PathText(path))));
     for (const CRecordVerdict &verdict : verdicts)
-      Print(out, Visible(verdict.Device) + " " + Visible(verdict.Record) + ": във файла " +
-                     ValueText(verdict.InFile, verdict.File) + ", на машината " +
-                     ValueText(verdict.OnMachine, verdict.Machine) + " — " + VerdictText(verdict));
+      Print(out, MsgCheckRecord(Visible(verdict.Device), Visible(verdict.Record),
+                                ValueText(verdict.InFile, verdict.File),
+                                ValueText(verdict.OnMachine, verdict.Machine), VerdictText(verdict)));
     if (differing.empty())
-      Print(out, "Машината съвпада с файла.");
+      Print(out, MsgMachineMatches);
     else
-      Print(out, "Машината се различава от файла: " + Visible(Joined(differing)) + ".");
+      Print(out, MsgMachineDiffers(Visible(Joined(differing))));
   }
   return differing.empty() ? ExitWritten : ExitMachineDiffers;
 }

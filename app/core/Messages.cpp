@@ -6,6 +6,10 @@
 #include "app/core/TextCodec.h"
 #include "platform/Platform.h"
 
+#define VELMORA_TEXT_OF(x) #x
+#define VELMORA_TEXT(x) VELMORA_TEXT_OF(x)
+#define VELMORA_INPUT_LIMIT_TEXT VELMORA_TEXT(VELMORA_INPUT_LIMIT_MIB) " MiB"
+
 const char ApplicationTitle[] = "Велмора хардуерен инспектор";
 
 const char CaptionLabel1[] = "Име на компютъра:";
@@ -59,7 +63,7 @@ const char HelpFooter[] =
     "--output takes a new file or an existing regular file that you may write\n"
     "(a symbolic link is followed, the file it names replaced); - writes the\n"
     "file to standard output. Devices, pipes, sockets and folders are refused.\n"
-    "--show, --check and --description-file read at most 16 MiB.\n"
+    "--show, --check and --description-file read at most " VELMORA_INPUT_LIMIT_TEXT ".\n"
     "\n"
     "--probe prints each device, where its values came from and whether they\n"
     "last: stable (a file-system UUID, a volume serial, the processor),\n"
@@ -94,11 +98,12 @@ const char HelpFooter[] =
     "                     digits); overrides the key built into the program\n";
 
 const char UsageNameAndOutput[] = "velmora-inspector: --name and --output are needed (or --show FILE)";
+const char UsageJsonAlone[] = "velmora-inspector: --json goes with --show, --probe or --check";
 const char UsageTryHelp[] = "Try 'velmora-inspector --help' for more information.";
 const char MsgNotTerminalEncoding[] = "Името или описанието не са в кодировката на терминала.";
 const char MsgNulByte[] = "съдържа нулев байт";
 
-std::string MsgInputTooLarge(const char *limit) { return std::string("по-голям е от ") + limit; }
+const char MsgInputTooLarge[] = "по-голям е от " VELMORA_INPUT_LIMIT_TEXT;
 
 std::string MsgCannotRead(const std::string &quotedPath, const std::string &reason) {
   return "Файлът " + quotedPath + " не може да бъде прочетен: " + reason + ".";
@@ -127,6 +132,49 @@ std::string MsgShowDescription(const std::string &description) { return "Опи�
 std::string MsgShowHardware(uint32_t bytes) {
   return "Хардуерна информация: " + std::to_string(bytes) +
          " байта, запечатани (съдържанието им се чете само от Велмора)";
+}
+
+const char ReasonTooLarge[] = "файлът е твърде голям";
+const char ReasonEndsInsideEntry[] = "текстът свършва по средата на запис";
+const char ReasonNotTheThreeRecords[] = "очакват се точно записите MachineName, MachineDescr и Hardware";
+const char ReasonHardwareNotSealedHex[] =
+    "записът Hardware трябва да е непразен шестнадесетичен текст от цели 8-байтови блокове";
+const char ReasonNotAsWritten[] = "байтовете не са във вида, в който инспекторът записва файла";
+
+const char WordStable[] = "устойчив";
+const char WordUnstable[] =
+    "неустойчив (сменя се, когато контейнерът или файловата система бъдат създадени наново)";
+const char WordAbsent[] = "липсва (не се запечатва)";
+
+std::string MsgSealOtherKey(const std::string &quotedPath) {
+  return "Хардуерната информация във файла " + quotedPath +
+         " не се отваря с ключа на тази инсталация: най-вероятно е запечатана с "
+         "друг ключ (от друга инсталация на инспектора).";
+}
+
+std::string MsgSealDamaged(const std::string &quotedPath) {
+  return "Хардуерната информация във файла " + quotedPath +
+         " не се отваря: файлът изглежда повреден (част от блоковете ѝ не се "
+         "разшифроват до текст).";
+}
+
+const char WordNoValue[] = "(няма)";
+const char WordMissingOnMachine[] = "липсва на машината";
+const char WordMissingInFile[] = "липсва във файла";
+const char WordMatches[] = "съвпада";
+const char WordDiffers[] = "различава се";
+
+std::string MsgCheckRecord(const std::string &device, const std::string &record,
+                           const std::string &fileValue, const std::string &machineValue,
+                           const std::string &verdict) {
+  return device + " " + record + ": във файла " + fileValue + ", на машината " + machineValue +
+         " — " + verdict;
+}
+
+const char MsgMachineMatches[] = "Машината съвпада с файла.";
+
+std::string MsgMachineDiffers(const std::string &devices) {
+  return "Машината се различава от файла: " + devices + ".";
 }
 
 std::string MsgWindowModuleMissing(const std::string &module, const std::string &errors) {

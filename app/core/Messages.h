@@ -49,10 +49,12 @@ extern const char HelpFooter[];
 // The command line's own messages. Paths come quoted and safe for the
 // terminal; reasons are whole clauses without the final stop.
 extern const char UsageNameAndOutput[];
+extern const char UsageJsonAlone[];
 extern const char UsageTryHelp[];
 extern const char MsgNotTerminalEncoding[];
 extern const char MsgNulByte[];
-std::string MsgInputTooLarge(const char *limit);
+// The reason given for an input past VELMORA_INPUT_LIMIT_MIB.
+extern const char MsgInputTooLarge[];
 std::string MsgCannotRead(const std::string &quotedPath, const std::string &reason);
 std::string MsgNotConfigurationFile(const std::string &quotedPath, const std::string &reason);
 std::string MsgDescriptionUnreadable(const std::string &quotedPath, const std::string &reason);
@@ -63,6 +65,33 @@ std::string MsgShowFile(const std::string &path);
 std::string MsgShowName(const std::string &name);
 std::string MsgShowDescription(const std::string &description);
 std::string MsgShowHardware(uint32_t bytes);
+
+// Why a file is not a configuration file as the inspector writes it.
+extern const char ReasonTooLarge[];
+extern const char ReasonEndsInsideEntry[];
+extern const char ReasonNotTheThreeRecords[];
+extern const char ReasonHardwareNotSealedHex[];
+extern const char ReasonNotAsWritten[];
+
+// What --probe says of a device's values: they last, they go with the
+// container, or they were not read.
+extern const char WordStable[];
+extern const char WordUnstable[];
+extern const char WordAbsent[];
+
+// What --check prints: its refusals, a line per record, the verdict.
+std::string MsgSealOtherKey(const std::string &quotedPath);
+std::string MsgSealDamaged(const std::string &quotedPath);
+extern const char WordNoValue[];  // a value that is absent
+extern const char WordMissingOnMachine[];
+extern const char WordMissingInFile[];
+extern const char WordMatches[];
+extern const char WordDiffers[];
+std::string MsgCheckRecord(const std::string &device, const std::string &record,
+                           const std::string &fileValue, const std::string &machineValue,
+                           const std::string &verdict);
+extern const char MsgMachineMatches[];
+std::string MsgMachineDiffers(const std::string &devices);
 
 // The program's words when its window module cannot be loaded.
 std::string MsgWindowModuleMissing(const std::string &module, const std::string &errors);
