@@ -5,7 +5,7 @@
 #include <iosfwd>
 #include <string>
 
-// Reads a file (standard input for "-") of at most 16 MiB. On failure
+// Reads a file (standard input for "-") of at most VELMORA_INPUT_LIMIT_MIB MiB. On failure
 // returns false with the reason (UTF-8) in reason.
 bool ReadInput(const std::string &path, std::string *bytes, std::string *reason);
 
