@@ -13,8 +13,10 @@
 namespace {
 
 // Converts with iconv; on failure reports how far the input was converted.
+// With standIn (from UTF-8 only), a character the target lacks becomes its
+// transliteration instead, and the conversion goes on.
 bool Convert(const char *to, const char *from, const std::string &in, std::string *out,
-             size_t *failedAt) {
+             size_t *failedAt, bool standIn = false) {
   out->clear();
   *failedAt = 0;
   if (in.empty()) return true;
@@ -30,10 +32,17 @@ bool Convert(const char *to, const char *from, const std::string &in, std::strin
     size_t outLeft = sizeof buffer;
     size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
     result.append(buffer, outPtr - buffer);
-    if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+    if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    if (!standIn) {
       ok = false;
       break;
     }
+    uint32_t code = 0xFFFD;
+    size_t length = DecodeUtf8(in, inPtr - in.data(), &code);
+    if (length == 0 || length > inLeft) length = 1;
+    result += Transliteration(code);
+    inPtr += length;
+    inLeft -= length;
   }
   if (ok) {
     char *outPtr = buffer;
@@ -43,7 +52,7 @@ bool Convert(const char *to, const char *from, const std::string &in, std::strin
   }
   *failedAt = static_cast<size_t>(inPtr - in.data());
   iconv_close(cd);
-  *out = result;
+  out->swap(result);
   return ok;
 }
 
@@ -97,31 +106,8 @@ std::string Utf8ToLocale(const std::string &utf8) {
   size_t failedAt;
   if (Convert(codeset, "UTF-8", utf8, &out, &failedAt)) return out;
   // Again, with a stand-in for each character the encoding lacks.
-  iconv_t cd = iconv_open(codeset, "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
-  out.clear();
-  char buffer[1024];
-  char *inPtr = const_cast<char *>(utf8.data());
-  size_t inLeft = utf8.size();
-  while (inLeft > 0) {
-    char *outPtr = buffer;
-    size_t outLeft = sizeof buffer;
-    size_t rc = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    out.append(buffer, outPtr - buffer);
-    if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
-    uint32_t code = 0xFFFD;
-    size_t length = DecodeUtf8(utf8, inPtr - utf8.data(), &code);
-    if (length == 0) length = 1;
-    out += Transliteration(code);
-    inPtr += length;
-    inLeft -= length;
-  }
-  char *outPtr = buffer;
-  size_t outLeft = sizeof buffer;
-  iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
-  out.append(buffer, outPtr - buffer);
-  iconv_close(cd);
-  return out;
+  if (Convert(codeset, "UTF-8", utf8, &out, &failedAt, true)) return out;
+  return utf8;
 }
 
 std::string SystemErrorText(int code) {
