@@ -15,45 +15,22 @@ if [ -z "$build" ]; then
 fi
 mkdir -p "$root/docs"
 
-app="" wm="" xvfb=""
+# shellcheck source=scripts/x11.sh
+. "$root/scripts/x11.sh"
+app="" velmora_wm_pid="" velmora_xvfb_pid=""
 work="$(mktemp -d)"
 cleanup() {
-  for pid in $app $wm $xvfb; do kill "$pid" 2>/dev/null || true; done
+  for pid in $app $velmora_wm_pid $velmora_xvfb_pid; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display, so that two runs never meet, and says which
-# once it is ready.
-Xvfb -displayfd 3 -screen 0 800x520x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-DISPLAY=":$(head -1 "$work/display")"
-export DISPLAY
-
-openbox >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+velmora_xvfb 800x520x24
+velmora_wm
 
 # wait_for TITLE: the id of the visible window of that title, once mapped.
 wait_for() {
-  local id=""
-  for _ in $(seq 150); do
-    id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1 || true)"
-    [ -n "$id" ] && break
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.2
-  done
-  [ -n "$id" ] || { echo "no window titled $1" >&2; return 1; }
-  echo "$id"
+  velmora_window "$1" "$app" || { echo "no window titled $1" >&2; return 1; }
 }
 
 # shot ID FILE: the window with the frame the window manager put around it,

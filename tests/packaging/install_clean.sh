@@ -13,9 +13,11 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 work="$(mktemp -d "${TMPDIR:-/var/tmp}/velmora-clean.XXXXXX")"
 root="$work/root"
-xvfb=""
+# shellcheck source=scripts/x11.sh
+. "$(dirname "$0")/../../scripts/x11.sh"
+velmora_xvfb_pid=""
 cleanup() {
-  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  [ -z "$velmora_xvfb_pid" ] || kill "$velmora_xvfb_pid" 2>/dev/null || true
   rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
@@ -86,20 +88,10 @@ else
 fi
 
 # The window, on an Xvfb of the host whose socket the system sees.
-mkdir -p "$work/x"
-Xvfb -displayfd 3 -screen 0 800x600x24 3>"$work/x/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/x/display" ] && break; sleep 0.1; done
-display=":$(head -1 "$work/x/display")"
-inside_exec env DISPLAY="$display" velmora-inspector >"$work/window.log" 2>&1 &
+velmora_xvfb 800x600x24
+inside_exec env DISPLAY="$DISPLAY" velmora-inspector >"$work/window.log" 2>&1 &
 app=$!
-window=""
-for _ in $(seq 150); do
-  window="$(DISPLAY="$display" xdotool search --name "Велмора хардуерен инспектор" 2>/dev/null | head -1 || true)"
-  [ -n "$window" ] && break
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.2
-done
+window="$(velmora_window "Велмора хардуерен инспектор" "$app" || true)"
 if [ -n "$window" ]; then
   ok "the window opens with its caption"
 else

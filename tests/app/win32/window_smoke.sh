@@ -9,43 +9,21 @@ set -euo pipefail
 exe="$1"
 shot="$2"
 wine="${WINE:-wine}"
-app="" wm="" xvfb=""
+# shellcheck source=scripts/x11.sh
+. "$(dirname "$0")/../../../scripts/x11.sh"
+app="" velmora_wm_pid="" velmora_xvfb_pid=""
 work="$(mktemp -d)"
 cleanup() {
-  for pid in $app $wm $xvfb; do kill "$pid" 2>/dev/null || true; done
+  for pid in $app $velmora_wm_pid $velmora_xvfb_pid; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
-# Xvfb picks a free display and tells it once it is ready.
-Xvfb -displayfd 3 -screen 0 800x560x24 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || { echo "FAIL: Xvfb did not start"; exit 1; }
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-DISPLAY=":$(head -1 "$work/display")"
-export DISPLAY
+velmora_xvfb 800x560x24 || { echo "FAIL: Xvfb did not start"; exit 1; }
 # A window manager, where there is one, draws the frame for the picture.
-if command -v openbox >/dev/null; then
-  openbox >/dev/null 2>&1 &
-  wm=$!
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-fi
+velmora_wm
 "$wine" "$exe" >/dev/null 2>&1 &
 app=$!
-window=""
-for _ in $(seq 300); do
-  window="$(xdotool search --onlyvisible --name "Велмора хардуерен инспектор" 2>/dev/null | tail -1 || true)"
-  [ -n "$window" ] && break
-  kill -0 "$app" 2>/dev/null || break
-  sleep 0.2
-done
-if [ -z "$window" ]; then
+if ! window="$(velmora_window "Велмора хардуерен инспектор" "$app")"; then
   echo "FAIL: no window captioned Велмора хардуерен инспектор"
   exit 1
 fi
