@@ -13,6 +13,7 @@ if [ -z "$build" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCHMARKS=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null
 fi
+build="$(cd "$build" && pwd)"  # the program starts from another folder
 mkdir -p "$root/docs"
 
 # shellcheck source=scripts/x11.sh
