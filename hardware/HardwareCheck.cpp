@@ -4,6 +4,7 @@
 #include <cryptopp/secblock.h>
 
 #include <cstring>
+#include <unordered_set>
 
 #include "base/BasicStream.h"
 #include "hardware/HardwareSealKey.h"
@@ -127,12 +128,13 @@ std::vector<CRecordVerdict> CompareDescriptions(const CSISection &file, const CS
 }
 
 std::vector<std::string> DifferingDevices(const std::vector<CRecordVerdict> &verdicts) {
+  // A file may name any number of devices: those already listed are looked
+  // up, not scanned.
   std::vector<std::string> devices;
+  std::unordered_set<std::string> listed;
   for (const CRecordVerdict &verdict : verdicts) {
     if (verdict.Match()) continue;
-    bool seen = false;
-    for (const std::string &device : devices) seen = seen || device == verdict.Device;
-    if (!seen) devices.push_back(verdict.Device);
+    if (listed.insert(verdict.Device).second) devices.push_back(verdict.Device);
   }
   return devices;
 }

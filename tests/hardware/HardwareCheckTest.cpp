@@ -1,0 +1,96 @@
+#include "hardware/HardwareCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A description of devices given as "HDD:SerialNumber=C4F19A2" entries.
+void Describe(CSISection *description, const std::vector<std::string> &entries) {
+  for (const std::string &entry : entries) {
+    size_t colon = entry.find(':'), equals = entry.find('=');
+    std::string device = entry.substr(0, colon);
+    std::string record = entry.substr(colon + 1, equals - colon - 1);
+    description->AddSection(device.c_str())->SetRecord(record.c_str(), entry.substr(equals + 1).c_str());
+  }
+}
+
+// A verdict as "HDD SerialNumber file/machine", "-" for a side without it.
+std::string Shown(const CRecordVerdict &v) {
+  return v.Device + " " + v.Record + " " + (v.InFile ? v.File : "-") + "/" +
+         (v.OnMachine ? v.Machine : "-");
+}
+
+}  // namespace
+
+TEST(HardwareCheck, ComparesRecordByRecordInTheFilesOrderThenTheMachines) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> file, machine;
+    std::vector<std::string> verdicts;
+    std::vector<std::string> differing;
+  } cases[] = {
+      {"same",
+       {"HDD:SerialNumber=C4F19A2", "CPU:Type=24A", "CPU:Level=6"},
+       {"HDD:SerialNumber=C4F19A2", "CPU:Type=24A", "CPU:Level=6"},
+       {"HDD SerialNumber C4F19A2/C4F19A2", "CPU Type 24A/24A", "CPU Level 6/6"},
+       {}},
+      {"a value changed",
+       {"HDD:SerialNumber=C4F19A2", "CPU:Type=24A"},
+       {"HDD:SerialNumber=5E0A11B7", "CPU:Type=24A"},
+       {"HDD SerialNumber C4F19A2/5E0A11B7", "CPU Type 24A/24A"},
+       {"HDD"}},
+      {"the machine's devices in another order",
+       {"HDD:SerialNumber=1", "CPU:Type=24A"},
+       {"CPU:Type=24A", "HDD:SerialNumber=1"},
+       {"HDD SerialNumber 1/1", "CPU Type 24A/24A"},
+       {}},
+      {"a record only on the machine, then a device only on the machine",
+       {"CPU:Type=24A"},
+       {"CPU:Type=24A", "CPU:Revision=801", "HDD:SerialNumber=1"},
+       {"CPU Type 24A/24A", "CPU Revision -/801", "HDD SerialNumber -/1"},
+       {"CPU", "HDD"}},
+      {"a volume the machine no longer reports",
+       {"HDD:SerialNumber=1", "CPU:Type=24A"},
+       {"CPU:Type=24A"},
+       {"HDD SerialNumber 1/-", "CPU Type 24A/24A"},
+       {"HDD"}},
+      {"an empty value is still a value",
+       {"CPU:Revision="},
+       {"CPU:Revision=801"},
+       {"CPU Revision /801"},
+       {"CPU"}},
+  };
+  for (const Case &c : cases) {
+    CSISection file, machine;
+    Describe(&file, c.file);
+    Describe(&machine, c.machine);
+    std::vector<CRecordVerdict> verdicts = CompareDescriptions(file, machine);
+    std::vector<std::string> shown;
+    for (const CRecordVerdict &v : verdicts) shown.push_back(Shown(v));
+    EXPECT_EQ(c.verdicts, shown) << c.what;
+    EXPECT_EQ(c.differing, DifferingDevices(verdicts)) << c.what;
+  }
+}
+
+// A sealed block of a few megabytes can name a million devices; each
+// differing device is listed once, in the file's order, in linear time.
+TEST(HardwareCheck, MillionDevicesAreComparedAndListedOnce) {
+  const unsigned count = 1000000;
+  CSISection file, machine;
+  for (unsigned i = 0; i < count; i++) {
+    CSISection *device = file.AppendSection(("D" + std::to_string(i)).c_str());
+    device->AppendRecord("A", "1");
+    device->AppendRecord("B", "2");  // only in the file: D0 differs by it
+  }
+  machine.AddSection("D0")->SetRecord("A", "1");
+  std::vector<CRecordVerdict> verdicts = CompareDescriptions(file, machine);
+  ASSERT_EQ(2u * count, verdicts.size());
+  EXPECT_TRUE(verdicts[0].Match());
+  std::vector<std::string> differing = DifferingDevices(verdicts);
+  ASSERT_EQ(count, differing.size());
+  EXPECT_EQ("D0", differing.front());
+  EXPECT_EQ("D999999", differing.back());
+}
