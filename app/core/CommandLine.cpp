@@ -36,21 +36,20 @@ std::string ToCrLf(const std::string &text) {
   return result;
 }
 
-// Neither a configuration file nor a description is ever larger; the cap
-// keeps /dev/zero and the like from taking all memory.
-const uint32_t kInputLimit = VELMORA_INPUT_LIMIT_MIB * 1024u * 1024u;
-
 }  // namespace
 
-bool ReadInput(const std::string &path, std::string *bytes, std::string *reason) {
+// The cap keeps /dev/zero and the like from taking all memory.
+bool ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes,
+               std::string *reason) {
+  const uint32_t limit = limitMiB * 1024u * 1024u;
   CFileError error;
-  if (!CPlatform::Current()->ReadFile(path == "-" ? nullptr : path.c_str(), kInputLimit + 1, bytes,
+  if (!CPlatform::Current()->ReadFile(path == "-" ? nullptr : path.c_str(), limit + 1, bytes,
                                       &error)) {
     *reason = SystemErrorText(error.Code);
     return false;
   }
-  if (bytes->size() > kInputLimit) {
-    *reason = MsgInputTooLarge;
+  if (bytes->size() > limit) {
+    *reason = MsgInputTooLarge(limitMiB);
     return false;
   }
   return true;
@@ -113,7 +112,7 @@ namespace {
 
 int Show(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
   std::string bytes, reason;
-  if (!ReadInput(path, &bytes, &reason)) {
+  if (!ReadInput(path, VELMORA_FILE_LIMIT_MIB, &bytes, &reason)) {
     Print(err, MsgCannotRead(Quoted(path), reason));
     return ExitInspectionFailed;
   }
@@ -138,7 +137,7 @@ int Show(const std::string &path, bool json, std::ostream &out, std::ostream &er
 // Reads the description file; on failure prints why and returns false.
 bool ReadDescription(const std::string &path, std::string *description, std::ostream &err) {
   std::string reason;
-  bool ok = ReadInput(path, description, &reason);
+  bool ok = ReadInput(path, VELMORA_DESCRIPTION_LIMIT_MIB, description, &reason);
   if (ok && description->find('\0') != std::string::npos) {
     reason = MsgNulByte;
     ok = false;

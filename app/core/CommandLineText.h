@@ -2,12 +2,15 @@
 #ifndef VELMORA_APP_CORE_COMMANDLINETEXT_H
 #define VELMORA_APP_CORE_COMMANDLINETEXT_H
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
-// Reads a file (standard input for "-") of at most VELMORA_INPUT_LIMIT_MIB MiB. On failure
+// Reads a file (standard input for "-") of at most limitMiB MiB
+// (VELMORA_DESCRIPTION_LIMIT_MIB or VELMORA_FILE_LIMIT_MIB). On failure
 // returns false with the reason (UTF-8) in reason.
-bool ReadInput(const std::string &path, std::string *bytes, std::string *reason);
+bool ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes,
+               std::string *reason);
 
 // Prints a line (UTF-8) in the terminal's encoding.
 void Print(std::ostream &stream, const std::string &utf8);

@@ -66,7 +66,7 @@ int RunProbe(bool json, std::ostream &out) {
 
 int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
   std::string bytes, reason;
-  if (!ReadInput(path, &bytes, &reason)) {
+  if (!ReadInput(path, VELMORA_FILE_LIMIT_MIB, &bytes, &reason)) {
     Print(err, MsgCannotRead(Quoted(path), reason));
     return ExitInspectionFailed;
   }

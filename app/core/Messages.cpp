@@ -8,7 +8,6 @@
 
 #define VELMORA_TEXT_OF(x) #x
 #define VELMORA_TEXT(x) VELMORA_TEXT_OF(x)
-#define VELMORA_INPUT_LIMIT_TEXT VELMORA_TEXT(VELMORA_INPUT_LIMIT_MIB) " MiB"
 
 const char ApplicationTitle[] = "Велмора хардуерен инспектор";
 
@@ -63,7 +62,8 @@ const char HelpFooter[] =
     "--output takes a new file or an existing regular file that you may write\n"
     "(a symbolic link is followed, the file it names replaced); - writes the\n"
     "file to standard output. Devices, pipes, sockets and folders are refused.\n"
-    "--show, --check and --description-file read at most " VELMORA_INPUT_LIMIT_TEXT ".\n"
+    "--description-file reads at most " VELMORA_TEXT(VELMORA_DESCRIPTION_LIMIT_MIB) " MiB, --show and --check\n"
+    "at most " VELMORA_TEXT(VELMORA_FILE_LIMIT_MIB) " MiB (any file written from such a description).\n"
     "\n"
     "--probe prints each device, where its values came from and whether they\n"
     "last: stable (a file-system UUID, a volume serial, the processor),\n"
@@ -103,7 +103,9 @@ const char UsageTryHelp[] = "Try 'velmora-inspector --help' for more information
 const char MsgNotTerminalEncoding[] = "Името или описанието не са в кодировката на терминала.";
 const char MsgNulByte[] = "съдържа нулев байт";
 
-const char MsgInputTooLarge[] = "по-голям е от " VELMORA_INPUT_LIMIT_TEXT;
+std::string MsgInputTooLarge(uint32_t limitMiB) {
+  return "по-голям е от " + std::to_string(limitMiB) + " MiB";
+}
 
 std::string MsgCannotRead(const std::string &quotedPath, const std::string &reason) {
   return "Файлът " + quotedPath + " не може да бъде прочетен: " + reason + ".";

@@ -53,8 +53,8 @@ extern const char UsageJsonAlone[];
 extern const char UsageTryHelp[];
 extern const char MsgNotTerminalEncoding[];
 extern const char MsgNulByte[];
-// The reason given for an input past VELMORA_INPUT_LIMIT_MIB.
-extern const char MsgInputTooLarge[];
+// The reason given for an input past its limit.
+std::string MsgInputTooLarge(uint32_t limitMiB);
 std::string MsgCannotRead(const std::string &quotedPath, const std::string &reason);
 std::string MsgNotConfigurationFile(const std::string &quotedPath, const std::string &reason);
 std::string MsgDescriptionUnreadable(const std::string &quotedPath, const std::string &reason);

@@ -160,6 +160,34 @@ TEST(CheckCommand, HostileFilesAreRefusedQuickly) {
   }
 }
 
+// The largest description the command line takes, all of it characters the
+// file doubles (an escaped ; and LF as CR LF): the file it gives is twice
+// its size, and --show and --check still read it.
+TEST(CheckCommand, FileOfTheLargestDescriptionReadsBack) {
+  TempDir dir;
+  std::string description;
+  for (size_t i = 0; i < (16u << 20) / 2; i++) description += ";\n";
+  WriteFile(dir.Path("description.txt"), description);
+  FakePlatform machine;
+  ScopedPlatform scoped(&machine);
+  ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
+  Output written = Command({"--name", "PC", "--description-file", dir.Path("description.txt"),
+                            "--output", dir.Path("large.si")});
+  ASSERT_EQ(0, written.Status) << written.Err;
+  EXPECT_GT(ReadFile(dir.Path("large.si")).size(), 32u << 20);
+  Output shown = Command({"--show", dir.Path("large.si"), "--json"});
+  EXPECT_EQ(0, shown.Status) << shown.Err;
+  Output checked = Command({"--check", dir.Path("large.si"), "--json"});
+  EXPECT_EQ(0, checked.Status) << checked.Err;
+  EXPECT_TRUE(nlohmann::json::parse(checked.Out).at("match").get<bool>());
+  // One byte more is refused, as the help says.
+  WriteFile(dir.Path("description.txt"), description + "x");
+  Output refused = Command({"--name", "PC", "--description-file", dir.Path("description.txt"),
+                            "--output", dir.Path("refused.si")});
+  EXPECT_EQ(64, refused.Status);
+  EXPECT_NE(std::string::npos, refused.Err.find(Local("по-голям е от 16 MiB"))) << refused.Err;
+}
+
 TEST(CheckCommand, KeyMissingIsSaid) {
   TempDir dir;
   FakePlatform machine;

@@ -491,7 +491,7 @@ TEST(CommandLineInput, UnreadableOrOversizedInputs) {
     int status;
     std::string err;
   } cases[] = {
-      {{"--show", "/dev/zero"}, 1, "„/dev/zero“ не може да бъде прочетен: по-голям е от 16 MiB."},
+      {{"--show", "/dev/zero"}, 1, "„/dev/zero“ не може да бъде прочетен: по-голям е от 33 MiB."},
       {{"--name", "PC", "--description-file", "/dev/zero", "--output", dir.Path("x.si")}, 64,
        "„/dev/zero“ не може да бъде прочетен: по-голям е от 16 MiB."},
       {{"--name", "PC", "--description-file", dir.Path("nul.txt"), "--output", dir.Path("x.si")}, 64,
