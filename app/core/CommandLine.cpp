@@ -36,9 +36,9 @@ std::string ToCrLf(const std::string &text) {
   return result;
 }
 
-}  // namespace
-
-// The cap keeps /dev/zero and the like from taking all memory.
+// Reads a file (standard input for "-") of at most limitMiB MiB. On failure
+// returns false with the reason (UTF-8) in reason. The cap keeps /dev/zero
+// and the like from taking all memory.
 bool ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes,
                std::string *reason) {
   const uint32_t limit = limitMiB * 1024u * 1024u;
@@ -54,8 +54,6 @@ bool ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes,
   }
   return true;
 }
-
-namespace {
 
 // The workflow's user interface on the command line: the texts come from
 // the arguments, the file name is taken as given, messages are kept for the
@@ -108,19 +106,25 @@ std::string Visible(const std::string &utf8) {
 
 std::string Quoted(const std::string &path) { return "„" + Visible(PathText(path)) + "“"; }
 
-namespace {
-
-int Show(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
+bool ReadConfigurationInput(const std::string &path, CConfigurationSummary *summary,
+                            std::string *hardware, std::ostream &err) {
   std::string bytes, reason;
   if (!ReadInput(path, VELMORA_FILE_LIMIT_MIB, &bytes, &reason)) {
     Print(err, MsgCannotRead(Quoted(path), reason));
-    return ExitInspectionFailed;
+    return false;
   }
-  CConfigurationSummary summary;
-  if (!ReadConfigurationFile(bytes, &summary, &reason)) {
+  if (!ReadConfigurationFile(bytes, summary, &reason, hardware)) {
     Print(err, MsgNotConfigurationFile(Quoted(path), reason));
-    return ExitInspectionFailed;
+    return false;
   }
+  return true;
+}
+
+namespace {
+
+int Show(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
+  CConfigurationSummary summary;
+  if (!ReadConfigurationInput(path, &summary, nullptr, err)) return ExitInspectionFailed;
   if (json) {
     out << ShowJson(PathText(path), FileTextToUtf8(summary.Name),
                     FileTextToUtf8(summary.Description), summary.HardwareBytes)

@@ -1,16 +1,19 @@
-// What the command's parts share: reading an input and printing a message.
+// What the command's parts share: reading a configuration file and printing
+// a message.
 #ifndef VELMORA_APP_CORE_COMMANDLINETEXT_H
 #define VELMORA_APP_CORE_COMMANDLINETEXT_H
 
-#include <cstdint>
 #include <iosfwd>
 #include <string>
 
-// Reads a file (standard input for "-") of at most limitMiB MiB
-// (VELMORA_DESCRIPTION_LIMIT_MIB or VELMORA_FILE_LIMIT_MIB). On failure
-// returns false with the reason (UTF-8) in reason.
-bool ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes,
-               std::string *reason);
+struct CConfigurationSummary;
+
+// Reads the configuration file given to --show or --check (at most
+// VELMORA_FILE_LIMIT_MIB) and checks that it is one the inspector writes.
+// On failure prints why, with the path, and returns false. hardware, when
+// given, gets the sealed block's hexadecimal text.
+bool ReadConfigurationInput(const std::string &path, CConfigurationSummary *summary,
+                            std::string *hardware, std::ostream &err);
 
 // Prints a line (UTF-8) in the terminal's encoding.
 void Print(std::ostream &stream, const std::string &utf8);

@@ -65,17 +65,9 @@ int RunProbe(bool json, std::ostream &out) {
 }
 
 int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
-  std::string bytes, reason;
-  if (!ReadInput(path, VELMORA_FILE_LIMIT_MIB, &bytes, &reason)) {
-    Print(err, MsgCannotRead(Quoted(path), reason));
-    return ExitInspectionFailed;
-  }
   CConfigurationSummary summary;
   std::string hex;
-  if (!ReadConfigurationFile(bytes, &summary, &reason, &hex)) {
-    Print(err, MsgNotConfigurationFile(Quoted(path), reason));
-    return ExitInspectionFailed;
-  }
+  if (!ReadConfigurationInput(path, &summary, &hex, err)) return ExitInspectionFailed;
   CSISection sealed;
   switch (UnsealHardware(hex.c_str(), &sealed)) {
     case UnsealOpened: break;
