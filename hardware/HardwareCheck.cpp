@@ -48,13 +48,8 @@ bool ReadExactly(const std::string &text, CSISection *description) {
   if (!stream.Write(text.data(), static_cast<uint32_t>(text.size()))) return false;
   stream.Rewind();
   CSITextParser reader(&stream, 4096);
-  if (!reader.Read(description) || !IsDeviceDescription(*description)) return false;
-  // Whatever the reader skips or takes loosely writes back differently.
-  CBasicStream again(static_cast<uint32_t>(text.size()) + 1, nullptr);
-  CSITextParser writer(&again, 4096);
-  writer.Write(description);
-  return again.GetSize() == text.size() &&
-         std::memcmp(again.GetBuffer(), text.data(), text.size()) == 0;
+  return reader.Read(description) && IsDeviceDescription(*description) &&
+         WritesBackAs(description, text.data(), text.size());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/BasicStream.h"
+
 namespace {
 
 bool IsSpecial(char c) {
@@ -370,4 +372,12 @@ void CSITextParser::ReserveScratch(size_t size) {
   m_ScratchSize = 0;
   m_Scratch = new char[size];
   m_ScratchSize = size;
+}
+
+bool WritesBackAs(CSISection *section, const char *text, size_t size) {
+  if (size >= UINT32_MAX) return false;
+  CBasicStream again(static_cast<uint32_t>(size) + 1, nullptr);
+  CSITextParser writer(&again, 4096);
+  writer.Write(section);
+  return again.GetSize() == size && std::memcmp(again.GetBuffer(), text, size) == 0;
 }

@@ -46,4 +46,9 @@ class CSITextParser : public CSIParser {
   size_t m_ScratchSize;
 };
 
+// True when Write gives exactly the size bytes at text for section's
+// children. Read skips and merges what Write never produces, so this is how
+// a reader of received text asks that it be exactly what the writer wrote.
+bool WritesBackAs(CSISection *section, const char *text, size_t size);
+
 #endif

@@ -1,7 +1,5 @@
 #include "app/core/ConfigurationFile.h"
 
-#include <cstring>
-
 #include "app/core/Messages.h"
 #include "base/BasicStream.h"
 #include "si/SISection.h"
@@ -54,12 +52,7 @@ bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summ
   // Anything the reader would skip or take loosely (text between records,
   // a repeated record, a stray bracket, a needless escape) writes back
   // differently.
-  CBasicStream again(static_cast<uint32_t>(bytes.size()) + 1, nullptr);
-  CSITextParser writer(&again, 4096);
-  writer.Write(&root);
-  if (again.GetSize() != bytes.size() ||
-      std::memcmp(again.GetBuffer(), bytes.data(), bytes.size()) != 0)
-    return Refuse(reason, ReasonNotAsWritten);
+  if (!WritesBackAs(&root, bytes.data(), bytes.size())) return Refuse(reason, ReasonNotAsWritten);
   summary->Name = ValueOf(root.GetItem(0));
   summary->Description = ValueOf(root.GetItem(1));
   summary->HardwareBytes = static_cast<uint32_t>(hex.size() / 2);

@@ -105,3 +105,29 @@ TEST(SITextWriter, GrowthFailureInsideTextRaises) {
   CSITextParser smallParser(&small, 4096);
   EXPECT_THROW(smallParser.Write(&names), EBasicStream);
 }
+
+// Only the very bytes Write gives pass: whatever Read would skip, merge or
+// take loosely is told apart.
+TEST(SITextWriter, WritesBackAsOnlyTheWrittenBytes) {
+  CSISection root;
+  root.SetRecord("a", "1;");
+  root.AddSection("s")->SetRecord("b", "");
+  const std::string written = "( a=1\\;;\r\n{ s;\r\n( b=;\r\n\r\n}\r\n";
+  struct Case {
+    const char *what;
+    std::string text;
+    bool same;
+  } cases[] = {
+      {"as written", written, true},
+      {"a byte more at the end", written + "\n", false},
+      {"the last byte missing", written.substr(0, written.size() - 1), false},
+      {"text between entries", "x" + written, false},
+      {"LF for CR LF", "( a=1\\;;\n{ s;\n( b=;\n\n}\n", false},
+      {"a value changed", "( a=2\\;;\r\n{ s;\r\n( b=;\r\n\r\n}\r\n", false},
+      {"empty", "", false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(c.same, WritesBackAs(&root, c.text.data(), c.text.size())) << c.what;
+  CSISection empty;
+  EXPECT_TRUE(WritesBackAs(&empty, "", 0));
+}
