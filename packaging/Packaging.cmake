@@ -26,19 +26,9 @@ endif()
 
 # The man page's version and exit statuses come from the build, its date
 # from SOURCE_DATE_EPOCH or else the sources' last commit, as the package's.
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  string(TIMESTAMP VELMORA_MAN_DATE "%B %Y" UTC)
-else()
-  execute_process(COMMAND git -C "${PROJECT_SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE velmora_epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(velmora_epoch MATCHES "^[0-9]+$")
-    set(ENV{SOURCE_DATE_EPOCH} "${velmora_epoch}")
-    string(TIMESTAMP VELMORA_MAN_DATE "%B %Y" UTC)
-    unset(ENV{SOURCE_DATE_EPOCH})
-  else()
-    string(TIMESTAMP VELMORA_MAN_DATE "%B %Y" UTC)
-  endif()
-endif()
+set(VELMORA_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+include(${PROJECT_SOURCE_DIR}/cmake/SourceDateEpoch.cmake)
+string(TIMESTAMP VELMORA_MAN_DATE "%B %Y" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/velmora-inspector.1.in
                ${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1 @ONLY)
 velmora_gzip(${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1
