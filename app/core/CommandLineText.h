@@ -1,5 +1,5 @@
-// What the command's parts share: reading a configuration file and printing
-// a message.
+// What the command line's modules share: reading a configuration file and
+// printing a message.
 #ifndef VELMORA_APP_CORE_COMMANDLINETEXT_H
 #define VELMORA_APP_CORE_COMMANDLINETEXT_H
 
