@@ -217,8 +217,9 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
 
   std::string nameUtf8, descriptionUtf8;
   if (!LocaleToUtf8(name, &nameUtf8) || !LocaleToUtf8(description, &descriptionUtf8)) {
-    Print(err, MsgNotTerminalEncoding);
-    return ExitUsage;
+    std::string codeset = MissingTerminalConversion();
+    Print(err, codeset.empty() ? std::string(MsgNotTerminalEncoding) : MsgNoTerminalConversion(codeset));
+    return codeset.empty() ? ExitUsage : ExitInspectionFailed;
   }
   // What Windows Notepad puts before UTF-8 text.
   if (fileOption->count() > 0 && descriptionUtf8.compare(0, 3, "\xEF\xBB\xBF") == 0)

@@ -237,3 +237,9 @@ std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint
          ") не може да бъде записан в кодовата таблица " + FileCodePageName() + ". "
          "Премахнете го от името и описанието на компютъра.";
 }
+
+std::string MsgNoTerminalConversion(const std::string &codeset) {
+  return "Кодировката на терминала " + codeset +
+         " не може да бъде преобразувана в UTF-8: липсва модулът gconv на glibc за нея. "
+         "Инсталирайте го или пуснете инспектора с локал в UTF-8.";
+}

@@ -113,4 +113,8 @@ std::string MsgControlCharacter(const std::string &name, const std::string &desc
 // character (as UTF-8) and its code point.
 std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint);
 
+// The refusal of the command line's text where the system has no conversion
+// from the terminal's codeset (glibc's gconv module for it is missing).
+std::string MsgNoTerminalConversion(const std::string &codeset);
+
 #endif

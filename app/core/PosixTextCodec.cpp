@@ -1,5 +1,7 @@
-// The conversions on Linux: iconv, with the terminal's codeset from the
-// locale.
+// The conversions on Linux. The file's Windows-1251 is converted here, from a
+// table, so that it works where glibc's gconv modules are missing (minimal
+// containers); only the terminal's encoding, when it is not UTF-8, goes
+// through iconv.
 #include <errno.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -8,20 +10,122 @@
 
 #include "app/core/TextCodec.h"
 #include "app/core/Utf8.h"
-#include <cstring>
 
 namespace {
 
-// Converts with iconv; on failure reports how far the input was converted.
-// With standIn (from UTF-8 only), a character the target lacks becomes its
-// transliteration instead, and the conversion goes on.
+// The characters of Windows-1251's bytes 0x80-0xFF (0 where unassigned), as
+// published by Microsoft (and Unicode's CP1251.TXT). Bytes below 0x80 are
+// ASCII.
+const uint16_t kUpperHalf[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 0x88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 0x98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // 0xA0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // 0xA8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
+    // 0xC0-0xFF: А-я, U+0410-U+044F in order.
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+// The Windows-1251 byte of a character; false where the code page lacks it.
+bool Windows1251Byte(uint32_t code, unsigned char *byte) {
+  if (code < 0x80) {
+    *byte = static_cast<unsigned char>(code);
+    return true;
+  }
+  if (code >= 0x0410 && code <= 0x044F) {  // the common case, without a search
+    *byte = static_cast<unsigned char>(0xC0 + (code - 0x0410));
+    return true;
+  }
+  for (unsigned i = 0; i < 0x40; i++) {
+    if (kUpperHalf[i] == code) {
+      *byte = static_cast<unsigned char>(0x80 + i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void AppendUtf8(uint32_t code, std::string *out) {
+  if (code < 0x80) {
+    *out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    *out += static_cast<char>(0xC0 | code >> 6);
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {  // the table holds nothing above U+FFFF
+    *out += static_cast<char>(0xE0 | code >> 12);
+    *out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// DecodeUtf8, refusing what iconv refuses too: overlong forms, surrogates
+// and code points above U+10FFFF.
+size_t DecodeScalar(const std::string &text, size_t at, uint32_t *codePoint) {
+  static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  uint32_t code = 0;
+  size_t length = DecodeUtf8(text, at, &code);
+  if (length == 0 || code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+    return 0;
+  *codePoint = code;
+  return length;
+}
+
+bool IsUtf8(const std::string &text) {
+  uint32_t code;
+  for (size_t at = 0, length; at < text.size(); at += length)
+    if ((length = DecodeScalar(text, at, &code)) == 0) return false;
+  return true;
+}
+
+bool IsAscii(const std::string &text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// What a terminal without a conversion gets: ASCII, each other character
+// transliterated.
+std::string AsciiStandIn(const std::string &utf8) {
+  std::string out;
+  for (size_t at = 0; at < utf8.size();) {
+    uint32_t code = 0xFFFD;
+    size_t length = DecodeScalar(utf8, at, &code);
+    if (length == 0) length = 1;
+    if (code < 0x80)
+      out += static_cast<char>(code);
+    else
+      out += Transliteration(code);
+    at += length;
+  }
+  return out;
+}
+
+const size_t kNoConversion = static_cast<size_t>(-1);
+
+// Converts with iconv; on failure reports how far the input was converted,
+// or kNoConversion where iconv has no such conversion (its gconv module is
+// missing). With standIn (from UTF-8 only), a character the target lacks
+// becomes its transliteration instead, and the conversion goes on.
 bool Convert(const char *to, const char *from, const std::string &in, std::string *out,
              size_t *failedAt, bool standIn = false) {
   out->clear();
   *failedAt = 0;
   if (in.empty()) return true;
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    *failedAt = kNoConversion;
+    return false;
+  }
   std::string result;
   char buffer[1024];
   char *inPtr = const_cast<char *>(in.data());
@@ -65,28 +169,40 @@ const char *TerminalCodeset() {
   return codeset;
 }
 
+bool TerminalIsUtf8() { return std::strcmp(TerminalCodeset(), "UTF-8") == 0; }
+
 }  // namespace
 
 bool Utf8ToFileText(const std::string &utf8, std::string *out, std::string *refused,
-                       uint32_t *codePoint) {
-  size_t failedAt = 0;
-  if (Convert("WINDOWS-1251", "UTF-8", utf8, out, &failedAt)) return true;
-  RefuseCharacter(utf8, failedAt, refused, codePoint);
-  return false;
+                    uint32_t *codePoint) {
+  out->clear();
+  out->reserve(utf8.size());
+  for (size_t at = 0; at < utf8.size();) {
+    uint32_t code = 0;
+    unsigned char byte = 0;
+    size_t length = DecodeScalar(utf8, at, &code);
+    if (length == 0) {
+      *codePoint = 0xFFFD;
+      *refused = "\xEF\xBF\xBD";
+      return false;
+    }
+    if (!Windows1251Byte(code, &byte)) {
+      RefuseCharacter(utf8, at, refused, codePoint);
+      return false;
+    }
+    *out += static_cast<char>(byte);
+    at += length;
+  }
+  return true;
 }
 
 std::string FileTextToUtf8(const std::string &bytes) {
-  std::string result, piece;
-  size_t start = 0;
-  while (start <= bytes.size()) {
-    size_t end = bytes.find('\x98', start);
-    if (end == std::string::npos) end = bytes.size();
-    size_t failedAt;
-    Convert("UTF-8", "WINDOWS-1251", bytes.substr(start, end - start), &piece, &failedAt);
-    result += piece;
-    if (end == bytes.size()) break;
-    result += "\xEF\xBF\xBD";
-    start = end + 1;
+  std::string result;
+  result.reserve(bytes.size());
+  for (char c : bytes) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    uint32_t code = byte < 0x80 ? byte : kUpperHalf[byte - 0x80];
+    AppendUtf8(code != 0 || byte == 0 ? code : 0xFFFD, &result);
   }
   return result;
 }
@@ -94,20 +210,40 @@ std::string FileTextToUtf8(const std::string &bytes) {
 const char *FileCodePageName() { return "Windows-1251"; }
 
 bool LocaleToUtf8(const std::string &text, std::string *utf8) {
-  // From UTF-8 to UTF-8 still checks that the text is UTF-8.
+  if (TerminalIsUtf8()) {
+    if (!IsUtf8(text)) return false;
+    *utf8 = text;
+    return true;
+  }
   size_t failedAt;
-  return Convert("UTF-8", TerminalCodeset(), text, utf8, &failedAt);
+  if (Convert("UTF-8", TerminalCodeset(), text, utf8, &failedAt)) return true;
+  // ASCII reads the same in every codeset a locale may have.
+  if (failedAt == kNoConversion && IsAscii(text)) {
+    *utf8 = text;
+    return true;
+  }
+  return false;
 }
 
 std::string Utf8ToLocale(const std::string &utf8) {
+  if (TerminalIsUtf8()) return utf8;
   const char *codeset = TerminalCodeset();
-  if (std::strcmp(codeset, "UTF-8") == 0) return utf8;
   std::string out;
   size_t failedAt;
   if (Convert(codeset, "UTF-8", utf8, &out, &failedAt)) return out;
+  if (failedAt == kNoConversion) return AsciiStandIn(utf8);
   // Again, with a stand-in for each character the encoding lacks.
   if (Convert(codeset, "UTF-8", utf8, &out, &failedAt, true)) return out;
   return utf8;
+}
+
+std::string MissingTerminalConversion() {
+  if (TerminalIsUtf8()) return std::string();
+  const char *codeset = TerminalCodeset();
+  iconv_t cd = iconv_open("UTF-8", codeset);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return codeset;
+  iconv_close(cd);
+  return std::string();
 }
 
 std::string SystemErrorText(int code) {
@@ -116,4 +252,3 @@ std::string SystemErrorText(int code) {
   std::string text = strerror_r(code, buffer, sizeof buffer);
   return PathText(text);
 }
-

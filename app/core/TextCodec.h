@@ -28,6 +28,17 @@ const char *FileCodePageName();
 bool LocaleToUtf8(const std::string &text, std::string *utf8);
 std::string Utf8ToLocale(const std::string &utf8);
 
+// The terminal's codeset where the system has no conversion between it and
+// UTF-8 (on Linux, glibc's gconv module for it is missing, as in minimal
+// containers); empty otherwise. LocaleToUtf8 then takes only ASCII, and
+// Utf8ToLocale writes ASCII with the stand-ins above. Windows converts with
+// calls of its own, which are always there.
+#ifdef _WIN32
+inline std::string MissingTerminalConversion() { return std::string(); }
+#else
+std::string MissingTerminalConversion();
+#endif
+
 // A path as the system spells it (the terminal's encoding on Linux, the ANSI
 // code page on Windows), in UTF-8 for messages.
 std::string PathText(const std::string &path);
