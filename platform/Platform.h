@@ -51,7 +51,9 @@ struct CValueSource {
 // GetLastError on Windows). Code 0 means no failure was recorded.
 struct CFileError {
   enum {
-    NotRegularFile = -1  // the target exists and is not a regular file
+    NotRegularFile = -1,  // the target exists and is not a regular file
+    LinkRefused = -2      // a symbolic link in a sticky folder that anyone may
+                          // write, owned by neither the folder's owner nor us
   };
   std::string Path;
   int Code = 0;
@@ -62,8 +64,11 @@ struct CFileError {
   }
 };
 
-// A file being written. Close is called once, also after a failure. A
-// failure reports its error code in error, under the file's target path.
+// A new file that is to replace its target. Close is called once, also
+// after a failure; Commit then puts the file in the target's place. A file
+// deleted without a successful Commit is removed, so the target keeps its
+// former content. A failure reports its error code in error, under the
+// file's target path.
 class CWritableFile {
  public:
   virtual ~CWritableFile() {}
@@ -72,6 +77,9 @@ class CWritableFile {
   // Flushes the file's data to the device.
   virtual bool Sync(CFileError *error) = 0;
   virtual bool Close(CFileError *error) = 0;
+  // After Close: replaces the target with this file in one step, and makes
+  // the change durable.
+  virtual bool Commit(CFileError *error) = 0;
 };
 
 class CPlatform {
@@ -103,23 +111,32 @@ class CPlatform {
   virtual void GetSystemInfo(SystemInfo *info, CValueSource *source = nullptr) = 0;
 
   // Creates a new, empty file that is to replace target and reports its
-  // name; null on failure, with the reason in error. Target is the file a
-  // symbolic link names, followed; the new file lies in that file's folder
-  // under a short name of its own, so any name the folder takes can be
-  // written. An existing target must be a regular file this process could
-  // open for writing; the new file gets its permission bits (never
-  // set-user-ID, set-group-ID or sticky) and, where the process may set
-  // them, its owner and group. Until RenameFile or RemoveFile, SIGINT,
-  // SIGTERM and SIGHUP remove the new file and end the process with status
-  // 128 plus the signal number.
+  // name; null on failure, with the reason in error. The target's folder is
+  // looked up once and held open: everything after happens in that folder,
+  // whatever its path names meanwhile. Symbolic links are followed as the
+  // kernel follows them, except that in a sticky folder anyone may write,
+  // only a link owned by the folder's owner or by this process is followed
+  // (LinkRefused otherwise); a link in /proc is not a file (NotRegularFile).
+  // The new file lies in the folder of the file a link names, under a short
+  // name of its own, so any name the folder takes can be written. An
+  // existing target must be a regular file this process could open for
+  // writing; the new file takes from that very file its permission bits
+  // (never set-user-ID, set-group-ID or sticky), its extended attributes
+  // (ACLs and security labels among them) and its owner and group, each
+  // where the process may set it. Until the file is committed or deleted,
+  // a signal that would end the process removes the new file and ends the
+  // process with status 128 plus the signal number, and a file-size limit
+  // (SIGXFSZ) is a write error.
   virtual CWritableFile *NewTempFileFor(const char *target, std::string *tempName,
                                         CFileError *error) = 0;
-  // Replaces target (its symbolic links followed) with from in one step.
-  virtual bool RenameFile(const char *from, const char *target, CFileError *error) = 0;
-  virtual bool RemoveFile(const char *name) = 0;
 
-  // Writes all bytes to standard output.
-  virtual bool WriteStandardOutput(const void *data, uint32_t length, CFileError *error) = 0;
+  // The descriptor that target names as a stream: "-" is standard output,
+  // and on POSIX systems /dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N
+  // and /proc/self/fd/N name descriptor N of this process. -1 for a file.
+  virtual int StreamDescriptor(const char *target) = 0;
+  // Writes all bytes to that descriptor; a failure is reported under target.
+  virtual bool WriteStream(int descriptor, const char *target, const void *data, uint32_t length,
+                           CFileError *error) = 0;
   // Reads at most limit bytes of the named file, or of standard input for a
   // null name. A directory, a closed standard input and a read error fail.
   virtual bool ReadFile(const char *name, uint32_t limit, std::string *bytes,

@@ -3,7 +3,11 @@
 #include <limits.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -24,16 +28,30 @@
 
 namespace {
 
-// The temporary file that a signal must not leave behind. The handler may
-// only read what it finds here, so the name lives in a fixed buffer, and it
-// is set and cleared with the signals blocked.
-const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
-char g_TempName[PATH_MAX + 64];
+// The temporary file that a signal must not leave behind: its folder's
+// descriptor and its name there. The handler may only read what it finds
+// here, so the name lives in a fixed buffer, and both are set and cleared
+// with the signals blocked.
+char g_TempName[64];
+int g_TempFolder = -1;
 volatile sig_atomic_t g_HaveTemp = 0;
-struct sigaction g_PreviousActions[3];
+struct sigaction g_PreviousActions[NSIG];
+struct sigaction g_PreviousFileSizeAction;
+
+// Signals whose default action ends the process and that can be caught:
+// all but those the system ignores, stops or continues on by default.
+bool IsCleanupSignal(int signal) {
+  switch (signal) {
+    case SIGKILL: case SIGSTOP: case SIGCHLD: case SIGCONT: case SIGTSTP: case SIGTTIN:
+    case SIGTTOU: case SIGURG: case SIGWINCH: case SIGXFSZ:
+      return false;
+    default:
+      return signal > 0 && signal < NSIG;
+  }
+}
 
 extern "C" void RemoveTempAndExit(int signal) {
-  if (g_HaveTemp) ::unlink(g_TempName);
+  if (g_HaveTemp) ::unlinkat(g_TempFolder, g_TempName, 0);
   ::_exit(128 + signal);
 }
 
@@ -43,7 +61,8 @@ class CSignalsBlocked {
   CSignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : kCleanupSignals) sigaddset(&set, signal);
+    for (int signal = 1; signal < NSIG; signal++)
+      if (IsCleanupSignal(signal)) sigaddset(&set, signal);
     ::sigprocmask(SIG_BLOCK, &set, &m_Previous);
   }
   ~CSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &m_Previous, nullptr); }
@@ -52,48 +71,79 @@ class CSignalsBlocked {
   sigset_t m_Previous;
 };
 
-// With the signals blocked: watch name, or stop watching (null).
-void WatchTempFile(const char *name) {
+// With the signals blocked: watch the file name in folder, or stop watching
+// (null). While a file is watched, a file-size limit fails the write
+// (EFBIG) instead of ending the process.
+void WatchTempFile(int folder, const char *name) {
   if (name != nullptr && std::strlen(name) < sizeof g_TempName) {
     std::strcpy(g_TempName, name);
+    g_TempFolder = folder;
     g_HaveTemp = 1;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = RemoveTempAndExit;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; i++) {
-      ::sigaction(kCleanupSignals[i], nullptr, &g_PreviousActions[i]);
-      // A signal the caller chose to ignore (nohup) stays ignored.
-      if (g_PreviousActions[i].sa_handler != SIG_IGN)
-        ::sigaction(kCleanupSignals[i], &action, nullptr);
+    for (int signal = 1; signal < NSIG; signal++) {
+      if (!IsCleanupSignal(signal)) continue;
+      if (::sigaction(signal, nullptr, &g_PreviousActions[signal]) != 0) continue;
+      // A signal the caller chose to ignore (nohup) or to handle stays so.
+      if (g_PreviousActions[signal].sa_handler == SIG_DFL)
+        ::sigaction(signal, &action, nullptr);
     }
+    struct sigaction ignore;
+    std::memset(&ignore, 0, sizeof ignore);
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &g_PreviousFileSizeAction);
   } else if (name == nullptr && g_HaveTemp) {
     g_HaveTemp = 0;
-    for (int i = 0; i < 3; i++) ::sigaction(kCleanupSignals[i], &g_PreviousActions[i], nullptr);
+    for (int signal = 1; signal < NSIG; signal++)
+      if (IsCleanupSignal(signal) && g_PreviousActions[signal].sa_handler == SIG_DFL)
+        ::sigaction(signal, &g_PreviousActions[signal], nullptr);
+    ::sigaction(SIGXFSZ, &g_PreviousFileSizeAction, nullptr);
   }
 }
 
+// Writes all bytes, or fails with the reason in code; done tells how many
+// were written.
+bool WriteAll(int fd, const void *data, uint32_t length, uint32_t *done, int *code) {
+  const char *p = static_cast<const char *>(data);
+  *done = 0;
+  while (*done < length) {
+    ssize_t n = ::write(fd, p + *done, length - *done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *code = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    *done += static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+// The new file, in the target's folder, which it holds open until it is
+// deleted: the rename and any removal happen relative to that folder.
 class CPosixFile : public CWritableFile {
  public:
-  CPosixFile(int fd, const std::string &target) : m_Fd(fd), m_Target(target) {}
+  CPosixFile(int folder, bool folderReadable, const std::string &name, const std::string &temp,
+             int fd, const std::string &target)
+      : m_Folder(folder), m_FolderReadable(folderReadable), m_Name(name), m_Temp(temp), m_Fd(fd),
+        m_Target(target) {}
   ~CPosixFile() override {
     if (m_Fd >= 0) ::close(m_Fd);
+    if (!m_Committed) {
+      CSignalsBlocked blocked;
+      ::unlinkat(m_Folder, m_Temp.c_str(), 0);
+      WatchTempFile(-1, nullptr);
+    }
+    ::close(m_Folder);
   }
 
   bool Write(const void *data, uint32_t length, uint32_t *written, CFileError *error) override {
-    const char *p = static_cast<const char *>(data);
-    uint32_t done = 0;
-    while (done < length) {
-      ssize_t n = ::write(m_Fd, p + done, length - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error->Set(m_Target, n < 0 ? errno : ENOSPC);
-        break;
-      }
-      done += static_cast<uint32_t>(n);
-    }
-    *written = done;
-    return done == length;
+    int code = 0;
+    if (WriteAll(m_Fd, data, length, written, &code)) return true;
+    error->Set(m_Target, code);
+    return false;
   }
 
   bool Sync(CFileError *error) override {
@@ -111,55 +161,155 @@ class CPosixFile : public CWritableFile {
     return false;
   }
 
+  bool Commit(CFileError *error) override {
+    {
+      CSignalsBlocked blocked;
+      if (::renameat(m_Folder, m_Temp.c_str(), m_Folder, m_Name.c_str()) != 0) {
+        error->Set(m_Target, errno);
+        return false;
+      }
+      m_Committed = true;
+      WatchTempFile(-1, nullptr);
+    }
+    // The new directory entry is durable too (a folder this process may
+    // not read is held by path only, and cannot be flushed).
+    if (m_FolderReadable) ::fsync(m_Folder);
+    return true;
+  }
+
  private:
+  int m_Folder;
+  bool m_FolderReadable;
+  std::string m_Name, m_Temp;
   int m_Fd;
   std::string m_Target;
+  bool m_Committed = false;
 };
 
-std::string FolderOf(const std::string &path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// Opens a folder to work in: readable where it may be (so that it can be
+// flushed), by path only where it may merely be searched.
+int OpenFolder(int base, const std::string &folder, bool *readable) {
+  int fd = ::openat(base, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  *readable = fd >= 0;
+  if (fd < 0 && errno == EACCES)
+    fd = ::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return fd;
 }
 
-// The file target names: its symbolic links followed, as open would follow
-// them, so that a link to a file stays a link. A dangling link names the
-// file it would create.
-bool ResolveTarget(const std::string &target, std::string *path, CFileError *error) {
-  std::string current = target;
-  for (int depth = 0; depth < 40; depth++) {
-    struct stat st;
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      *path = current;
-      return true;
-    }
-    char link[PATH_MAX];
-    ssize_t n = ::readlink(current.c_str(), link, sizeof link);
-    if (n < 0 || n == static_cast<ssize_t>(sizeof link)) {
-      error->Set(target, n < 0 ? errno : ENAMETOOLONG);
+// The kernel's rule for links (fs.protected_symlinks): in a sticky folder
+// that anyone may write, follow a link only when its owner is the folder's
+// owner or the one following it. Anyone else could have put it there.
+bool MayFollow(const struct stat &folder, const struct stat &link) {
+  bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || link.st_uid == folder.st_uid || link.st_uid == ::geteuid();
+}
+
+// Finds the folder and name of the file target names: the folder opened
+// once, then each symbolic link of the last component read through a
+// descriptor of that very link, so no name is looked up twice. A dangling
+// link names the file it would create; a link to a link is followed on.
+bool OpenTargetFolder(const std::string &target, int *folderFd, bool *readable,
+                      std::string *name, CFileError *error) {
+  std::string path = target;
+  int base = AT_FDCWD;
+  for (int depth = 0; depth <= 40; depth++) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    int dir = leaf.empty() || leaf == "." || leaf == ".." ? -1 : OpenFolder(base, folder, readable);
+    int code = leaf.empty() || leaf == "." || leaf == ".." ? EISDIR : errno;
+    if (base != AT_FDCWD) ::close(base);
+    base = AT_FDCWD;
+    if (dir < 0) {
+      error->Set(target, code);
       return false;
     }
-    std::string next(link, n);
-    current = next[0] == '/' ? next : FolderOf(current) + "/" + next;
+    int link = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat linkStat, dirStat;
+    if (link < 0 || ::fstat(link, &linkStat) != 0 || !S_ISLNK(linkStat.st_mode)) {
+      code = errno;
+      if (link >= 0) ::close(link);
+      if (link < 0 && code != ENOENT) {
+        ::close(dir);
+        error->Set(target, code);
+        return false;
+      }
+      *folderFd = dir;
+      *name = leaf;
+      return true;
+    }
+    struct statfs fs;
+    bool inProc = ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+    if (inProc || ::fstat(dir, &dirStat) != 0 || !MayFollow(dirStat, linkStat)) {
+      ::close(link);
+      ::close(dir);
+      error->Set(target, inProc ? CFileError::NotRegularFile : CFileError::LinkRefused);
+      return false;
+    }
+    char contents[PATH_MAX];
+    ssize_t n = ::readlinkat(link, "", contents, sizeof contents);
+    code = errno;
+    ::close(link);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof contents)) {
+      ::close(dir);
+      error->Set(target, n < 0 ? code : n == 0 ? ENOENT : ENAMETOOLONG);
+      return false;
+    }
+    path.assign(contents, n);
+    base = dir;  // a relative link is read from the link's own folder
   }
+  if (base != AT_FDCWD) ::close(base);
   error->Set(target, ELOOP);
   return false;
 }
 
-bool WriteAll(int fd, const void *data, uint32_t length, int *code) {
-  const char *p = static_cast<const char *>(data);
-  while (length > 0) {
-    ssize_t n = ::write(fd, p, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *code = n < 0 ? errno : ENOSPC;
-      return false;
-    }
-    p += n;
-    length -= static_cast<uint32_t>(n);
+// Gives to the new file what the replaced one had, where the process may:
+// the extended attributes first, then the owner and group, then the mode
+// (a change of owner clears set-user-ID and the like; the mode is set last
+// so that it is exactly the old one's permission bits).
+void CopyExtendedAttributes(int from, int to) {
+  ssize_t size = ::flistxattr(from, nullptr, 0);
+  if (size <= 0) return;
+  std::string names(static_cast<size_t>(size), '\0');
+  size = ::flistxattr(from, &names[0], names.size());
+  if (size <= 0) return;
+  names.resize(static_cast<size_t>(size));
+  std::string value;
+  for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char *attribute = names.c_str() + at;
+    ssize_t length = ::fgetxattr(from, attribute, nullptr, 0);
+    if (length < 0) continue;
+    value.resize(static_cast<size_t>(length));
+    length = ::fgetxattr(from, attribute, &value[0], value.size());
+    if (length >= 0) ::fsetxattr(to, attribute, value.data(), static_cast<size_t>(length), 0);
+    if (names.find('\0', at) == std::string::npos) break;
   }
-  return true;
+}
+
+// A short random name for the new file: .velmora- and six letters or digits.
+std::string TempNameCandidate() {
+  static const char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    static unsigned counter = 0;
+    unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u + ++counter;
+    for (unsigned char &r : random) r = static_cast<unsigned char>(mix >>= 5);
+  }
+  std::string name = ".velmora-";
+  for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+  return name;
+}
+
+// Parses a decimal descriptor number that makes up all of text.
+int DescriptorNumber(const char *text) {
+  if (*text == '\0') return -1;
+  long value = 0;
+  for (const char *p = text; *p != '\0'; p++) {
+    if (*p < '0' || *p > '9' || value > INT_MAX / 10) return -1;
+    value = value * 10 + (*p - '0');
+  }
+  return value <= INT_MAX ? static_cast<int>(value) : -1;
 }
 
 #if !defined(__i386__) && !defined(__x86_64__)
@@ -237,85 +387,100 @@ class CPosixPlatform : public CPlatform {
 
   CWritableFile *NewTempFileFor(const char *target, std::string *tempName,
                                 CFileError *error) override {
-    std::string path;
-    if (!ResolveTarget(target, &path, error)) return nullptr;
+    int folder = -1;
+    bool readable = false;
+    std::string name;
+    if (!OpenTargetFolder(target, &folder, &readable, &name, error)) return nullptr;
+    // The file to be replaced, opened itself (never through a link): never
+    // a device, a pipe, a socket or a folder; and whoever could not open it
+    // for writing may not replace it.
     struct stat st;
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists) {
-      // Never replace a device, a pipe, a socket or a folder by a file.
-      if (!S_ISREG(st.st_mode)) {
-        error->Set(target, CFileError::NotRegularFile);
-        return nullptr;
-      }
-      // Whoever could not open the file for writing may not replace it.
-      int probe = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (probe < 0) {
+    int existing = -1;
+    bool exists = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISREG(st.st_mode)) {
+      existing = ::openat(folder, name.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (existing < 0 && errno == ENOENT) {
+        exists = false;  // gone meanwhile: a new file, then
+      } else if (existing < 0) {
         error->Set(target, errno);
+        ::close(folder);
         return nullptr;
+      } else if (::fstat(existing, &st) != 0) {
+        st.st_mode = 0;
       }
-      ::close(probe);
     }
-    std::string name = FolderOf(path) + "/.velmora-XXXXXX";
-    int fd;
+    if (exists && !S_ISREG(st.st_mode)) {
+      if (existing >= 0) ::close(existing);
+      ::close(folder);
+      error->Set(target, CFileError::NotRegularFile);
+      return nullptr;
+    }
+
+    std::string temp;
+    int fd = -1;
     {
       CSignalsBlocked blocked;
-      fd = ::mkostemp(&name[0], O_CLOEXEC);
-      if (fd < 0) {
-        error->Set(target, errno);
-        return nullptr;
+      for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        temp = TempNameCandidate();
+        fd = ::openat(folder, temp.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
       }
-      WatchTempFile(name.c_str());
+      if (fd >= 0) WatchTempFile(folder, temp.c_str());
     }
-    // mkstemp makes the file private; give it the mode a plain create would,
-    // or the owner and mode of the file it will replace.
+    if (fd < 0) {
+      error->Set(target, errno);
+      if (existing >= 0) ::close(existing);
+      ::close(folder);
+      return nullptr;
+    }
+    // The new file is private until it has the mode a plain create would
+    // give, or the attributes, owner and mode of the file it will replace.
     mode_t mode;
-    if (exists) {
+    if (existing >= 0) {
+      CopyExtendedAttributes(existing, fd);
       if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, -1, st.st_gid) != 0) {
         // Neither owner nor group is ours to give: the file keeps ours.
       }
       mode = st.st_mode & 0777;
+      ::close(existing);
     } else {
       mode_t mask = ::umask(0);
       ::umask(mask);
       mode = 0666 & ~mask;
     }
     ::fchmod(fd, mode);
-    *tempName = name;
-    return new CPosixFile(fd, target);
+    *tempName = temp;
+    return new CPosixFile(folder, readable, name, temp, fd, target);
   }
 
-  bool RenameFile(const char *from, const char *target, CFileError *error) override {
-    std::string path;
-    bool ok = ResolveTarget(target, &path, error);
-    {
-      CSignalsBlocked blocked;
-      if (ok && ::rename(from, path.c_str()) != 0) {
-        error->Set(target, errno);
-        ok = false;
-      }
-      if (ok) WatchTempFile(nullptr);
+  int StreamDescriptor(const char *target) override {
+    static const struct {
+      const char *name;
+      int descriptor;
+    } kNamed[] = {{"-", STDOUT_FILENO},
+                  {"/dev/stdin", STDIN_FILENO},
+                  {"/dev/stdout", STDOUT_FILENO},
+                  {"/dev/stderr", STDERR_FILENO}};
+    for (const auto &named : kNamed)
+      if (std::strcmp(target, named.name) == 0) return named.descriptor;
+    char own[32];
+    std::snprintf(own, sizeof own, "/proc/%ld/fd/", static_cast<long>(::getpid()));
+    for (const char *folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                               static_cast<const char *>(own)}) {
+      size_t length = std::strlen(folder);
+      if (std::strncmp(target, folder, length) == 0) return DescriptorNumber(target + length);
     }
-    if (!ok) return false;
-    // Make the new directory entry durable too.
-    int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
-    return true;
+    return -1;
   }
 
-  bool RemoveFile(const char *name) override {
-    CSignalsBlocked blocked;
-    bool ok = ::unlink(name) == 0;
-    if (g_HaveTemp && std::strcmp(name, g_TempName) == 0) WatchTempFile(nullptr);
-    return ok;
-  }
-
-  bool WriteStandardOutput(const void *data, uint32_t length, CFileError *error) override {
+  bool WriteStream(int descriptor, const char *target, const void *data, uint32_t length,
+                   CFileError *error) override {
     int code = 0;
-    if (WriteAll(STDOUT_FILENO, data, length, &code)) return true;
-    error->Set("-", code);
+    uint32_t done = 0;
+    if (WriteAll(descriptor, data, length, &done, &code)) return true;
+    error->Set(target, code);
     return false;
   }
 

@@ -10,11 +10,17 @@
 
 namespace {
 
+std::string VolumeOf(const std::string &path);
+
+// The new file beside the target; deleted unless Commit moved it there.
 class CWinFile : public CWritableFile {
  public:
-  CWinFile(HANDLE handle, const std::string &target) : m_Handle(handle), m_Target(target) {}
+  CWinFile(HANDLE handle, const std::string &temp, const std::string &path,
+           const std::string &target)
+      : m_Handle(handle), m_Temp(temp), m_Path(path), m_Target(target) {}
   ~CWinFile() override {
     if (m_Handle != INVALID_HANDLE_VALUE) CloseHandle(m_Handle);
+    if (!m_Committed) DeleteFileA(m_Temp.c_str());
   }
 
   bool Write(const void *data, uint32_t length, uint32_t *written, CFileError *error) override {
@@ -41,9 +47,22 @@ class CWinFile : public CWritableFile {
     return false;
   }
 
+  bool Commit(CFileError *error) override {
+    DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    // Copying is allowed only where the target lies on another volume.
+    if (VolumeOf(m_Temp) != VolumeOf(m_Path)) flags |= MOVEFILE_COPY_ALLOWED;
+    if (!MoveFileExA(m_Temp.c_str(), m_Path.c_str(), flags)) {
+      error->Set(m_Target, GetLastError());
+      return false;
+    }
+    m_Committed = true;
+    return true;
+  }
+
  private:
   HANDLE m_Handle;
-  std::string m_Target;
+  std::string m_Temp, m_Path, m_Target;
+  bool m_Committed = false;
 };
 
 // The full path of name: drive-relative names such as C:x.si and relative
@@ -141,7 +160,7 @@ class CWinPlatform : public CPlatform {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         *tempName = candidate;
-        return new CWinFile(handle, target);
+        return new CWinFile(handle, candidate, path, target);
       }
       DWORD code = GetLastError();
       if (code != ERROR_FILE_EXISTS) {
@@ -153,26 +172,18 @@ class CWinPlatform : public CPlatform {
     return nullptr;
   }
 
-  bool RenameFile(const char *from, const char *target, CFileError *error) override {
-    std::string path;
-    if (!FullPath(target, &path, error)) return false;
-    DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    // Copying is allowed only where the target lies on another volume.
-    if (VolumeOf(from) != VolumeOf(path)) flags |= MOVEFILE_COPY_ALLOWED;
-    if (MoveFileExA(from, path.c_str(), flags)) return true;
-    error->Set(target, GetLastError());
-    return false;
+  int StreamDescriptor(const char *target) override {
+    return std::strcmp(target, "-") == 0 ? 1 : -1;
   }
 
-  bool RemoveFile(const char *name) override { return ::DeleteFileA(name) != 0; }
-
-  bool WriteStandardOutput(const void *data, uint32_t length, CFileError *error) override {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  bool WriteStream(int descriptor, const char *target, const void *data, uint32_t length,
+                   CFileError *error) override {
+    HANDLE out = GetStdHandle(descriptor == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     const char *p = static_cast<const char *>(data);
     while (length > 0) {
       DWORD done = 0;
       if (!WriteFile(out, p, length, &done, nullptr) || done == 0) {
-        error->Set("-", done == 0 && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError());
+        error->Set(target, done == 0 && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError());
         return false;
       }
       p += done;

@@ -31,8 +31,7 @@ bool CSIParser::SaveToFile(const char *fileName, CSISection *section, CFileError
   ok = ok && file->Sync(error);
   CFileError later;  // the first failure is the one reported
   ok = file->Close(ok ? error : &later) && ok;
-  delete file;
-  ok = ok && platform->RenameFile(tempName.c_str(), fileName, error);
-  if (!ok) platform->RemoveFile(tempName.c_str());
+  ok = ok && file->Commit(error);
+  delete file;  // removes the new file unless it replaced the target
   return ok;
 }

@@ -229,7 +229,8 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   out.flush();  // before the file's bytes, when they go to standard output
   EInspectionResult result = RunInspectionReportingMemory(&ui);
   // The bytes of "--output -" stand alone on standard output.
-  bool toErr = result != InspectionWritten || output == "-";
+  bool toErr = result != InspectionWritten ||
+               CPlatform::Current()->StreamDescriptor(output.c_str()) == 1;
   for (const std::string &message : ui.Messages()) {
     // A warning under the success message goes with the errors.
     size_t lineEnd = result == InspectionWritten ? message.find('\n') : std::string::npos;

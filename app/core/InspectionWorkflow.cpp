@@ -22,13 +22,15 @@ bool ToFileText(const std::string &utf8, std::string *text, std::string *message
 
 namespace {
 
-// The same bytes SaveToFile writes, to standard output.
-bool WriteToStandardOutput(CSITextParser *writer, CSISection *output, CFileError *error) {
+// The same bytes SaveToFile writes, to a descriptor the target names.
+bool WriteToStream(CSITextParser *writer, CSISection *output, int descriptor,
+                   const std::string &target, CFileError *error) {
   CBasicStream *stream = writer->GetStream();
   stream->Rewind();
   stream->SetSize(0);
   writer->Write(output);
-  return CPlatform::Current()->WriteStandardOutput(stream->GetBuffer(), stream->GetSize(), error);
+  return CPlatform::Current()->WriteStream(descriptor, target.c_str(), stream->GetBuffer(),
+                                           stream->GetSize(), error);
 }
 
 }  // namespace
@@ -75,7 +77,8 @@ EInspectionResult RunInspection(CInspectionUi *ui, CMachineReport *report) {
 
   std::string fileName = ui->GetFileName();
   CFileError error;
-  if (fileName == "-" ? WriteToStandardOutput(&writer, &output, &error)
+  int descriptor = CPlatform::Current()->StreamDescriptor(fileName.c_str());
+  if (descriptor >= 0 ? WriteToStream(&writer, &output, descriptor, fileName, &error)
                       : writer.SaveToFile(fileName.c_str(), &output, &error)) {
     std::string text = MsgWritten;
     if (report->HasUnstableValue()) text += std::string("\n") + MsgUnstableIdentity;

@@ -18,8 +18,9 @@ class CInspectionUi {
   virtual std::string GetDescriptionText() = 0;
   // Asks for the target file; false when the user cancelled.
   virtual bool ExecuteSaveDialog() = 0;
-  // The confirmed path, with the default extension applied; "-" writes the
-  // file's bytes to standard output.
+  // The confirmed path, with the default extension applied; "-" (and a
+  // name of a descriptor, such as /dev/stdout) writes the file's bytes to
+  // that stream.
   virtual std::string GetFileName() = 0;
   // Shows a message (UTF-8) and returns once the user has dismissed it.
   virtual void ShowMessage(const std::string &text) = 0;

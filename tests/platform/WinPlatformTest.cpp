@@ -42,13 +42,21 @@ TEST(WinPlatform, TemporaryFileReplacesTarget) {
   EXPECT_EQ(3u, written);
   EXPECT_TRUE(file->Sync(&error));
   EXPECT_TRUE(file->Close(&error));
-  delete file;
   EXPECT_EQ(2u, dir.Count());
-  EXPECT_TRUE(platform->RenameFile(temp.c_str(), target.c_str(), &error));
+  EXPECT_TRUE(file->Commit(&error));
+  delete file;
   EXPECT_EQ("new", ReadFile(target));
   EXPECT_EQ(1u, dir.Count());
-  EXPECT_FALSE(platform->RemoveFile(temp.c_str()));
   EXPECT_EQ(0, error.Code);
+
+  // A file deleted before it is committed is removed; the target stays.
+  file = platform->NewTempFileFor(target.c_str(), &temp, &error);
+  ASSERT_NE(nullptr, file);
+  EXPECT_TRUE(file->Write("newer", 5, &written, &error));
+  EXPECT_TRUE(file->Close(&error));
+  delete file;
+  EXPECT_EQ("new", ReadFile(target));
+  EXPECT_EQ(1u, dir.Count());
 
   std::string missing = dir.Path("missing\\x.si");
   EXPECT_EQ(nullptr, platform->NewTempFileFor(missing.c_str(), &temp, &error));

@@ -69,16 +69,10 @@ class FakePlatform : public CPlatform {
     CWritableFile *real = Default()->NewTempFileFor(target, tempName, error);
     return real ? new FaultyFile(real, this, target) : nullptr;
   }
-  bool RenameFile(const char *from, const char *to, CFileError *error) override {
-    if (FailRename) {
-      error->Set(to, kFaultCode);
-      return false;
-    }
-    return Default()->RenameFile(from, to, error);
-  }
-  bool RemoveFile(const char *name) override { return Default()->RemoveFile(name); }
-  bool WriteStandardOutput(const void *data, uint32_t length, CFileError *error) override {
-    return Default()->WriteStandardOutput(data, length, error);
+  int StreamDescriptor(const char *target) override { return Default()->StreamDescriptor(target); }
+  bool WriteStream(int descriptor, const char *target, const void *data, uint32_t length,
+                   CFileError *error) override {
+    return Default()->WriteStream(descriptor, target, data, length, error);
   }
   bool ReadFile(const char *name, uint32_t limit, std::string *bytes, CFileError *error) override {
     return Default()->ReadFile(name, limit, bytes, error);
@@ -115,6 +109,11 @@ class FakePlatform : public CPlatform {
     bool Close(CFileError *error) override {
       if (!m_Real->Close(error)) return false;
       if (!m_Owner->FailClose) return true;
+      error->Set(m_Target, kFaultCode);
+      return false;
+    }
+    bool Commit(CFileError *error) override {
+      if (!m_Owner->FailRename) return m_Real->Commit(error);
       error->Set(m_Target, kFaultCode);
       return false;
     }
