@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/core/CommandLine.h"
+#include "app/core/CommandLineText.h"
 #include "app/core/Messages.h"
 #include "app/core/TextCodec.h"
 #include "app/gui/WindowModule.h"
@@ -36,6 +37,11 @@ bool HasDisplay() {
 }
 
 int RunWindow(int argc, char **argv) {
+  // Without a display there is no window to show, whatever else is missing.
+  if (!HasDisplay()) {
+    Print(std::cerr, MsgNoDisplay);
+    return ExitNoDisplay;
+  }
   std::string folder = ExecutableFolder();
   // Beside the program in a build tree; in the library folder once installed.
   const std::string candidates[] = {folder + "/" VELMORA_WINDOW_MODULE,
@@ -49,16 +55,10 @@ int RunWindow(int argc, char **argv) {
       continue;
     }
     auto entry = reinterpret_cast<int (*)(int, char **)>(dlsym(module, VELMORA_WINDOW_ENTRY));
-    if (entry != nullptr) {
-      if (!HasDisplay()) {
-        std::cerr << Utf8ToLocale(MsgNoDisplay) << std::endl;
-        return ExitNoDisplay;
-      }
-      return entry(argc, argv);
-    }
+    if (entry != nullptr) return entry(argc, argv);
     errors += "\n  " + candidate + ": no entry " VELMORA_WINDOW_ENTRY;
   }
-  std::cerr << MsgWindowModuleMissing(VELMORA_WINDOW_MODULE, errors) << std::endl;
+  Print(std::cerr, MsgWindowModuleMissing(VELMORA_WINDOW_MODULE, errors));
   return 1;
 }
 

@@ -4,7 +4,9 @@
 #include <cryptopp/secblock.h>
 
 #include <cstring>
+#include <new>
 #include <unordered_set>
+#include <utility>
 
 #include "base/BasicStream.h"
 #include "hardware/HardwareSealKey.h"
@@ -42,14 +44,17 @@ bool IsDeviceDescription(const CSISection &section) {
   return true;
 }
 
-bool ReadExactly(const std::string &text, CSISection *description) {
-  if (text.size() >= UINT32_MAX / 2) return false;
-  CBasicStream stream(static_cast<uint32_t>(text.size()) + 1, nullptr);
-  if (!stream.Write(text.data(), static_cast<uint32_t>(text.size()))) return false;
-  stream.Rewind();
-  CSITextParser reader(&stream, 4096);
-  return reader.Read(description) && IsDeviceDescription(*description) &&
-         WritesBackAs(description, text.data(), text.size());
+bool ReadExactly(const char *text, size_t size, CSISection *description) {
+  if (size >= UINT32_MAX / 2) return false;
+  {
+    // The reader's stream and buffers go before the tree is written back.
+    CBasicStream stream(static_cast<uint32_t>(size) + 1, nullptr);
+    if (!stream.Write(text, static_cast<uint32_t>(size))) throw std::bad_alloc();
+    stream.Rewind();
+    CSITextParser reader(&stream, 4096);
+    if (!reader.Read(description)) return false;
+  }
+  return IsDeviceDescription(*description) && WritesBackAs(description, text, size);
 }
 
 }  // namespace
@@ -81,14 +86,26 @@ EUnsealResult UnsealHardware(const char *hex, CSISection *description) {
   // thousands; a damaged block among good ones points to damage.
   size_t end = sealed.find_last_not_of(' ') + 1;
   if (textBlocks == blocks && sealed.size() - end < kBlockSize &&
-      ReadExactly(sealed.substr(0, end), description))
+      ReadExactly(sealed.data(), end, description))
     return UnsealOpened;
   description->Clear();
+  // Every block opened to text, but the text is not a device description.
+  if (textBlocks == blocks) return UnsealMalformed;
   return textBlocks * 8 <= blocks ? UnsealOtherKey : UnsealDamaged;
 }
 
 std::vector<CRecordVerdict> CompareDescriptions(const CSISection &file, const CSISection &machine) {
+  // A file may hold a million records: the list is made at its size at once,
+  // never copied to grow.
+  size_t count = 0;
+  for (const CSISection *side : {&file, &machine})
+    for (uint32_t i = 0; i < side->GetItemCount(); i++) {
+      const CSIBase *item = side->GetItem(i);
+      if (item->GetType() == CSIBase::TypeSection)
+        count += static_cast<const CSISection *>(item)->GetItemCount();
+    }
   std::vector<CRecordVerdict> verdicts;
+  verdicts.reserve(count);
   // Pass 0 takes the file's records and finds them on the machine; pass 1
   // adds what only the machine has.
   for (int pass = 0; pass < 2; pass++) {
@@ -115,7 +132,7 @@ std::vector<CRecordVerdict> CompareDescriptions(const CSISection &file, const CS
         verdict.OnMachine = pass == 1 || !match->IsNull();
         verdict.File = pass == 0 ? value : otherValue;
         verdict.Machine = pass == 0 ? otherValue : value;
-        verdicts.push_back(verdict);
+        verdicts.push_back(std::move(verdict));
       }
     }
   }

@@ -14,7 +14,9 @@ enum EUnsealResult {
   UnsealKeyInvalid,  // the seal key is missing or malformed
   UnsealDamaged,     // not hexadecimal of whole 8-byte blocks, or only some
                      // blocks open to text
-  UnsealOtherKey     // (almost) no block opens to text: sealed under another key
+  UnsealOtherKey,    // (almost) no block opens to text: sealed under another key
+  UnsealMalformed    // every block opens to text, but not to a device
+                     // description as SealHardware writes it
 };
 
 // Decrypts the hexadecimal text block by block with RC2 under the seal key

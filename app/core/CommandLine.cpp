@@ -16,6 +16,7 @@
 #include "app/core/MachineCommands.h"
 #include "app/core/Messages.h"
 #include "app/core/TextCodec.h"
+#include "app/core/Utf8.h"
 #include "base/BasicStream.h"
 #include "platform/Platform.h"
 
@@ -78,28 +79,41 @@ class CBatchUi : public CInspectionUi {
 }  // namespace
 
 void Print(std::ostream &stream, const std::string &utf8) {
-  stream << Utf8ToLocale(utf8) << std::endl;
+  stream << Utf8ToLocale(Visible(utf8)) << std::endl;
 }
 
 std::string Visible(const std::string &utf8) {
   std::string result;
+  result.reserve(utf8.size());
   char code[8];
-  for (size_t i = 0; i < utf8.size(); i++) {
+  for (size_t i = 0; i < utf8.size();) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
-    if (c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7F && c != 0xC2)) {
-      result += utf8[i];
-    } else if (c == 0xC2 && i + 1 < utf8.size() &&
-               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned char>(utf8[++i]));
+    if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') {
+      i++;
+      continue;
+    }
+    if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F)) {
+      result += utf8[i++];
+      continue;
+    }
+    // Only well-formed UTF-8 passes: no overlong form (which could smuggle
+    // a control character), no surrogate, nothing past U+10FFFF.
+    uint32_t point = 0;
+    size_t length = c >= 0x80 ? DecodeUtf8(utf8, i, &point) : 0;
+    uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    bool wellFormed = length > 1 && point >= least && point <= 0x10FFFF &&
+                      (point < 0xD800 || point > 0xDFFF);
+    if (wellFormed && point <= 0x9F) {
+      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(point));
       result += code;
-    } else if (c == 0xC2) {
-      result += utf8[i];
+    } else if (wellFormed) {
+      result.append(utf8, i, length);
     } else {
       std::snprintf(code, sizeof code, "\\x%02X", c);
       result += code;
+      length = 1;
     }
+    i += length;
   }
   return result;
 }
@@ -131,9 +145,10 @@ int Show(const std::string &path, bool json, std::ostream &out, std::ostream &er
         << std::endl;
     return ExitWritten;
   }
-  Print(out, MsgShowFile(Visible(PathText(path))));
-  Print(out, MsgShowName(Visible(FileTextToUtf8(summary.Name))));
-  Print(out, MsgShowDescription(Visible(FileTextToUtf8(summary.Description))));
+  // Print shows control characters of the file's texts as escapes.
+  Print(out, MsgShowFile(PathText(path)));
+  Print(out, MsgShowName(FileTextToUtf8(summary.Name)));
+  Print(out, MsgShowDescription(FileTextToUtf8(summary.Description)));
   Print(out, MsgShowHardware(summary.HardwareBytes));
   return ExitWritten;
 }
@@ -188,8 +203,17 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   app.set_version_flag("--version", std::string("velmora-inspector ") + VELMORA_VERSION);
   app.footer(HelpFooter);
 
+  // "--name=" is an empty name, as "--name ''" is, not a missing one.
+  std::vector<std::string> args;
+  for (int i = argc - 1; i > 0; i--) {
+    std::string arg = argv[i];
+    bool emptyValue = arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=' &&
+                      arg.find('=') == arg.size() - 1;
+    args.push_back(emptyValue ? std::string() : arg);
+    if (emptyValue) args.push_back(arg.substr(0, arg.size() - 1));
+  }
   try {
-    app.parse(argc, argv);
+    app.parse(args);
   } catch (const CLI::CallForHelp &) {
     out << app.help();
     return ExitWritten;
@@ -197,12 +221,18 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
     out << "velmora-inspector " << VELMORA_VERSION << std::endl;
     return ExitWritten;
   } catch (const CLI::ParseError &e) {
-    err << "velmora-inspector: " << e.what() << "\n" << UsageTryHelp << std::endl;
+    // The message may quote an argument: shown safe, like every path.
+    Print(err, "velmora-inspector: " + PathText(e.what()));
+    Print(err, UsageTryHelp);
     return ExitUsage;
   }
 
   if (jsonOption->count() > 0 && showOption->count() + probeOption->count() + checkOption->count() == 0) {
     err << UsageJsonAlone << "\n" << UsageTryHelp << std::endl;
+    return ExitUsage;
+  }
+  if (outputOption->count() > 0 && output.empty()) {
+    err << UsageOutputEmpty << "\n" << UsageTryHelp << std::endl;
     return ExitUsage;
   }
   if (showOption->count() > 0) return Show(show, json, out, err);
@@ -276,5 +306,6 @@ int CloseStandardOutput(int status) {
     Print(std::cerr, MsgStandardOutputFailed(SystemErrorText(code)));
   } catch (const std::bad_alloc &) {
   }
-  return status == ExitWritten ? ExitWriteFailed : status;
+  // Whatever the command found, its answer did not reach its reader.
+  return ExitWriteFailed;
 }

@@ -77,6 +77,9 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
     case UnsealOtherKey:
       Print(err, MsgSealOtherKey(Quoted(path)));
       return ExitInspectionFailed;
+    case UnsealMalformed:
+      Print(err, MsgSealMalformed(Quoted(path)));
+      return ExitInspectionFailed;
     default:
       Print(err, MsgSealDamaged(Quoted(path)));
       return ExitInspectionFailed;

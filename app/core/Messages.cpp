@@ -98,6 +98,7 @@ const char HelpFooter[] =
     "                     digits); overrides the key built into the program\n";
 
 const char UsageNameAndOutput[] = "velmora-inspector: --name and --output are needed (or --show FILE)";
+const char UsageOutputEmpty[] = "velmora-inspector: --output: the file name is empty";
 const char UsageJsonAlone[] = "velmora-inspector: --json goes with --show, --probe or --check";
 const char UsageTryHelp[] = "Try 'velmora-inspector --help' for more information.";
 const char MsgNotTerminalEncoding[] = "Името или описанието не са в кодировката на терминала.";
@@ -160,6 +161,12 @@ std::string MsgSealDamaged(const std::string &quotedPath) {
          "разшифроват до текст).";
 }
 
+std::string MsgSealMalformed(const std::string &quotedPath) {
+  return "Хардуерната информация във файла " + quotedPath +
+         " се разшифрова с ключа на тази инсталация, но не е описание на устройства, "
+         "каквото инспекторът запечатва: файлът е променен или повреден.";
+}
+
 const char WordNoValue[] = "(няма)";
 const char WordMissingOnMachine[] = "липсва на машината";
 const char WordMissingInFile[] = "липсва във файла";
@@ -193,6 +200,10 @@ std::string MsgFileError(const CFileError &error) {
   std::string path = error.Path == "-" ? std::string("стандартният изход") : PathText(error.Path);
   if (error.Code == CFileError::NotRegularFile)
     return path + ": не е обикновен файл; устройства, канали, гнезда и папки не се заменят";
+  if (error.Code == CFileError::LinkRefused)
+    return path + ": символната връзка не се следва: лежи в споделена папка с лепкав бит "
+                  "(като /tmp) и не принадлежи нито на собственика на папката, нито на "
+                  "този потребител";
   return path + ": " + SystemErrorText(error.Code);
 }
 

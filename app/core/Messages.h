@@ -49,6 +49,7 @@ extern const char HelpFooter[];
 // The command line's own messages. Paths come quoted and safe for the
 // terminal; reasons are whole clauses without the final stop.
 extern const char UsageNameAndOutput[];
+extern const char UsageOutputEmpty[];
 extern const char UsageJsonAlone[];
 extern const char UsageTryHelp[];
 extern const char MsgNotTerminalEncoding[];
@@ -82,6 +83,7 @@ extern const char WordAbsent[];
 // What --check prints: its refusals, a line per record, the verdict.
 std::string MsgSealOtherKey(const std::string &quotedPath);
 std::string MsgSealDamaged(const std::string &quotedPath);
+std::string MsgSealMalformed(const std::string &quotedPath);
 extern const char WordNoValue[];  // a value that is absent
 extern const char WordMissingOnMachine[];
 extern const char WordMissingInFile[];

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/SealedBlock.h"
+
 namespace {
 
 // A description of devices given as "HDD:SerialNumber=C4F19A2" entries.
@@ -24,6 +27,46 @@ std::string Shown(const CRecordVerdict &v) {
 }
 
 }  // namespace
+
+// What opening a sealed block says of every kind of block it may meet.
+TEST(HardwareCheck, UnsealNamesWhatTheBlockIs) {
+  const char kKey[] = "TestKey12345678";
+  ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
+  const std::string description =
+      "{ HDD;\r\n( SerialNumber=C4F19A2;\r\n\r\n}\r\n{ CPU;\r\n( Type=24A;\r\n( Level=6;\r\n"
+      "( Revision=801;\r\n\r\n}\r\n   ";  // 96 bytes: whole blocks
+  std::string damaged = SealedHex(description, kKey);
+  damaged[20] = damaged[20] == '0' ? '1' : '0';
+  struct Case {
+    const char *what;
+    std::string hex;
+    EUnsealResult result;
+  } cases[] = {
+      {"sealed description", SealedHex(description, kKey), UnsealOpened},
+      {"padded with spaces", SealedHex("{ HDD;\r\n\r\n}\r\n   ", kKey), UnsealOpened},
+      {"text, but not a description", SealedHex("just a note, but not any device", kKey),
+       UnsealMalformed},
+      {"a description with a section inside a device",
+       SealedHex("{ HDD;\r\n{ X;\r\n\r\n}\r\n\r\n}\r\n", kKey), UnsealMalformed},
+      {"a whole block of padding", SealedHex("{ HDD;\r\n\r\n}\r\n" + std::string(11, ' '), kKey),
+       UnsealMalformed},
+      {"one digit changed", damaged, UnsealDamaged},
+      {"another key", SealedHex(description, "OtherKey1234567"), UnsealOtherKey},
+      {"not whole blocks", SealedHex(description, kKey).substr(2), UnsealDamaged},
+      {"not hexadecimal", std::string(16, 'G'), UnsealDamaged},
+      {"empty", "", UnsealDamaged},
+  };
+  for (const Case &c : cases) {
+    CSISection opened;
+    EXPECT_EQ(c.result, UnsealHardware(c.hex.c_str(), &opened)) << c.what;
+    if (c.result != UnsealOpened) {
+      EXPECT_EQ(0u, opened.GetItemCount()) << c.what;
+    }
+  }
+  ScopedEnv noKey("HARDWARE_SEAL_KEY", "short");
+  CSISection opened;
+  EXPECT_EQ(UnsealKeyInvalid, UnsealHardware(SealedHex(description, kKey).c_str(), &opened));
+}
 
 TEST(HardwareCheck, ComparesRecordByRecordInTheFilesOrderThenTheMachines) {
   struct Case {

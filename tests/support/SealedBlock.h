@@ -6,6 +6,7 @@
 
 #include <cryptopp/rc2.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,24 @@ inline std::string OpenSealed(const std::string &sealed, const char *keyText) {
   for (size_t i = 0; i + 8 <= plain.size(); i += 8)
     cipher.ProcessBlock(reinterpret_cast<CryptoPP::byte *>(&plain[i]));
   return plain;
+}
+
+// Plain text sealed the same way, in upper-case hexadecimal; a last
+// partial block is left out.
+inline std::string SealedHex(std::string plain, const char *keyText) {
+  CryptoPP::byte key[16] = {};
+  std::memcpy(key, keyText, 15);
+  CryptoPP::RC2Encryption cipher(key, 16, 1024);
+  std::string hex;
+  char digits[3];
+  for (size_t i = 0; i + 8 <= plain.size(); i += 8) {
+    cipher.ProcessBlock(reinterpret_cast<CryptoPP::byte *>(&plain[i]));
+    for (size_t j = i; j < i + 8; j++) {
+      std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(plain[j]));
+      hex += digits;
+    }
+  }
+  return hex;
 }
 
 #endif

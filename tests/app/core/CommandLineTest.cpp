@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include <cstring>
 #include <string>
@@ -134,6 +136,9 @@ TEST(CommandLine, ExitStatuses) {
        "Грешка при записа на файла с хадуерната информация."},
       {{"--name", "PC", "--output", dir.Root()}, kKey, 2, "Грешка при записа"},
       {{"--name", "", "--output", dir.Path("x.si")}, kKey, 64, "Задайте името на този компютър"},
+      {{"--name=", "--output", dir.Path("x.si")}, kKey, 64, "Задайте името на този компютър"},
+      {{"--name", "PC", "--output", ""}, kKey, 64, "--output: the file name is empty"},
+      {{"--name", "PC", "--output="}, kKey, 64, "--output: the file name is empty"},
       {{"--name", "PC ✓", "--output", dir.Path("x.si")}, kKey, 64, "„✓“ (U+2713)"},
       {{"--bogus"}, kKey, 64, "--bogus"},
       {{"--name"}, kKey, 64, ""},
@@ -240,9 +245,15 @@ TEST(CommandLine, WindowModule) {
   std::string copy = dir.Path("velmora-inspector");
   WriteFile(copy, ReadFile(VELMORA_INSPECTOR));
   chmod(copy.c_str(), 0755);
-  ProcessResult r = RunProcess({copy}, Env());
+  std::vector<std::string> display = Env();
+  display.push_back("QT_QPA_PLATFORM=offscreen");
+  ProcessResult r = RunProcess({copy}, display);
   EXPECT_EQ(1, r.Status);
   EXPECT_NE(std::string::npos, r.Err.find("velmora-window.so")) << r.Err;
+  // Without a display that is the answer, module or not.
+  ProcessResult noDisplay = RunProcess({copy}, Env());
+  EXPECT_EQ(69, noDisplay.Status) << noDisplay.Err;
+  EXPECT_NE(std::string::npos, noDisplay.Err.find("Не е открит дисплей")) << noDisplay.Err;
   // The batch mode of that copy still works.
   EXPECT_EQ(0, RunProcess({copy, "--name", "PC", "--output", dir.Path("x.si")}, Env()).Status);
 }
@@ -425,61 +436,300 @@ TEST(CommandLineOutput, NamesUpToTheFileSystemLimit) {
   EXPECT_EQ(3u, dir.Count());
 }
 
+namespace {
+
+// Runs the program on args with the kernel holding it (fanotify) at the
+// first open of a file in folder whose name starts with prefix; act runs
+// then, and the program goes on once act has returned. Returns the wait
+// status, or -1 when fanotify is not available here.
+int HoldAtOpen(const std::string &folder, const std::string &prefix,
+               std::vector<std::string> args, const std::function<void(pid_t)> &act,
+               bool *held) {
+  *held = false;
+  int watch = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
+  if (watch < 0) return -1;
+  if (fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                    folder.c_str()) != 0) {
+    close(watch);
+    return -1;
+  }
+  args.insert(args.begin(), VELMORA_INSPECTOR);
+  std::vector<std::string> env = Env();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char *> argv, envp;
+    for (std::string &arg : args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    for (std::string &e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  while (!*held) {
+    struct pollfd poller = {watch, POLLIN, 0};
+    if (poll(&poller, 1, 60000) != 1) break;  // it never opened such a file
+    fanotify_event_metadata events[8];
+    ssize_t n = read(watch, events, sizeof events);
+    if (n <= 0) break;
+    for (fanotify_event_metadata *e = events; FAN_EVENT_OK(e, n); e = FAN_EVENT_NEXT(e, n)) {
+      char link[64], opened[4096] = {};
+      std::snprintf(link, sizeof link, "/proc/self/fd/%d", e->fd);
+      ssize_t length = readlink(link, opened, sizeof opened - 1);
+      std::string name = length > 0 ? std::string(opened, length) : std::string();
+      name = name.substr(name.rfind('/') + 1);
+      if (!*held && e->pid == pid && name.compare(0, prefix.size(), prefix) == 0) {
+        act(pid);
+        *held = true;
+      }
+      fanotify_response answer = {e->fd, FAN_ALLOW};
+      if (write(watch, &answer, sizeof answer) != static_cast<ssize_t>(sizeof answer)) break;
+      close(e->fd);
+    }
+  }
+  close(watch);  // any open still held is allowed
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+// Runs a shell command as the attacker, uid and gid 4242.
+int AsAttacker(const std::string &script, const std::vector<std::string> &args) {
+  std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=4242", "--regid=4242",
+                                   "--clear-groups", "/bin/sh", "-c", script, "sh"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProcess(argv, Env()).Status;
+}
+
+struct FileState {
+  uid_t Owner;
+  mode_t Mode;
+  std::string Content;
+  bool operator==(const FileState &other) const {
+    return Owner == other.Owner && Mode == other.Mode && Content == other.Content;
+  }
+};
+
+FileState StateOf(const std::string &path) {
+  struct stat st = {};
+  lstat(path.c_str(), &st);
+  return {st.st_uid, st.st_mode, ReadFile(path)};
+}
+
+}  // namespace
+
 // A signal that arrives while the file is being written removes the
-// temporary file, leaves the target as it was and ends with 128 + signal.
-// The kernel holds the program at the open of its temporary file (fanotify)
-// while the signal is sent, so the signal meets it there every time.
+// temporary file, leaves the target as it was and ends with 128 + signal:
+// every signal that would end the program and can be caught. The kernel
+// holds the program at the open of its temporary file while the signal is
+// sent, so the signal meets it there every time.
 TEST(CommandLineOutput, SignalDuringTheWriteLeavesNothingBehind) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                     SIGPROF, SIGPIPE, SIGSEGV, SIGRTMIN}) {
     TempDir dir;
     std::string path = dir.Path("pc.si");
     WriteFile(path, "previous");
-    int watch = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
-    if (watch < 0) GTEST_SKIP() << "fanotify is not available here: " << std::strerror(errno);
-    ASSERT_EQ(0, fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
-                               dir.Root().c_str()));
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::vector<std::string> env = Env();
-      std::vector<char *> envp;
-      for (std::string &e : env) envp.push_back(&e[0]);
-      envp.push_back(nullptr);
-      char *argv[] = {const_cast<char *>(VELMORA_INSPECTOR), const_cast<char *>("--name"),
-                      const_cast<char *>("PC"), const_cast<char *>("--output"), &path[0], nullptr};
-      execve(argv[0], argv, envp.data());
-      _exit(127);
-    }
-    bool signalled = false;
-    while (!signalled) {
-      struct pollfd poller = {watch, POLLIN, 0};
-      ASSERT_EQ(1, poll(&poller, 1, 60000)) << "the program never opened a file";
-      fanotify_event_metadata events[8];
-      ssize_t n = read(watch, events, sizeof events);
-      ASSERT_GT(n, 0);
-      for (fanotify_event_metadata *e = events; FAN_EVENT_OK(e, n); e = FAN_EVENT_NEXT(e, n)) {
-        char link[64], opened[4096] = {};
-        std::snprintf(link, sizeof link, "/proc/self/fd/%d", e->fd);
-        ssize_t length = readlink(link, opened, sizeof opened - 1);
-        if (e->pid == pid && length > 0 && std::string(opened, length) != path) {
-          kill(pid, signal);  // held at the open of the temporary file
-          signalled = true;
-        }
-        fanotify_response answer = {e->fd, FAN_ALLOW};
-        ASSERT_EQ(static_cast<ssize_t>(sizeof answer), write(watch, &answer, sizeof answer));
-        close(e->fd);
-      }
-    }
-    close(watch);
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    bool held = false;
+    int status = HoldAtOpen(dir.Root(), ".velmora-", {"--name", "PC", "--output", path},
+                            [signal](pid_t pid) { kill(pid, signal); }, &held);
+    if (status < 0) GTEST_SKIP() << "fanotify is not available here: " << std::strerror(errno);
+    ASSERT_TRUE(held) << "the program never opened its temporary file";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(128 + signal, WEXITSTATUS(status));
     EXPECT_EQ("previous", ReadFile(path));
     EXPECT_EQ(1u, dir.Count()) << "signal " << signal;
+  }
+}
+
+// The attack on a root run in a shared sticky folder such as /tmp: the user
+// who owns the old file swaps it for a link to a file of root's while the
+// program writes. Held at each moment of the write, the swap changes
+// nothing outside the target: the new file takes the link's place.
+TEST(CommandLineOutput, TargetSwappedForALinkDuringTheWrite) {
+  if (!IsRoot() || access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs root and setpriv, to act as another user";
+  for (const char *moment : {"pc.si", ".velmora-"}) {
+    TempDir shared, elsewhere;
+    ASSERT_EQ(0, chmod(shared.Root().c_str(), 01777));
+    std::string target = shared.Path("pc.si"), secret = elsewhere.Path("shadow");
+    WriteFile(secret, "root's own");
+    ASSERT_EQ(0, chmod(secret.c_str(), 0600));
+    WriteFile(target, "previous");
+    ASSERT_EQ(0, chown(target.c_str(), 4242, 4242));
+    ASSERT_EQ(0, chmod(target.c_str(), 0666));
+    FileState before = StateOf(secret);
+    bool held = false;
+    int status = HoldAtOpen(shared.Root(), moment, {"--name", "PC", "--output", target},
+                            [&](pid_t) {
+                              EXPECT_EQ(0, AsAttacker("rm -f \"$1\" && ln -s \"$2\" \"$1\"",
+                                                      {target, secret}));
+                            },
+                            &held);
+    if (status < 0) GTEST_SKIP() << "fanotify is not available here";
+    ASSERT_TRUE(held) << moment;
+    EXPECT_TRUE(WIFEXITED(status)) << moment;
+    EXPECT_TRUE(before == StateOf(secret)) << moment << ": the file elsewhere was changed";
+    struct stat st;
+    ASSERT_EQ(0, lstat(target.c_str(), &st)) << moment;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << moment;
+    EXPECT_EQ(0u, ReadFile(target).find("( MachineName=PC;")) << moment;
+    EXPECT_EQ(1u, shared.Count()) << moment;
+  }
+}
+
+// Links are followed as the kernel follows them (fs.protected_symlinks): in
+// a sticky folder that anyone may write, only a link of the folder's owner
+// or of the one following it.
+TEST(CommandLineOutput, LinksInSharedStickyFolders) {
+  if (!IsRoot()) GTEST_SKIP() << "giving a link to another user needs root";
+  struct Case {
+    mode_t folderMode;
+    uid_t linkOwner;
+    bool followed;
+  } cases[] = {{01777, 4242, false}, {01777, 0, true}, {0777, 4242, true}, {0755, 4242, true}};
+  for (const Case &c : cases) {
+    TempDir shared, elsewhere;
+    ASSERT_EQ(0, chmod(shared.Root().c_str(), c.folderMode));
+    std::string link = shared.Path("pc.si"), file = elsewhere.Path("real.si");
+    WriteFile(file, "previous");
+    ASSERT_EQ(0, symlink(file.c_str(), link.c_str()));
+    ASSERT_EQ(0, lchown(link.c_str(), c.linkOwner, c.linkOwner));
+    ProcessResult r = Inspector({"--name", "PC", "--output", link});
+    std::string what = std::to_string(c.folderMode) + "/" + std::to_string(c.linkOwner);
+    EXPECT_EQ(c.followed ? 0 : 2, r.Status) << what << r.Err;
+    EXPECT_EQ(c.followed, ReadFile(file) != "previous") << what;
+    if (!c.followed) {
+      EXPECT_NE(std::string::npos, r.Err.find(link + ": символната връзка не се следва")) << r.Err;
+    }
+    struct stat st;
+    ASSERT_EQ(0, lstat(link.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << what;
+    EXPECT_EQ(1u, shared.Count()) << what;
+    EXPECT_EQ(1u, elsewhere.Count()) << what;
+  }
+}
+
+// The folder is looked up once: renamed while the file is written, the file
+// still lands in it, and nothing is left behind.
+TEST(CommandLineOutput, FolderRenamedDuringTheWrite) {
+  TempDir dir;
+  std::string folder = dir.Path("a"), moved = dir.Path("b");
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  WriteFile(folder + "/pc.si", "previous");
+  bool held = false;
+  int status = HoldAtOpen(folder, ".velmora-", {"--name", "PC", "--output", folder + "/pc.si"},
+                          [&](pid_t) { ASSERT_EQ(0, rename(folder.c_str(), moved.c_str())); },
+                          &held);
+  if (status < 0) GTEST_SKIP() << "fanotify is not available here";
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(0u, ReadFile(moved + "/pc.si").find("( MachineName=PC;"));
+  EXPECT_EQ(1u, TempDir::CountIn(moved));
+  EXPECT_EQ(1u, dir.Count());
+}
+
+// Names of this process's descriptors are streams, as "-" is: written to,
+// never replaced. A link that leads into /proc is not followed there.
+TEST(CommandLineOutput, DescriptorNamesAreWrittenAsStreams) {
+  TempDir dir;
+  std::string log = dir.Path("audit.log"), reference = dir.Path("pc.si");
+  ASSERT_EQ(0, Inspector({"--name", "PC", "--output", reference}).Status);
+  for (const char *target : {"/dev/stdout", "/proc/self/fd/1", "/dev/fd/1", "/dev/fd/3"}) {
+    WriteFile(log, "earlier lines\n");
+    std::string redirect = std::strcmp(target, "/dev/fd/3") == 0 ? " 3>>\"$log\"" : " >>\"$log\"";
+    ProcessResult r = Shell("log=$1; shift; exec \"$0\" \"$@\"" + redirect,
+                            {log, "--name", "PC", "--output", target});
+    EXPECT_EQ(0, r.Status) << target << r.Err;
+    EXPECT_EQ("earlier lines\n" + ReadFile(reference), ReadFile(log)) << target;
+    // The message goes where the file's bytes do not.
+    bool onOutput = std::strcmp(target, "/dev/fd/3") == 0;
+    EXPECT_NE(std::string::npos, (onOutput ? r.Out : r.Err).find("създаден успешно")) << target;
+  }
+  ProcessResult closed = Inspector({"--name", "PC", "--output", "/dev/fd/9"});
+  EXPECT_EQ(2, closed.Status);
+  EXPECT_NE(std::string::npos, closed.Err.find("/dev/fd/9: " + std::string(std::strerror(EBADF))))
+      << closed.Err;
+  WriteFile(log, "earlier lines\n");
+  ASSERT_EQ(0, symlink("/proc/self/fd/1", dir.Path("out.si").c_str()));
+  ProcessResult linked = Shell("log=$1; shift; exec \"$0\" \"$@\" >>\"$log\"",
+                               {log, "--name", "PC", "--output", dir.Path("out.si")});
+  EXPECT_EQ(2, linked.Status) << linked.Err;
+  EXPECT_NE(std::string::npos, linked.Err.find("не е обикновен файл")) << linked.Err;
+  EXPECT_EQ("earlier lines\n", ReadFile(log));
+  EXPECT_EQ(3u, dir.Count());
+}
+
+// A file-size limit fails the write (status 2, with the reason) instead of
+// ending the program, and the old file stays.
+TEST(CommandLineOutput, FileSizeLimitIsAWriteError) {
+  TempDir dir;
+  std::string path = dir.Path("pc.si");
+  WriteFile(path, "previous");
+  ProcessResult r = Shell("ulimit -f 0 && exec \"$0\" \"$@\"", {"--name", "PC", "--output", path});
+  EXPECT_EQ(2, r.Status) << r.Err;
+  EXPECT_NE(std::string::npos, r.Err.find(path + ": " + std::strerror(EFBIG))) << r.Err;
+  EXPECT_EQ("previous", ReadFile(path));
+  EXPECT_EQ(1u, dir.Count());
+}
+
+// A replaced file keeps its extended attributes: user attributes and POSIX
+// ACLs (security labels go the same way, where a security module sets them).
+TEST(CommandLineOutput, ReplacedFileKeepsExtendedAttributes) {
+  TempDir dir;
+  std::string path = dir.Path("pc.si");
+  WriteFile(path, "previous");
+  if (setxattr(path.c_str(), "user.velmora.note", "kept", 4, 0) != 0)
+    GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
+  bool acl = access("/usr/bin/setfacl", X_OK) == 0 &&
+             RunProcess({"/usr/bin/setfacl", "-m", "u:65534:r", path}, Env()).Status == 0;
+  ASSERT_EQ(0, RunProcess({"/usr/bin/setfattr", "-n", "user.second", "-v", "0x00ff", path}, Env()).Status);
+  auto Attributes = [](const std::string &file) {
+    std::vector<std::string> values;
+    for (const char *name : {"user.velmora.note", "user.second", "system.posix_acl_access"}) {
+      char value[256];
+      ssize_t n = getxattr(file.c_str(), name, value, sizeof value);
+      values.push_back(n < 0 ? std::string("-") : std::string(value, n));
+    }
+    return values;
+  };
+  std::vector<std::string> before = Attributes(path);
+  ASSERT_EQ(0, Inspector({"--name", "PC", "--output", path}).Status);
+  EXPECT_EQ(0u, ReadFile(path).find("( MachineName=PC;"));
+  EXPECT_EQ(before, Attributes(path));
+  EXPECT_EQ("kept", before[0]);
+  if (acl) {
+    ProcessResult shown = RunProcess({"/usr/bin/getfacl", "-c", path}, Env());
+    EXPECT_NE(std::string::npos, shown.Out.find("user:nobody:r--")) << shown.Out;
+  }
+  EXPECT_EQ(1u, dir.Count());
+}
+
+// Every path and text printed is shown safe for a terminal, errors
+// included: control characters and bytes that are not UTF-8 as escapes.
+TEST(CommandLinePrints, PathsInErrorsAreEscaped) {
+  TempDir dir;
+  ASSERT_EQ(0, mkfifo(dir.Path("a\x1b]0;b\x07").c_str(), 0644));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string shown;
+  } cases[] = {
+      {{"--name", "PC", "--output", dir.Path("\x1b[31m\x07\xff/x.si")}, 2,
+       dir.Path("\\x1B[31m\\x07\\xFF/x.si: ") + std::strerror(ENOENT)},
+      {{"--name", "PC", "--output", dir.Path("a\x1b]0;b\x07")}, 2,
+       dir.Path("a\\x1B]0;b\\x07: не е обикновен файл")},
+      {{"--show", dir.Path("\xc0\xaf\xed\xa0\x80.si")}, 1, "\\xC0\\xAF\\xED\\xA0\\x80.si"},
+      {{"--bogus\x1b[2J"}, 64, "--bogus\\x1B[2J"},
+  };
+  for (const Case &c : cases) {
+    ProcessResult r = Inspector(c.args);
+    EXPECT_EQ(c.status, r.Status) << r.Err;
+    EXPECT_NE(std::string::npos, r.Err.find(c.shown)) << r.Err;
+    EXPECT_EQ(std::string::npos, r.Err.find_first_of("\x1b\x07\xff\xc0\xed")) << r.Err;
   }
 }
 
@@ -620,8 +870,16 @@ TEST(CommandLinePrints, StandardOutputThatCannotBeWrittenIsStatus2) {
   TempDir dir;
   std::string path = dir.Path("pc.si");
   ASSERT_EQ(0, Inspector({"--name", "PC", "--output", path}).Status);
+  // A file that opens under the key and differs from this machine (status 3
+  // when its verdict can be printed).
+  std::string differs = dir.Path("differs.si");
+  WriteFile(differs, "( MachineName=PC;\r\n( MachineDescr=;\r\n( Hardware=" +
+                         SealedHex("{ HDD;\r\n( SerialNumber=1;\r\n\r\n}\r\n       ", kKey) +
+                         ";\r\n");
+  ASSERT_EQ(3, Inspector({"--check", differs}).Status);
   std::vector<std::vector<std::string>> runs = {
-      {"--help"}, {"--version"}, {"--show", path}, {"--name", "PC", "--output", "-"}};
+      {"--help"}, {"--version"}, {"--show", path}, {"--name", "PC", "--output", "-"},
+      {"--check", differs}, {"--check", differs, "--json"}};
   for (const std::vector<std::string> &args : runs) {
     ProcessResult r = Shell("exec \"$0\" \"$@\" >/dev/full", args);
     EXPECT_EQ(2, r.Status) << args[0];
