@@ -3,6 +3,8 @@
 # From it come the table of --help (a C++ string literal) and the man page's
 # section (troff).
 function(velmora_exit_status source help_var man_var)
+  # An edit of the table configures the build again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(STRINGS ${source} lines)
   set(help "")
   set(man "")

@@ -528,7 +528,7 @@ FileState StateOf(const std::string &path) {
 // sent, so the signal meets it there every time.
 TEST(CommandLineOutput, SignalDuringTheWriteLeavesNothingBehind) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                     SIGPROF, SIGPIPE, SIGSEGV, SIGRTMIN}) {
+                     SIGPROF, SIGPIPE, SIGXCPU, SIGSYS, SIGRTMIN}) {
     TempDir dir;
     std::string path = dir.Path("pc.si");
     WriteFile(path, "previous");
