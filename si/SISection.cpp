@@ -1,5 +1,6 @@
 #include "si/SISection.h"
 
+#include <new>
 #include <vector>
 
 // Both sentinels live in this one file so that their order is fixed: the null
@@ -17,30 +18,37 @@ CSISection::CSISection(const CSISection &source) : CSIBase(), m_Items(1) {
 
 CSISection::~CSISection() { DestroyChildren(); }
 
-// Destroys the children in index order, each subsection's own children
-// before it, with the way down kept on the heap: a subsection is emptied
-// first, so its destructor finds nothing to walk.
+// Destroys the children, each subsection's own children before it, last
+// child first. It runs in destructors, also while an exception for want of
+// memory unwinds, so it allocates nothing: the way down is kept in the tree
+// itself, each descended section's last slot pointing back to its parent
+// until that section is left.
 void CSISection::DestroyChildren() {
-  struct Frame {
-    CSISection *section;
-    uint32_t next;
-  };
-  std::vector<Frame> path(1, Frame{this, 0});
-  while (!path.empty()) {
-    Frame &top = path.back();
-    CSISection *section = top.section;
-    if (top.next < section->m_Items.GetCount()) {
-      CSIBase *item = section->m_Items.GetAt(top.next++);
+  CSISection *current = this;
+  CSISection *parent = nullptr;  // current's parent, while below this
+  for (;;) {
+    uint32_t count = current->m_Items.GetCount();
+    if (count > 0) {
+      CSIBase *item = current->m_Items.GetAt(count - 1);
       if (item->GetType() == TypeSection &&
-          static_cast<CSISection *>(item)->m_Items.GetCount() > 0)
-        path.push_back(Frame{static_cast<CSISection *>(item), 0});
-      else
+          static_cast<CSISection *>(item)->m_Items.GetCount() > 0) {
+        current->m_Items.GetAt(count - 1) = parent;
+        parent = current;
+        current = static_cast<CSISection *>(item);
+      } else {
+        current->m_Items.RemoveAt(count - 1);
         delete item;
+      }
       continue;
     }
-    section->m_Items.RemoveAll();
-    path.pop_back();
-    if (section != this) delete section;
+    current->m_Items.RemoveAll();
+    if (current == this) return;
+    CSISection *emptied = current;
+    current = parent;
+    uint32_t last = current->m_Items.GetCount() - 1;
+    parent = static_cast<CSISection *>(current->m_Items.GetAt(last));
+    current->m_Items.RemoveAt(last);
+    delete emptied;
   }
 }
 
@@ -89,12 +97,11 @@ CSISection *CSISection::GetSection(const char *name) const {
   return static_cast<CSISection *>(item);
 }
 
-bool CSISection::Adopt(CSIBase *child) {
+void CSISection::Adopt(CSIBase *child) {
   if (m_Items.Add(child) < 0) {
     delete child;
-    return false;
+    throw std::bad_alloc();
   }
-  return true;
 }
 
 CSIRecord *CSISection::SetRecord(const char *name, const char *value) {
@@ -129,7 +136,7 @@ CSIRecord *CSISection::AppendRecord(const char *name, const char *value) {
     delete record;
     return &SINullRecord;
   }
-  if (!Adopt(record)) return &SINullRecord;
+  Adopt(record);
   m_Null = false;
   return record;
 }
@@ -137,7 +144,7 @@ CSIRecord *CSISection::AppendRecord(const char *name, const char *value) {
 CSISection *CSISection::AppendSection(const char *name) {
   if (name == nullptr || name[0] == '\0' || IsSentinel()) return &SINullSection;
   CSISection *section = new CSISection(name);
-  if (!Adopt(section)) return &SINullSection;
+  Adopt(section);
   m_Null = false;
   return section;
 }
@@ -176,7 +183,8 @@ void CSISection::Assign(const CSISection &source) {
     } else if (item->GetType() == TypeSection) {
       const CSISection *from = static_cast<const CSISection *>(item);
       CSISection *section = new CSISection();
-      if (!to->Adopt(section) || from->m_Null) continue;
+      to->Adopt(section);
+      if (from->m_Null) continue;
       section->m_Name = from->m_Name;
       section->m_Null = false;
       path.push_back(Frame{from, section, 0});

@@ -2,9 +2,11 @@
 // records, which it owns. Lookups never fail with an error: a miss returns
 // SINullSection or SINullRecord, so callers test IsNull on what came back.
 //
-// No operation recurses into the tree: destroying, clearing and copying
-// work through a stack on the heap, so a tree of any depth fits the
-// thread's stack.
+// No operation recurses into the tree, so a tree of any depth fits the
+// thread's stack: copying works through a stack on the heap, and destroying
+// and clearing allocate nothing at all, as they also run while an exception
+// for want of memory unwinds. A child array that cannot grow raises
+// std::bad_alloc; a child is never dropped unnoticed.
 #ifndef VELMORA_SI_SISECTION_H
 #define VELMORA_SI_SISECTION_H
 
@@ -59,9 +61,9 @@ class CSISection : public CSIBase {
 
  private:
   bool IsSentinel() const;
-  // Appends an owned child; destroys it and returns false when the child
-  // array cannot grow.
-  bool Adopt(CSIBase *child);
+  // Appends an owned child; destroys it and raises std::bad_alloc when the
+  // child array cannot grow, so that no child is ever dropped unnoticed.
+  void Adopt(CSIBase *child);
   void DestroyChildren();
 
   CObjArray<CSIBase *> m_Items;

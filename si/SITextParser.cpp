@@ -1,6 +1,7 @@
 #include "si/SITextParser.h"
 
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -341,11 +342,17 @@ void CSITextParser::ReadText(char terminator) {
       if (m_BufferSize >= kMostBufferSize)
         throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(),
                            m_Stream->GetSize(), m_Stream->GetPosition(), 1);
-      char *text = new char[m_BufferSize * 2];
+      // No text is longer than what is left of the stream (this byte, the
+      // rest and the zero), so the buffer never takes more than that.
+      int32_t size = m_BufferSize * 2;
+      uint32_t left = m_Stream->GetSize() - m_Stream->GetPosition();
+      if (static_cast<uint64_t>(i) + left + 2 < static_cast<uint64_t>(size))
+        size = i + static_cast<int32_t>(left) + 2;
+      char *text = new char[size];
       std::memcpy(text, m_Text, i);
       delete[] m_Text;
       m_Text = text;
-      m_BufferSize *= 2;
+      m_BufferSize = size;
     }
     m_Text[i++] = static_cast<char>(byte);
     // An escaped backslash escapes nothing after it: "\\;" ends the text.
@@ -376,8 +383,15 @@ void CSITextParser::ReserveScratch(size_t size) {
 
 bool WritesBackAs(CSISection *section, const char *text, size_t size) {
   if (size >= UINT32_MAX) return false;
+  // One byte more than the text: the stream needs to grow only for a tree
+  // that writes longer, which is a mismatch, not a want of memory.
   CBasicStream again(static_cast<uint32_t>(size) + 1, nullptr);
+  if (again.GetCapacity() <= size) throw std::bad_alloc();
   CSITextParser writer(&again, 4096);
-  writer.Write(section);
+  try {
+    writer.Write(section);
+  } catch (const EBasicStream &) {
+    return false;
+  }
   return again.GetSize() == size && std::memcmp(again.GetBuffer(), text, size) == 0;
 }

@@ -1,5 +1,8 @@
 #include "app/core/ConfigurationFile.h"
 
+#include <cstring>
+#include <new>
+
 #include "app/core/Messages.h"
 #include "base/BasicStream.h"
 #include "si/SISection.h"
@@ -16,7 +19,7 @@ bool IsSealedHex(const char *text) {
   return length > 0 && length % 16 == 0;
 }
 
-std::string ValueOf(const CSIBase *item) {
+const char *ValueOf(const CSIBase *item) {
   const char *value = static_cast<const CSIRecord *>(item)->ValueRef().Get();
   return value ? value : "";
 }
@@ -31,13 +34,15 @@ bool Refuse(std::string *reason, const char *text) {
 bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,
                            std::string *reason, std::string *hardware) {
   if (bytes.size() >= UINT32_MAX) return Refuse(reason, ReasonTooLarge);
-  CBasicStream stream(bytes.empty() ? 1 : static_cast<uint32_t>(bytes.size()), nullptr);
-  if (!stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size())))
-    return Refuse(reason, ReasonTooLarge);
-  stream.Rewind();
-  CSITextParser parser(&stream, 4096);
   CSISection root;
-  if (!parser.Read(&root)) return Refuse(reason, ReasonEndsInsideEntry);
+  {
+    // The reader's stream and buffers go before the tree is written back.
+    CBasicStream stream(bytes.empty() ? 1 : static_cast<uint32_t>(bytes.size()), nullptr);
+    if (!stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) throw std::bad_alloc();
+    stream.Rewind();
+    CSITextParser parser(&stream, 4096);
+    if (!parser.Read(&root)) return Refuse(reason, ReasonEndsInsideEntry);
+  }
   const char *names[] = {"MachineName", "MachineDescr", "Hardware"};
   bool records = root.GetItemCount() == 3;
   for (uint32_t i = 0; records && i < 3; i++) {
@@ -46,8 +51,8 @@ bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summ
   }
   if (!records)
     return Refuse(reason, ReasonNotTheThreeRecords);
-  std::string hex = ValueOf(root.GetItem(2));
-  if (!IsSealedHex(hex.c_str()))
+  const char *hex = ValueOf(root.GetItem(2));
+  if (!IsSealedHex(hex))
     return Refuse(reason, ReasonHardwareNotSealedHex);
   // Anything the reader would skip or take loosely (text between records,
   // a repeated record, a stray bracket, a needless escape) writes back
@@ -55,7 +60,8 @@ bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summ
   if (!WritesBackAs(&root, bytes.data(), bytes.size())) return Refuse(reason, ReasonNotAsWritten);
   summary->Name = ValueOf(root.GetItem(0));
   summary->Description = ValueOf(root.GetItem(1));
-  summary->HardwareBytes = static_cast<uint32_t>(hex.size() / 2);
-  if (hardware != nullptr) hardware->swap(hex);
+  size_t hexLength = std::strlen(hex);
+  summary->HardwareBytes = static_cast<uint32_t>(hexLength / 2);
+  if (hardware != nullptr) hardware->assign(hex, hexLength);
   return true;
 }

@@ -2,61 +2,163 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <utility>
+
 namespace {
 
-// Keys stay in the order they are set: Type, Level, Revision read as sealed.
-using Json = nlohmann::ordered_json;
+// The text is written here in the layout of nlohmann/json's dump with an
+// indent of 2, each string escaped by the library. No tree of the library's
+// values is built: one allocates while it is destroyed, which ends the
+// program when memory runs out as an exception unwinds, and a file of a
+// million records made a tree of gigabytes.
+class CJsonText {
+ public:
+  explicit CJsonText(size_t expected) : m_Depth(0) { m_Text.reserve(expected); }
 
-std::string Dump(const Json &json) {
-  return json.dump(2, ' ', false, Json::error_handler_t::replace);
-}
+  void Open(char bracket) {
+    m_Text += bracket;
+    m_Depth++;
+    m_HasItems[m_Depth] = false;
+  }
+  void Close(char bracket) {
+    bool items = m_HasItems[m_Depth];
+    m_Depth--;
+    if (items) NewLine();
+    m_Text += bracket;
+  }
+  // Starts an array element.
+  void Item() {
+    m_Text += m_HasItems[m_Depth] ? ",\n" : "\n";
+    m_HasItems[m_Depth] = true;
+    m_Text.append(2 * m_Depth, ' ');
+  }
+  // Starts an object member.
+  void Key(const char *key) {
+    Item();
+    m_Text += '"';
+    m_Text += key;  // keys are plain ASCII words
+    m_Text += "\": ";
+  }
+  // Texts are UTF-8; a byte that is not is replaced by U+FFFD.
+  void String(const std::string &text) {
+    m_Text += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  void Raw(const std::string &text) { m_Text += text; }
+  void Bool(bool value) { m_Text += value ? "true" : "false"; }
+
+  std::string &Text() { return m_Text; }
+
+ private:
+  void NewLine() {
+    m_Text += '\n';
+    m_Text.append(2 * m_Depth, ' ');
+  }
+
+  std::string m_Text;
+  int m_Depth;
+  bool m_HasItems[8];  // per open bracket: whether anything is in it yet
+};
 
 }  // namespace
 
 std::string ShowJson(const std::string &fileUtf8, const std::string &nameUtf8,
                      const std::string &descriptionUtf8, uint32_t hardwareBytes) {
-  Json json;
-  json["file"] = fileUtf8;
-  json["name"] = nameUtf8;
-  json["description"] = descriptionUtf8;
-  json["hardware_bytes"] = hardwareBytes;
-  return Dump(json);
+  CJsonText json(fileUtf8.size() + nameUtf8.size() + descriptionUtf8.size() + 128);
+  json.Open('{');
+  json.Key("file");
+  json.String(fileUtf8);
+  json.Key("name");
+  json.String(nameUtf8);
+  json.Key("description");
+  json.String(descriptionUtf8);
+  json.Key("hardware_bytes");
+  json.Raw(std::to_string(hardwareBytes));
+  json.Close('}');
+  return std::move(json.Text());
 }
 
 std::string ProbeJson(const CMachineReport &report) {
-  Json devices = Json::array();
+  CJsonText json(1024);
+  json.Open('{');
+  json.Key("devices");
+  json.Open('[');
   for (const CDeviceReport &device : report.Devices) {
-    Json records = Json::object();
-    for (const auto &record : device.Records) records[record.first] = record.second;
-    Json entry;
-    entry["device"] = device.Id;
-    entry["description"] = device.Description;
-    entry["records"] = records;
-    entry["source"] = device.Source.Name;
-    entry["detail"] = device.Source.Detail;
-    entry["stability"] = StabilityName(device.Source.Stability);
-    devices.push_back(entry);
+    json.Item();
+    json.Open('{');
+    json.Key("device");
+    json.String(device.Id);
+    json.Key("description");
+    json.String(device.Description);
+    json.Key("records");
+    json.Open('{');
+    // An object names a key once: a repeated name stays where it came first,
+    // with the value it came with last. A device has a handful of records.
+    const auto &records = device.Records;
+    for (size_t i = 0; i < records.size(); i++) {
+      bool repeated = false;
+      for (size_t j = 0; j < i && !repeated; j++) repeated = records[j].first == records[i].first;
+      if (repeated) continue;
+      size_t last = i;
+      for (size_t j = i + 1; j < records.size(); j++)
+        if (records[j].first == records[i].first) last = j;
+      json.Item();
+      json.String(records[i].first);
+      json.Raw(": ");
+      json.String(records[last].second);
+    }
+    json.Close('}');
+    json.Key("source");
+    json.String(device.Source.Name);
+    json.Key("detail");
+    json.String(device.Source.Detail);
+    json.Key("stability");
+    json.String(StabilityName(device.Source.Stability));
+    json.Close('}');
   }
-  Json json;
-  json["devices"] = devices;
-  return Dump(json);
+  json.Close(']');
+  json.Close('}');
+  return std::move(json.Text());
 }
 
 std::string CheckJson(const std::vector<CRecordVerdict> &verdicts) {
-  Json records = Json::array();
-  for (const CRecordVerdict &verdict : verdicts) {
-    Json entry;
-    entry["device"] = verdict.Device;
-    entry["record"] = verdict.Record;
-    entry["file"] = verdict.InFile ? Json(verdict.File) : Json(nullptr);
-    entry["machine"] = verdict.OnMachine ? Json(verdict.Machine) : Json(nullptr);
-    entry["match"] = verdict.Match();
-    records.push_back(entry);
-  }
-  Json json;
   std::vector<std::string> differing = DifferingDevices(verdicts);
-  json["match"] = differing.empty();
-  json["differing"] = differing;
-  json["records"] = records;
-  return Dump(json);
+  // Room for every record's texts and its layout, so that the text of a
+  // million records is not copied as it grows.
+  size_t expected = 64;
+  for (const std::string &device : differing) expected += device.size() + 8;
+  for (const CRecordVerdict &verdict : verdicts)
+    expected += verdict.Device.size() + verdict.Record.size() + verdict.File.size() +
+                verdict.Machine.size() + 128;
+  CJsonText json(expected);
+  json.Open('{');
+  json.Key("match");
+  json.Bool(differing.empty());
+  json.Key("differing");
+  json.Open('[');
+  for (const std::string &device : differing) {
+    json.Item();
+    json.String(device);
+  }
+  json.Close(']');
+  json.Key("records");
+  json.Open('[');
+  for (const CRecordVerdict &verdict : verdicts) {
+    json.Item();
+    json.Open('{');
+    json.Key("device");
+    json.String(verdict.Device);
+    json.Key("record");
+    json.String(verdict.Record);
+    json.Key("file");
+    if (verdict.InFile) json.String(verdict.File); else json.Raw("null");
+    json.Key("machine");
+    if (verdict.OnMachine) json.String(verdict.Machine); else json.Raw("null");
+    json.Key("match");
+    json.Bool(verdict.Match());
+    json.Close('}');
+  }
+  json.Close(']');
+  json.Close('}');
+  return std::move(json.Text());
 }
