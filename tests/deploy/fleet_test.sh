@@ -3,8 +3,9 @@
 # network namespaces of this machine, each with its own sshd, address, port
 # and host key, and checks what it leaves: every host's file, read back and
 # checked; the fleet report; failed hosts reported without stopping the
-# others; a second run that changes nothing; a stale file made anew; and the
-# seal key in no output, log or file.
+# others; a second run that changes nothing; a stale file made anew; hosts
+# where the seal key could reach a file refused, also with
+# ANSIBLE_KEEP_REMOTE_FILES; and the key in no output, log or file.
 #
 #   tests/deploy/fleet_test.sh [BUILD_DIR]     (as root; exit 77 = skipped)
 #
@@ -30,6 +31,8 @@ ip netns del "$probe_ns"
 
 tmp="$(mktemp -d /tmp/velmora-fleet.XXXXXX)"
 chmod 700 "$tmp"
+# Files elsewhere that are newer than this are searched for the key at the end.
+touch "$tmp/started"
 hosts=(web-01 web-02 web-03)
 namespaces=()
 sshd_pids=()
@@ -107,7 +110,7 @@ for i in 1 2 3; do
 done
 pass "three sshd, one per namespace, listening on 10.213.{1,2,3}.2"
 
-# ---- the inventory: the three hosts, and three that must fail alone
+# ---- the inventory: the three hosts, and five that must fail alone
 cat >"$tmp/inventory.ini" <<INV
 [linux]
 web-01 ansible_host=10.213.1.2 ansible_port=2201
@@ -119,6 +122,10 @@ nokey-04 ansible_host=10.213.3.2 ansible_port=2203 velmora_seal_key=''
 gone-05 ansible_host=10.213.3.2 ansible_port=2299
 ; a key the inspector refuses
 badkey-06 ansible_host=10.213.2.2 ansible_port=2202 velmora_seal_key=Short
+; the key would be in a module file on the host: no pipelining for this
+; host (it overrides the tasks' ansible_pipelining), or become with su
+nopipe-07 ansible_host=10.213.1.2 ansible_port=2201 ansible_ssh_pipelining=false
+su-08 ansible_host=10.213.1.2 ansible_port=2201 ansible_become=true ansible_become_method=su
 
 [linux:vars]
 ansible_user=root
@@ -170,9 +177,9 @@ dpkg-query -W -f='${Status} ${Version}' velmora-inspector | grep -q "install ok 
   fail "the package is not installed"
 pass "the package was installed from the copied .deb"
 [ "$(recap first gone-05 unreachable)" = 1 ] || fail "gone-05 was not unreachable"
-if [ "$(recap first nokey-04 rescued)" != 1 ] || [ "$(recap first badkey-06 rescued)" != 1 ]; then
-  fail "the failing hosts were not caught"
-fi
+for h in nokey-04 badkey-06 nopipe-07 su-08; do
+  [ "$(recap first "$h" rescued)" = 1 ] || fail "the failure of $h was not caught"
+done
 
 # ---- the report, in both forms
 python3 - "$fleet" "${hosts[@]}" <<'PY'
@@ -180,7 +187,9 @@ import csv, json, os, sys
 fleet, good = sys.argv[1], sys.argv[2:]
 report = json.load(open(os.path.join(fleet, "fleet-report.json")))
 rows = {r["host"]: r for r in report["hosts"]}
-expected = set(good) | {"nokey-04", "gone-05", "badkey-06"}
+failing = {"nokey-04": "no seal key", "gone-05": "not reached", "badkey-06": "exited with 1",
+           "nopipe-07": "pipelining is off for this host", "su-08": "become_method 'su' cannot pipeline"}
+expected = set(good) | set(failing)
 assert set(rows) == expected, rows.keys()
 for h in good:
     r = rows[h]
@@ -191,18 +200,17 @@ for h in good:
     for d in devices.values():
         assert d["source"] and d["stability"] in ("stable", "unstable", "absent"), d
     assert r["unstable_identity"] == any(d["stability"] == "unstable" for d in devices.values()), r
-assert "no seal key" in rows["nokey-04"]["reason"], rows["nokey-04"]
-assert "not reached" in rows["gone-05"]["reason"], rows["gone-05"]
-assert "exited with 1" in rows["badkey-06"]["reason"], rows["badkey-06"]
-assert sorted(report["failed"]) == ["badkey-06", "gone-05", "nokey-04"], report["failed"]
+for h, why in failing.items():
+    assert rows[h]["status"] == "failed" and why in rows[h]["reason"], rows[h]
+assert sorted(report["failed"]) == sorted(failing), report["failed"]
 lines = list(csv.DictReader(open(os.path.join(fleet, "fleet-report.csv"), newline="")))
 assert {l["host"] for l in lines} == expected, lines
 for l in lines:
     assert l["status"] == rows[l["host"]]["status"] and l["reason"].split() == rows[l["host"]]["reason"].split(), l
     if l["status"] == "ok":
         assert l["cpu_stability"] == "stable" and l["hdd_stability"] in ("stable", "unstable", "absent"), l
-print("ok: the report (JSON and CSV) lists every host; the three failures with their reasons:")
-for h in ("nokey-04", "gone-05", "badkey-06"):
+print("ok: the report (JSON and CSV) lists every host; the failures with their reasons:")
+for h in sorted(failing):
     print("   ", h + ":", rows[h]["reason"])
 PY
 
@@ -233,7 +241,36 @@ for h in "${hosts[@]}"; do
 done
 pass "renew=true makes every file anew"
 
-# ---- the key: in no output, log or file of the controller or the hosts
-if grep -r -a -l -F "$key" "$tmp" /var/log 2>/dev/null; then fail "the seal key appears in the files above"; fi
-pass "the seal key appears in no output (one run at -vvv), log, report or file"
+# ---- keep_remote_files: Ansible would keep every module file, the key's too
+host_sums() { (cd "$tmp/hosts" && sha256sum ./*/*.si); }
+before="$(host_sums)"
+ANSIBLE_KEEP_REMOTE_FILES=1 run keep -vvv
+find "$tmp/ansible-remote" -name 'AnsiballZ_*' | grep -q . || fail "the run with ANSIBLE_KEEP_REMOTE_FILES=1 kept no module file"
+python3 - "$fleet" "${hosts[@]}" badkey-06 <<'PY'
+import json, os, sys
+fleet, refused = sys.argv[1], sys.argv[2:]
+rows = {r["host"]: r for r in json.load(open(os.path.join(fleet, "fleet-report.json")))["hosts"]}
+for h in refused:
+    r = rows[h]
+    assert r["status"] == "failed" and "the seal key is not sent" in r["reason"] \
+        and "ANSIBLE_KEEP_REMOTE_FILES is on" in r["reason"], r
+print("ok: with ANSIBLE_KEEP_REMOTE_FILES=1 every host refuses:", rows[refused[0]]["reason"])
+PY
+[ "$(host_sums)" = "$before" ] || fail "a host's file changed although the run was refused"
+
+# ---- the key: in no output, log or file of the controller or the hosts. The
+# hosts' remote temp folders are $tmp/ansible-remote (kept files included)
+# and, by default, ~/.ansible/tmp of their ssh user; their inspector folders
+# are in $tmp. In /tmp and /var/tmp, which other users share, only what
+# Ansible makes there (ansible-*: become's temp folders, module payloads).
+home="$(getent passwd root | cut -d: -f6)"
+{
+  grep -r -a -l -F "$key" "$tmp" /var/log 2>/dev/null
+  find /tmp /var/tmp -xdev -mindepth 1 -maxdepth 1 -name 'ansible*' -newer "$tmp/started" -print0 2>/dev/null |
+    xargs -0 -r grep -r -a -l -F "$key" 2>/dev/null
+  [ -d "$home/.ansible" ] && find "$home/.ansible" -xdev -type f -newer "$tmp/started" -print0 2>/dev/null |
+    xargs -0 -r grep -a -l -F "$key" 2>/dev/null
+} >"$tmp/leaks" || true
+if [ -s "$tmp/leaks" ]; then cat "$tmp/leaks" >&2; fail "the seal key appears in the files above"; fi
+pass "the seal key appears in no output (two runs at -vvv), log, report or file of the controller or the hosts"
 echo "fleet test: passed"

@@ -1,0 +1,88 @@
+# Runs ansible.builtin.command with a secret on its standard input, only
+# where the module and its arguments go to the host over the connection and
+# nowhere else. The arguments, stdin included, are part of the module Ansible
+# builds; whenever Ansible does not pipeline a task it writes that module to
+# a file in the host's remote temp folder (and with keep_remote_files leaves
+# it there). This plugin asks the same questions Ansible asks before it
+# pipelines, and refuses before the module is built.
+#
+#   velmora_pipelined_command:            # no argv: only say whether it could
+#     argv: [program, arg, ...]
+#     stdin: "{{ secret }}"
+#   no_log: true                          # required with argv
+#
+# The result holds rc, stdout, stderr and the command, never the module's
+# "invocation" (which repeats stdin).
+
+from ansible import constants as C
+from ansible.errors import AnsibleActionFail
+from ansible.plugins.action import ActionBase
+
+_SPEC = {
+    'argv': {'type': 'list', 'elements': 'str'},
+    'stdin': {'type': 'str', 'no_log': True},
+}
+_KEPT = ('rc', 'stdout', 'stderr', 'stdout_lines', 'stderr_lines', 'cmd',
+         'start', 'end', 'delta', 'msg', 'changed', 'failed', 'warnings', 'ansible_facts')
+
+
+class ActionModule(ActionBase):
+
+    def _why_not_pipelined(self):
+        """Every reason this task's module would be written to the host."""
+        conn = self._connection
+        why = []
+        if not conn.has_pipelining:
+            why.append("the connection plugin '%s' cannot pipeline"
+                       % getattr(conn, '_load_name', type(conn).__name__))
+        try:
+            enabled = conn.get_option('pipelining')
+        except (KeyError, AttributeError, ValueError):
+            enabled = self._play_context.pipelining
+        if not (enabled or conn.always_pipeline_modules):
+            why.append('pipelining is off for this host (ansible_pipelining, '
+                       'ansible_ssh_pipelining or ANSIBLE_PIPELINING)')
+        if C.DEFAULT_KEEP_REMOTE_FILES:
+            why.append('ANSIBLE_KEEP_REMOTE_FILES is on, which turns pipelining off '
+                       'and keeps every module file on the host')
+        if self._task.async_val:
+            why.append('the task is async, and an async module is copied to the host')
+        become = conn.become
+        # Ansible itself only knows that su cannot pipeline; later versions
+        # ask the plugin, which may say so for others too.
+        if become is not None and (become.name == 'su' or not getattr(become, 'pipelining', True)):
+            why.append("become_method '%s' cannot pipeline" % become.name)
+        if not why and not self._is_pipelining_enabled('new', bool(self._task.async_val)):
+            why.append('Ansible would not pipeline this task')
+        if C.DEFAULT_DEBUG:
+            why.append('ANSIBLE_DEBUG is on, which prints every module\'s arguments')
+        return why
+
+    def run(self, tmp=None, task_vars=None):
+        # Async is refused below with its reason, not by the base class.
+        self._supports_async = True
+        result = super().run(tmp, task_vars)
+        del tmp
+
+        args = self.validate_argument_spec(argument_spec=_SPEC)[1]
+        why = self._why_not_pipelined()
+        if args['argv'] and not self._task.no_log:
+            why.append('the task is not no_log, so the module would log its '
+                       'arguments on the host')
+        if why:
+            raise AnsibleActionFail('the seal key is not sent, it could reach a file on '
+                                    'the host or the output: ' + '; '.join(why))
+        if not args['argv']:
+            result.update(changed=False, msg='the seal key can be sent to this host')
+            return result
+
+        module_args = {'argv': args['argv']}
+        if args['stdin'] is not None:
+            module_args['stdin'] = args['stdin']
+        try:
+            ran = self._execute_module(module_name='ansible.legacy.command',
+                                       module_args=module_args, task_vars=task_vars)
+        finally:
+            self._remove_tmp_path(self._connection._shell.tmpdir)
+        result.update((k, v) for k, v in ran.items() if k in _KEPT)
+        return result
