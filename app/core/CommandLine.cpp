@@ -79,7 +79,12 @@ class CBatchUi : public CInspectionUi {
 }  // namespace
 
 void Print(std::ostream &stream, const std::string &utf8) {
-  stream << Utf8ToLocale(Visible(utf8)) << std::endl;
+  // Standard output is flushed once, at the end, unless an error line
+  // follows what it holds: a file of a million devices prints a million
+  // lines.
+  if (&stream != &std::cout) std::cout.flush();
+  stream << Utf8ToLocale(Visible(utf8)) << '\n';
+  if (&stream != &std::cout) stream.flush();
 }
 
 std::string Visible(const std::string &utf8) {
