@@ -47,8 +47,10 @@ int RunWindow(int argc, char **argv) {
   const std::string candidates[] = {folder + "/" VELMORA_WINDOW_MODULE,
                                     folder + "/" VELMORA_MODULE_RELDIR "/" VELMORA_WINDOW_MODULE};
   std::string errors;
+  bool found = false;
   for (const std::string &candidate : candidates) {
     if (access(candidate.c_str(), R_OK) != 0) continue;
+    found = true;
     void *module = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
       errors += std::string("\n  ") + dlerror();
@@ -57,6 +59,12 @@ int RunWindow(int argc, char **argv) {
     auto entry = reinterpret_cast<int (*)(int, char **)>(dlsym(module, VELMORA_WINDOW_ENTRY));
     if (entry != nullptr) return entry(argc, argv);
     errors += "\n  " + candidate + ": no entry " VELMORA_WINDOW_ENTRY;
+  }
+  // No module at all: the window's package is not installed, which a
+  // server's command-line install leaves out on purpose.
+  if (!found) {
+    Print(std::cerr, MsgWindowNotInstalled);
+    return ExitNoDisplay;
   }
   Print(std::cerr, MsgWindowModuleMissing(VELMORA_WINDOW_MODULE, errors));
   return 1;

@@ -186,6 +186,13 @@ std::string MsgMachineDiffers(const std::string &devices) {
   return "Машината се различава от файла: " + devices + ".";
 }
 
+const char MsgWindowNotInstalled[] =
+    "Прозорецът на инспектора не е инсталиран. Инсталирайте пакета "
+    "velmora-inspector-gui (sudo apt install velmora-inspector-gui) или работете "
+    "от командния ред:\n"
+    "  velmora-inspector --name ИМЕ --output ФАЙЛ.si\n"
+    "(вижте velmora-inspector --help).";
+
 std::string MsgWindowModuleMissing(const std::string &module, const std::string &errors) {
   return "velmora-inspector: the window cannot be opened: its module " + module +
          " is missing or broken." + errors +

@@ -95,7 +95,9 @@ std::string MsgCheckRecord(const std::string &device, const std::string &record,
 extern const char MsgMachineMatches[];
 std::string MsgMachineDiffers(const std::string &devices);
 
-// The program's words when its window module cannot be loaded.
+// The program's words when its window module is not installed at all (a
+// command-line install), and when it is there but cannot be loaded.
+extern const char MsgWindowNotInstalled[];
 std::string MsgWindowModuleMissing(const std::string &module, const std::string &errors);
 
 // The save dialog's warning that the folder of the typed name is missing.

@@ -1,43 +1,79 @@
 #!/bin/bash
-# Builds the Debian package from a build tree and checks what it holds.
+# Builds the two Debian packages from a build tree (the command line, and
+# the window) and checks what they hold.
 set -euo pipefail
 build="$1"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
-deb="$(ls "$out"/*.deb)"
-contents="$(dpkg-deb -c "$deb")"
+cli="$(ls "$out"/velmora-inspector_*.deb)"
+gui="$(ls "$out"/velmora-inspector-gui_*.deb)"
 fail=0
-for f in ./usr/bin/velmora-inspector \
-         ./usr/share/applications/velmora-inspector.desktop \
-         ./usr/share/icons/hicolor/scalable/apps/velmora-inspector.svg \
-         ./usr/share/icons/hicolor/48x48/apps/velmora-inspector.png \
-         ./usr/share/icons/hicolor/256x256/apps/velmora-inspector.png \
-         ./usr/share/man/man1/velmora-inspector.1.gz \
-         ./usr/share/metainfo/invalid.velmora.Inspector.metainfo.xml \
-         ./usr/share/doc/velmora-inspector/copyright \
-         ./usr/share/doc/velmora-inspector/changelog.gz; do
-  grep -q " $f\$" <<<"$contents" || { echo "missing from the package: $f"; fail=1; }
+# Checks that each listed file is in the package, given as "package file...".
+holds() {
+  local deb="$1" contents
+  shift
+  contents="$(dpkg-deb -c "$deb")"
+  for f in "$@"; do
+    grep -q " $f\$" <<<"$contents" || { echo "missing from $(basename "$deb"): $f"; fail=1; }
+  done
+}
+holds "$cli" ./usr/bin/velmora-inspector \
+             ./usr/share/man/man1/velmora-inspector.1.gz \
+             ./usr/share/bash-completion/completions/velmora-inspector \
+             ./usr/share/doc/velmora-inspector/copyright \
+             ./usr/share/doc/velmora-inspector/changelog.gz
+holds "$gui" ./usr/share/applications/velmora-inspector.desktop \
+             ./usr/share/icons/hicolor/scalable/apps/velmora-inspector.svg \
+             ./usr/share/icons/hicolor/48x48/apps/velmora-inspector.png \
+             ./usr/share/icons/hicolor/256x256/apps/velmora-inspector.png \
+             ./usr/share/metainfo/invalid.velmora.Inspector.metainfo.xml \
+             ./usr/share/doc/velmora-inspector-gui/copyright \
+             ./usr/share/doc/velmora-inspector-gui/changelog.gz
+grep -q "/velmora-inspector/velmora-window.so\$" <<<"$(dpkg-deb -c "$gui")" ||
+  { echo "missing from the window package: the module"; fail=1; }
+if grep -qE 'velmora-window|applications/|icons/|metainfo/' <<<"$(dpkg-deb -c "$cli")"; then
+  echo "the command-line package holds parts of the window"; fail=1
+fi
+
+version="$(dpkg-deb -f "$cli" Version)"
+depends="$(dpkg-deb -f "$cli" Depends)"
+for d in libblkid1 libc6 libstdc++6; do
+  grep -q "$d" <<<"$depends" || { echo "missing dependency of the command line: $d (Depends: $depends)"; fail=1; }
 done
-grep -q "/velmora-inspector/velmora-window.so\$" <<<"$contents" || { echo "missing from the package: the window module"; fail=1; }
-depends="$(dpkg-deb -f "$deb" Depends)"
-for d in libqt6widgets6 libblkid1 qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core; do
-  grep -q "$d" <<<"$depends" || { echo "missing dependency: $d (Depends: $depends)"; fail=1; }
+if grep -qiE 'qt|libx|xcb|font|libgl|wayland' <<<"$depends"; then
+  echo "the command-line package depends on a desktop package: $depends"; fail=1
+fi
+depends="$(dpkg-deb -f "$gui" Depends)"
+for d in "velmora-inspector (= $version)" libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core; do
+  grep -qF "$d" <<<"$depends" || { echo "missing dependency of the window: $d (Depends: $depends)"; fail=1; }
 done
-dpkg-deb -x "$deb" "$out/root"
+# The module came in the program's package once: apt moves it over.
+for field in Breaks Replaces; do
+  [ "$(dpkg-deb -f "$gui" "$field")" = "velmora-inspector (<< 1.1.0)" ] ||
+    { echo "the window package's $field is not velmora-inspector (<< 1.1.0)"; fail=1; }
+done
+
+dpkg-deb -x "$cli" "$out/cli"
+dpkg-deb -x "$cli" "$out/root"
+dpkg-deb -x "$gui" "$out/root"
 # The man page carries the package's version.
-version="$(dpkg-deb -f "$deb" Version)"
 zcat "$out/root/usr/share/man/man1/velmora-inspector.1.gz" | head -1 | grep -q "\"velmora-inspector $version\"" ||
   { echo "the man page does not name version $version"; fail=1; }
-# The unpacked program finds its window module: with it the window runs until
-# stopped; without it the program would exit at once with status 1.
+# With both packages the unpacked program finds its window module: the window
+# runs until stopped. With the command line alone it says which package to
+# install, with status 69.
 status=0
 QT_QPA_PLATFORM=offscreen timeout 3 "$out/root/usr/bin/velmora-inspector" >/dev/null 2>&1 || status=$?
 [ $status -eq 124 ] || { echo "the packaged program did not open its window (status $status)"; fail=1; }
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 "$out/cli/usr/bin/velmora-inspector" >/dev/null 2>"$out/alone" || status=$?
+{ [ $status -eq 69 ] && grep -q velmora-inspector-gui "$out/alone"; } ||
+  { echo "the command line alone did not name the window's package (status $status)"; cat "$out/alone"; fail=1; }
 
 # Debian's own checks: lintian with no errors or warnings, the desktop entry
 # and the AppStream metadata valid.
-lintian --no-tag-display-limit --suppress-tags running-with-root-privileges "$deb" >"$out/lintian" 2>&1 || true
+lintian --no-tag-display-limit --suppress-tags running-with-root-privileges "$cli" "$gui" >"$out/lintian" 2>&1 || true
 if grep -qE '^[EW]: ' "$out/lintian"; then
   echo "lintian:"; grep -E '^[EW]: ' "$out/lintian"; fail=1
 fi
@@ -48,10 +84,12 @@ if ! appstreamcli validate --no-net --explain "$out/root/usr/share/metainfo/inva
   cat "$out/appstream"; fail=1
 fi
 
-# Reproducible: packed again a second later, the package has the same bytes.
+# Reproducible: packed again a second later, the packages have the same bytes.
 sleep 1
 (cd "$build" && cpack -G DEB -B "$out/again" >/dev/null)
-cmp -s "$deb" "$out/again/$(basename "$deb")" || { echo "a second build of the package differs from the first"; fail=1; }
+for deb in "$cli" "$gui"; do
+  cmp -s "$deb" "$out/again/$(basename "$deb")" || { echo "a second build of $(basename "$deb") differs from the first"; fail=1; }
+done
 
-if [ $fail -eq 0 ]; then echo "package ok: $(basename "$deb")"; fi
+if [ $fail -eq 0 ]; then echo "packages ok: $(basename "$cli") $(basename "$gui")"; fi
 exit $fail

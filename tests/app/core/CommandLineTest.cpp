@@ -248,8 +248,15 @@ TEST(CommandLine, WindowModule) {
   std::vector<std::string> display = Env();
   display.push_back("QT_QPA_PLATFORM=offscreen");
   ProcessResult r = RunProcess({copy}, display);
-  EXPECT_EQ(1, r.Status);
-  EXPECT_NE(std::string::npos, r.Err.find("velmora-window.so")) << r.Err;
+  EXPECT_EQ(69, r.Status);
+  EXPECT_NE(std::string::npos, r.Err.find("Прозорецът на инспектора не е инсталиран")) << r.Err;
+  EXPECT_NE(std::string::npos, r.Err.find("apt install velmora-inspector-gui")) << r.Err;
+  // One that is there but does not load is a fault of its own.
+  WriteFile(dir.Path("velmora-window.so"), "not a shared object");
+  ProcessResult broken = RunProcess({copy}, display);
+  EXPECT_EQ(1, broken.Status);
+  EXPECT_NE(std::string::npos, broken.Err.find("velmora-window.so")) << broken.Err;
+  std::remove(dir.Path("velmora-window.so").c_str());
   // Without a display that is the answer, module or not.
   ProcessResult noDisplay = RunProcess({copy}, Env());
   EXPECT_EQ(69, noDisplay.Status) << noDisplay.Err;
