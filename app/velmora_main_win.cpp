@@ -1,5 +1,9 @@
-// The program entry on Windows: the window with no arguments, the command
-// line with any.
+// The program entry on Windows. velmora-inspector.exe (GUI subsystem) opens
+// the window with no arguments and runs the command line with any.
+// velmora-inspector.com (VELMORA_CONSOLE_COMPANION, console subsystem) runs
+// the same command line; a shell waits for it and takes its exit status,
+// and PATHEXT puts .COM before .EXE, so "velmora-inspector ..." typed at a
+// prompt runs it. With no arguments it starts the .exe beside it.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -7,12 +11,67 @@
 #include <clocale>
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include "app/core/CommandLine.h"
+#include "app/core/WinTextCodec.h"
+#ifndef VELMORA_CONSOLE_COMPANION
 #include "app/win32/MainWin32.h"
+#endif
 
 namespace {
 
+#ifdef VELMORA_CONSOLE_COMPANION
+// The system's text for an error code, without its line end.
+std::string SystemReason(DWORD error) {
+  char text[512] = "";
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
+    text[--length] = '\0';
+  return length > 0 ? std::string(text) : "error " + std::to_string(error);
+}
+
+// Starts the window program beside this one and returns without waiting,
+// as starting it from Explorer would. 0 when it started; otherwise 1 with
+// the path and the system's reason on standard error.
+int StartWindowProgram() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD got = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (got == 0) {
+      std::fprintf(stderr, "velmora-inspector: GetModuleFileNameW: %s\n",
+                   SystemReason(GetLastError()).c_str());
+      return 1;
+    }
+    if (got < path.size()) {
+      path.resize(got);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  std::wstring::size_type dot = path.find_last_of(L".\\/");
+  if (dot != std::wstring::npos && path[dot] == L'.') path.resize(dot);
+  path += L".exe";
+  STARTUPINFOW startup;
+  ZeroMemory(&startup, sizeof startup);
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  std::wstring commandLine = L"\"" + path + L"\"";
+  if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    DWORD error = GetLastError();
+    std::string name;
+    WideToAnsi(path, &name);
+    std::fprintf(stderr, "velmora-inspector: %s cannot be started: %s\n", name.c_str(),
+                 SystemReason(error).c_str());
+    return 1;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return 0;
+}
+#else
 // A window program has no console of its own: write to the console it was
 // started from, unless the output was redirected.
 void AttachParentConsole() {
@@ -25,15 +84,18 @@ void AttachParentConsole() {
   if (!outRedirected && std::freopen("CONOUT$", "w", stdout)) std::cout.clear();
   if (!errRedirected && std::freopen("CONOUT$", "w", stderr)) std::cerr.clear();
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char **argv) {
   std::setlocale(LC_ALL, "");
-  if (argc > 1) {
-    AttachParentConsole();
-    _setmode(_fileno(stdin), _O_BINARY);
-    return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
-  }
-  return RunWin32Window();
+#ifdef VELMORA_CONSOLE_COMPANION
+  if (argc <= 1) return StartWindowProgram();
+#else
+  if (argc <= 1) return RunWin32Window();
+  AttachParentConsole();
+#endif
+  _setmode(_fileno(stdin), _O_BINARY);
+  return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
 }

@@ -1,5 +1,6 @@
-# The Windows download: a .zip with the 32-bit program and the README's
-# Windows section as a text file (cpack -G ZIP in the Windows build).
+# The Windows downloads: a .zip and an MSI (packaging/windows/make-msi.sh,
+# run by scripts/windows-build.sh) with the 32-bit program, its console
+# companion and the README's Windows section as a text file.
 set(velmora_readme_txt ${PROJECT_BINARY_DIR}/README-Windows.txt)
 add_custom_command(OUTPUT ${velmora_readme_txt}
   COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
@@ -9,7 +10,35 @@ add_custom_command(OUTPUT ${velmora_readme_txt}
   VERBATIM)
 add_custom_target(velmora_readme_windows ALL DEPENDS ${velmora_readme_txt})
 
-install(TARGETS velmora-inspector RUNTIME DESTINATION .)
+# The shipped files, the programs stripped, in package/: the build script
+# signs them there, then packs the .zip and the MSI from them. They are
+# remade only when the programs are rebuilt (a later build, or cpack's, keeps
+# their signatures); sign.sh replaces a signature already there.
+set(velmora_stage ${PROJECT_BINARY_DIR}/package)
+set(velmora_staged)
+foreach(target velmora-inspector velmora-inspector-com)
+  if(target STREQUAL velmora-inspector)
+    set(file ${velmora_stage}/velmora-inspector.exe)
+  else()
+    set(file ${velmora_stage}/velmora-inspector.com)
+  endif()
+  add_custom_command(OUTPUT ${file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${velmora_stage}
+    COMMAND ${CMAKE_STRIP} -o ${file} $<TARGET_FILE:${target}>
+    DEPENDS ${target} VERBATIM)
+  list(APPEND velmora_staged ${file})
+endforeach()
+foreach(file ${velmora_readme_txt} ${PROJECT_SOURCE_DIR}/packaging/windows/velmora-inspector.ico)
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${velmora_stage}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${velmora_stage}/${name}
+    DEPENDS ${file} VERBATIM)
+  list(APPEND velmora_staged ${velmora_stage}/${name})
+endforeach()
+add_custom_target(velmora_stage ALL DEPENDS ${velmora_staged})
+
+install(PROGRAMS ${velmora_stage}/velmora-inspector.exe ${velmora_stage}/velmora-inspector.com
+        DESTINATION .)
 install(FILES ${velmora_readme_txt} DESTINATION .)
 
 set(CPACK_PACKAGE_NAME "velmora-inspector")
@@ -19,7 +48,8 @@ set(CPACK_GENERATOR "ZIP")
 set(CPACK_PACKAGE_FILE_NAME "velmora-inspector-${PROJECT_VERSION}-win32")
 # The files at the top of the archive; Windows' "Extract All" makes the folder.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-set(CPACK_STRIP_FILES ON)
+# Stripped already: stripping here would break their signatures.
+set(CPACK_STRIP_FILES OFF)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/CPackOptions.cmake.in
                ${PROJECT_BINARY_DIR}/CPackOptions.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackOptions.cmake)

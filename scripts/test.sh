@@ -43,7 +43,7 @@ TEST=1 bash "$root/scripts/windows-build.sh" | tee -a "$log"
 
 # Every step above stops the run on a failure, so reaching here means all passed.
 passed=$( (sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log"
-           sed -n 's/^\(window smoke test\|program image check\): \([0-9]*\) passed.*/\2/p' "$log"
+           sed -n 's/^\(window smoke test\|program image check\|console test\|msi test\|signing test\): \([0-9]*\) passed.*/\2/p' "$log"
            grep -c '^\[       OK \] WindowsBuild\.' "$log" || true
            grep -c '^\(fleet test\|zip check\): passed' "$log" || true) | awk '{s += $1} END {print s + 0}')
 # Which Windows tests ran, and how: the Windows stage says it last.

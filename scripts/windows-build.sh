@@ -1,8 +1,11 @@
 #!/bin/bash
-# Builds the 32-bit Windows program (build-win/app/velmora-inspector.exe)
-# from the same sources with Debian's mingw-w64, and with TEST=1 tests the
-# Windows code under Wine: the unit tests, a batch run checked against the
-# Linux build, and a smoke test of the window under Xvfb.
+# Builds the 32-bit Windows program (build-win/app/velmora-inspector.exe and
+# its console companion velmora-inspector.com) from the same sources with
+# Debian's mingw-w64, packs them (build-win/package/, a .zip and an MSI),
+# signs them when VELMORA_SIGN_PKCS12 and VELMORA_SIGN_PASSWORD are set, and
+# with TEST=1 tests the Windows code under Wine: the unit tests, a batch run
+# checked against the Linux build, the companion under cmd, the MSI, and a
+# smoke test of the window under Xvfb.
 #
 # Where this machine can start 32-bit x86 programs, the tests run the 32-bit
 # program under 32-bit Wine. Where it cannot (a kernel without IA-32
@@ -41,9 +44,11 @@ if [ "$test" = 1 ]; then
 fi
 
 # shellcheck disable=SC2086
-velmora_install $VELMORA_BUILD_PACKAGES g++-mingw-w64-i686-posix mingw-w64-i686-dev dpkg-dev googletest
+velmora_install $VELMORA_BUILD_PACKAGES g++-mingw-w64-i686-posix mingw-w64-i686-dev dpkg-dev googletest \
+  wixl msitools osslsigncode
+
 if [ "$test" = 1 ]; then
-  velmora_install locales xvfb xauth xdotool imagemagick x11-utils openbox
+  velmora_install openssl locales xvfb xauth xdotool imagemagick x11-utils openbox
   if [ "$wine_bits" = 32 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
       echo "Adding the i386 architecture to dpkg: 32-bit Wine (wine32:i386) runs the 32-bit tests." >&2
@@ -149,23 +154,56 @@ run_windows_tests() {
   fi
 
   "$wine_server" -w
-  # The window under Xvfb: it opens with its caption, Escape closes it.
-  WINE="$loader" bash "$root/tests/app/win32/window_smoke.sh" "$build/app/velmora-inspector.exe" "$build/window-windows.png"
+  # The console companion under cmd: its output and exit status reach it.
+  WINE="$loader" bash "$root/tests/windows/console_test.sh" "$build/app"
+  # The MSI (of this build's programs) in a fresh prefix of its own.
+  WINE="$loader" WINESERVER="$wine_server" bash "$root/tests/windows/msi_test.sh" "$build"
+
+  "$wine_server" -w
+  # The window under Xvfb: it opens with its caption, Escape closes it, no
+  # caption is cut; the companion with no argument opens it too.
+  WINE="$loader" bash "$root/tests/app/win32/window_smoke.sh" "$build/app/velmora-inspector.exe" \
+    "$build/window-windows.png" "$build/app/win32/win32_layout_check.exe"
+}
+
+# package_windows DIR SIGN: the MSI of DIR's package/ files (build/
+# velmora-inspector-VERSION.msi); with SIGN=1 the programs and the MSI are
+# signed when VELMORA_SIGN_PKCS12 and VELMORA_SIGN_PASSWORD are set.
+package_windows() {
+  local build="$1" sign="$2" version msi
+  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+  msi="$build/velmora-inspector-$version.msi"
+  rm -f "$build"/velmora-inspector-*.msi  # (another version's)
+  if [ "$sign" = 1 ] && [ -n "${VELMORA_SIGN_PKCS12:-}" ] && [ -n "${VELMORA_SIGN_PASSWORD:-}" ]; then
+    bash "$root/packaging/windows/sign.sh" "$build/package/velmora-inspector.exe" "$build/package/velmora-inspector.com" >&2
+    bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version"
+    bash "$root/packaging/windows/sign.sh" "$msi" >&2
+  else
+    bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version"
+    [ "$sign" = 1 ] && echo "not signed: velmora-inspector.exe, velmora-inspector.com and $(basename "$msi")" \
+      "(VELMORA_SIGN_PKCS12 and VELMORA_SIGN_PASSWORD are not set)" >&2
+  fi
+  return 0
 }
 
 # The shipped program: always the 32-bit build, and always checked as an image.
 build_windows mingw-i686.cmake "$root/build-win" "$([ "$test" = 1 ] && [ "$wine_bits" = 32 ] && echo ON || echo OFF)"
-# The download: the program and the README's Windows section in a .zip.
+package_windows "$root/build-win" 1
+# The .zip: the (signed) programs and the README's Windows section.
+rm -f "$root"/build-win/velmora-inspector-*-win32.zip
 (cd "$root/build-win" && cpack -G ZIP >/dev/null) && echo "built $(ls "$root"/build-win/velmora-inspector-*-win32.zip)" >&2
 [ "$test" = 1 ] || exit 0
-bash "$root/tests/windows/check_pe.sh" "$root/build-win/app/velmora-inspector.exe"
+bash "$root/tests/windows/check_pe.sh" "$root/build-win/package/velmora-inspector.exe" "$root/build-win/package/velmora-inspector.com"
 bash "$root/tests/windows/check_zip.sh" "$root/build-win"
+bash "$root/tests/windows/sign_test.sh" "$root/build-win/package/velmora-inspector.exe" \
+  "$root/build-win/package/velmora-inspector.com" "$(ls "$root"/build-win/velmora-inspector-*.msi)"
 
 if [ "$wine_bits" = 32 ]; then
   run_windows_tests "$root/build-win" /usr/bin/wine 32
   echo "windows tests: under 32-bit Wine"
 else
   build_windows mingw-x86_64.cmake "$root/build-win64" ON
+  package_windows "$root/build-win64" 0
   run_windows_tests "$root/build-win64" /usr/lib/wine/wine64 64
   echo "windows tests: under 64-bit Wine; the 32-bit program was built and checked, not run"
 fi

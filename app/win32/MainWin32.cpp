@@ -33,23 +33,47 @@ HWND Control(HWND parent, DWORD exStyle, const wchar_t *kind, const wchar_t *tex
   return control;
 }
 
-// Widens a label to its caption, as the designed labels size themselves,
-// within room pixels; a font wider than the designed one is then not cut.
-void FitLabel(HWND label, HFONT font, int room) {
-  std::wstring text = WindowText(label);
-  HDC dc = GetDC(label);
+// The width of a control's caption in font, in pixels.
+int CaptionWidth(HWND control, HFONT font) {
+  std::wstring text = WindowText(control);
+  HDC dc = GetDC(control);
   HGDIOBJ old = SelectObject(dc, font);
   SIZE size = {0, 0};
   GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
   SelectObject(dc, old);
-  ReleaseDC(label, dc);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
+// A control's rectangle in its parent's client coordinates.
+RECT ChildRect(HWND control) {
   RECT rect;
-  GetWindowRect(label, &rect);
-  MapWindowPoints(HWND_DESKTOP, GetParent(label), reinterpret_cast<POINT *>(&rect), 2);
-  int width = rect.right - rect.left;
-  if (size.cx > width)
-    SetWindowPos(label, nullptr, 0, 0, size.cx < room ? size.cx : room, rect.bottom - rect.top,
+  GetWindowRect(control, &rect);
+  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT *>(&rect), 2);
+  return rect;
+}
+
+// Widens a label to its caption, as the designed labels size themselves, so
+// that a font wider than the designed one does not cut it; returns its right
+// edge.
+int FitLabel(HWND label, HFONT font) {
+  RECT rect = ChildRect(label);
+  int width = CaptionWidth(label, font);
+  if (width > rect.right - rect.left) {
+    SetWindowPos(label, nullptr, 0, 0, width, rect.bottom - rect.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    rect.right = rect.left + width;
+  }
+  return rect.right;
+}
+
+// Moves edit's left edge to left where its caption needs the room, keeping
+// its right edge, so the caption before it stays fully visible.
+void MakeRoomBefore(HWND edit, int left) {
+  RECT rect = ChildRect(edit);
+  if (left <= rect.left) return;
+  SetWindowPos(edit, nullptr, left, rect.top, rect.right - left, rect.bottom - rect.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -137,8 +161,10 @@ bool TMainForm::Create(HINSTANCE instance) {
                     296, 16, 75, 25, IdButton1, m_Font);
   Button2 = Control(Handle, 0, L"BUTTON", Utf8ToWide(CaptionButton2).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 296,
                     120, 75, 25, IdButton2, m_Font);
-  FitLabel(Label1, m_Font, 120 - 8 - 4);
-  FitLabel(Label2, m_Font, 296 - 8 - 4);
+  // The designed layout where the font allows it (the name's caption ends
+  // before 116); with a wider font the name's edit gives up room to it.
+  MakeRoomBefore(CompNameEdit, FitLabel(Label1, m_Font) + 4);
+  FitLabel(Label2, m_Font);
   return true;
 }
 

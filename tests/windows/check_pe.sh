@@ -1,16 +1,15 @@
 #!/bin/bash
-# Checks the shipped Windows program as an image, without running it: a
-# PE32 image for i386 with the GUI subsystem, importing only from DLLs that
-# every Windows has (nothing of the mingw runtime to ship beside it), with
-# its icon and version resources. Reads objdump -p's report.
-# Usage: check_pe.sh EXE
+# Checks the shipped Windows programs as images, without running them: PE32
+# images for i386, the .exe with the GUI subsystem and the .com companion
+# with the console subsystem, importing only from DLLs that every Windows
+# has (nothing of the mingw runtime to ship beside them), with their icon
+# and version resources. Reads objdump -p's report.
+# Usage: check_pe.sh EXE COM
 set -euo pipefail
-exe="$1"
 objdump=i686-w64-mingw32-objdump
 command -v "$objdump" >/dev/null || objdump=objdump
 report="$(mktemp)"
 trap 'rm -f "$report"' EXIT
-"$objdump" -p "$exe" >"$report"
 
 passed=0 failed=0
 check() {
@@ -40,12 +39,19 @@ imports_only_system() {
 # Top-level entries of the resource directory name the resource types.
 has_resource_type() { grep -qE "^[0-9a-f]+   Entry: ID: $1," "$report"; }
 
-check "is not a PE image for i386" has 'file format pei-i386$'
-check "is not PE32 (32-bit)" has '^Magic[[:space:]]+010b'
-check "is not a GUI program" has '^Subsystem[[:space:]]+00000002'
-check "imports from DLLs other than Windows' own" imports_only_system
-check "has no icon" has_resource_type 0x00000e
-check "has no version information" has_resource_type 0x000010
+# check_image FILE SUBSYSTEM NAME: (2 GUI, 3 console)
+check_image() {
+  exe="$1"
+  "$objdump" -p "$exe" >"$report"
+  check "is not a PE image for i386" has 'file format pei-i386$'
+  check "is not PE32 (32-bit)" has '^Magic[[:space:]]+010b'
+  check "is not a $3 program" has "^Subsystem[[:space:]]+0000000$2"
+  check "imports from DLLs other than Windows' own" imports_only_system
+  check "has no icon" has_resource_type 0x00000e
+  check "has no version information" has_resource_type 0x000010
+}
+check_image "$1" 2 GUI
+check_image "$2" 3 console
 
 echo "program image check: $passed passed, $failed failed"
 [ "$failed" = 0 ]

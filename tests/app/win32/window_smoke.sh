@@ -2,12 +2,18 @@
 # Smoke test of the Win32 window under Wine and Xvfb: the window opens with
 # its caption, a screenshot is taken, Tab moves from the description memo on
 # to Button1, which opens the save dialog, and Escape closes it (the program
-# then exits). Usage: window_smoke.sh EXE SCREENSHOT
+# then exits). LAYOUT_CHECK (the build's win32_layout_check.exe) then checks
+# in the same fonts that no label's caption is wider than the label and no
+# two controls overlap, and the console companion beside EXE, started with
+# no argument, opens the window too.
+# Usage: window_smoke.sh EXE SCREENSHOT LAYOUT_CHECK
 # WINE names the loader (wine for a 32-bit program, /usr/lib/wine/wine64 for
 # a 64-bit one).
 set -euo pipefail
 exe="$1"
 shot="$2"
+layout_check="$3"
+companion="${exe%.exe}.com"
 wine="${WINE:-wine}"
 # shellcheck source=scripts/x11.sh
 . "$(dirname "$0")/../../../scripts/x11.sh"
@@ -66,4 +72,32 @@ if kill -0 "$app" 2>/dev/null; then
   exit 1
 fi
 app=""
-echo "window smoke test: 2 passed, 0 failed"
+
+if ! "$wine" "$layout_check" >"$work/layout" 2>&1; then
+  echo "FAIL: the window's layout:"
+  sed 's/^/  | /' "$work/layout"
+  exit 1
+fi
+
+# The companion returns at once, leaving the window to the .exe it started.
+status=0
+timeout 60 "$wine" "$companion" >"$work/companion" 2>&1 || status=$?
+sleep 30 &
+app=$!
+if [ "$status" != 0 ] || ! window="$(velmora_window "Велмора хардуерен инспектор" "$app")"; then
+  echo "FAIL: velmora-inspector.com with no argument (status $status) did not open the window"
+  sed 's/^/  | /' "$work/companion"
+  exit 1
+fi
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
+sleep 0.3
+xdotool key --clearmodifiers Escape || xdotool key --window "$window" Escape
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name "Велмора хардуерен инспектор" >/dev/null 2>&1 || break
+  sleep 0.2
+done
+if xdotool search --onlyvisible --name "Велмора хардуерен инспектор" >/dev/null 2>&1; then
+  echo "FAIL: the window the companion opened did not close on Escape"
+  exit 1
+fi
+echo "window smoke test: 4 passed, 0 failed"

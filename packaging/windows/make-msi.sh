@@ -1,0 +1,49 @@
+#!/bin/bash
+# Builds the Windows installer from the shipped files with Debian's wixl
+# (msitools), and writes its product name, the window's Bulgarian title,
+# with msibuild.
+#
+#   packaging/windows/make-msi.sh STAGE OUTPUT VERSION
+#
+# STAGE holds velmora-inspector.exe, velmora-inspector.com,
+# README-Windows.txt and velmora-inspector.ico (the build's package/ folder).
+# The ProductCode is derived from VERSION (a name-based UUID under the
+# UpgradeCode), so each version has its own and a rebuild keeps it.
+#
+# wixl 0.101 writes an empty ProductName to the Property table for a name
+# outside ASCII, whatever codepage the .wxs names. msibuild sets the
+# database's codepage to 1251 from an .idt and then the name by a query;
+# the string pool then holds it in Windows-1251, which Windows Installer
+# shows in Add/Remove Programs.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+stage="$1"
+output="$2"
+version="$3"
+upgrade_code=5c1d7e2a-8a43-4f0e-9b1d-3e6f2a9c7b41
+
+# The window's title, from its one definition.
+title="$(sed -n 's/^const char ApplicationTitle\[\] = "\([^"\\]*\)";$/\1/p' "$here/../../app/core/Messages.cpp")"
+case "$title" in
+  "" | *"'"*) echo "make-msi.sh: no usable ApplicationTitle in app/core/Messages.cpp" >&2; exit 1 ;;
+esac
+grep -q "UpgradeCode=\"$upgrade_code\"" "$here/velmora-inspector.wxs" ||
+  { echo "make-msi.sh: $here/velmora-inspector.wxs has another UpgradeCode" >&2; exit 1; }
+product_code="$(python3 -c 'import sys, uuid; print(uuid.uuid5(uuid.UUID(sys.argv[1]), "velmora-inspector " + sys.argv[2]))' \
+  "$upgrade_code" "$version")"
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+output="$(cd "$(dirname "$output")" && pwd)/$(basename "$output")"
+# wixl takes the files by their names, relative to where it runs.
+(cd "$stage" && wixl -a x86 -D Version="$version" -D ProductCode="$product_code" \
+  -o "$tmp/product.msi" "$here/velmora-inspector.wxs") >"$tmp/wixl.log" 2>&1 ||
+  { cat "$tmp/wixl.log" >&2; echo "make-msi.sh: wixl failed" >&2; exit 1; }
+printf '\r\n1251\t_ForceCodepage\r\n' >"$tmp/_ForceCodepage.idt"
+(cd "$tmp" && msibuild product.msi -i _ForceCodepage.idt \
+  -q "UPDATE Property SET Value = '$title' WHERE Property = 'ProductName'")
+# Read back: a name lost on the way fails the build, not the install.
+name="$(msiinfo export "$tmp/product.msi" Property | sed -n 's/^ProductName\t\(.*\)\r$/\1/p')"
+[ "$name" = "$title" ] || { echo "make-msi.sh: the MSI's ProductName is '$name', not '$title'" >&2; exit 1; }
+mv "$tmp/product.msi" "$output"
+echo "built $output ($version, ProductCode {$product_code})" >&2

@@ -1,0 +1,88 @@
+// Creates the Win32 window as the program does and checks its layout in the
+// fonts this system has: every label is as wide as its caption in its own
+// font, and no two controls overlap (a caption cannot hide under an edit).
+// Prints one line per fault; status 0 when there is none.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/core/WinTextCodec.h"
+#include "app/win32/MainWin32.h"
+
+namespace {
+
+BOOL CALLBACK AddChild(HWND child, LPARAM list) {
+  reinterpret_cast<std::vector<HWND> *>(list)->push_back(child);
+  return TRUE;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> children;
+  EnumChildWindows(parent, AddChild, reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+std::string Describe(HWND control) {
+  wchar_t kind[64] = L"", text[256] = L"";
+  GetClassNameW(control, kind, 64);
+  GetWindowTextW(control, text, 256);
+  // UTF-8, as the test's log is.
+  return WideToUtf8(std::wstring(kind) + L" \"" + text + L"\"");
+}
+
+RECT ChildRect(HWND control) {
+  RECT rect;
+  GetWindowRect(control, &rect);
+  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT *>(&rect), 2);
+  return rect;
+}
+
+}  // namespace
+
+int main() {
+  TMainForm form;
+  if (!form.Create(GetModuleHandleW(nullptr))) {
+    std::printf("FAIL: the window was not created (error %lu)\n", GetLastError());
+    return 1;
+  }
+  int faults = 0, labels = 0;
+  std::vector<HWND> controls = Children(form.Handle);
+  for (HWND control : controls) {
+    wchar_t kind[16] = L"";
+    GetClassNameW(control, kind, 16);
+    if (lstrcmpiW(kind, L"Static") != 0) continue;
+    ++labels;
+    wchar_t text[256] = L"";
+    int length = GetWindowTextW(control, text, 256);
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size = {0, 0};
+    GetTextExtentPoint32W(dc, text, length, &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    RECT client;
+    GetClientRect(control, &client);
+    if (size.cx > client.right) {
+      std::printf("FAIL: %s: caption %ld pixels wide, label %ld\n", Describe(control).c_str(),
+                  size.cx, client.right);
+      ++faults;
+    }
+  }
+  for (size_t i = 0; i < controls.size(); ++i)
+    for (size_t j = i + 1; j < controls.size(); ++j) {
+      RECT a = ChildRect(controls[i]), b = ChildRect(controls[j]), both;
+      if (IntersectRect(&both, &a, &b)) {
+        std::printf("FAIL: %s overlaps %s\n", Describe(controls[i]).c_str(),
+                    Describe(controls[j]).c_str());
+        ++faults;
+      }
+    }
+  if (labels == 0) {
+    std::printf("FAIL: the window has no labels\n");
+    ++faults;
+  }
+  std::printf("%d labels and %zu controls checked, %d faults\n", labels, controls.size(), faults);
+  return faults == 0 ? 0 : 1;
+}

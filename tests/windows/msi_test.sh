@@ -1,0 +1,126 @@
+#!/bin/bash
+# The MSI under Wine, in a fresh prefix: a lowered-version MSI built here
+# installs silently; the MSI replaces it with one entry left in
+# Add/Remove Programs (name, version, publisher, icon, no "Modify"), its
+# files and Start-menu shortcut in place; the installed companion runs
+# from cmd; the older MSI is then refused with its message; a silent
+# uninstall leaves no file, folder, shortcut or registry entry of ours.
+#
+#   tests/windows/msi_test.sh BUILD
+#
+# BUILD holds velmora-inspector-VERSION.msi and package/ (its files).
+# WINE names the loader, WINESERVER the server to wait for.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "$1" && pwd)"
+wine="${WINE:-wine}"
+server="${WINESERVER:-wineserver}"
+msi="$(ls "$build"/velmora-inspector-*.msi)"
+version="${msi##*/velmora-inspector-}"
+version="${version%.msi}"
+title="$(sed -n 's/^const char ApplicationTitle\[\] = "\([^"\\]*\)";$/\1/p' "$root/app/core/Messages.cpp")"
+tmp="$(mktemp -d)"
+export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
+cleanup() { "$server" -k 2>/dev/null || true; rm -rf "$tmp"; }
+trap cleanup EXIT
+passed=0 failed=0
+ok() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
+
+# The older version: the same files, the same UpgradeCode, its own ProductCode.
+old_version="0.9.${version##*.}"
+bash "$root/packaging/windows/make-msi.sh" "$build/package" "$tmp/old.msi" "$old_version" 2>/dev/null
+
+"$wine" wineboot -i >/dev/null 2>&1 || true
+"$server" -w
+winpath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+msiexec() {
+  local status=0
+  timeout 300 "$wine" msiexec "$@" >/dev/null 2>&1 || status=$?
+  "$server" -w
+  return "$status"
+}
+
+# Uninstall entries (both registry views) as "name|version|publisher|nomodify"
+# lines, and "icon|PATH" for the product icon Add/Remove Programs shows
+# (Windows Installer keeps it with the product, not in the entry).
+entries() {
+  "$wine" reg export 'HKLM\Software' "$(winpath "$tmp/hklm.reg")" /y >/dev/null 2>&1 || true
+  "$server" -w
+  python3 - "$tmp/hklm.reg" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-16").read()
+for section in re.split(r"\r?\n(?=\[)", text):
+    head = section.split("\n", 1)[0]
+    values = dict(re.findall(r'^"([^"]+)"=(.*?)\r?$', section, re.M))
+    s = lambda k: values.get(k, "").strip('"').replace("\\\\", "\\")
+    if re.search(r"\\CurrentVersion\\Uninstall\\[^\\]+\]", head, re.I) and "DisplayName" in values:
+        print("|".join([s("DisplayName"), s("DisplayVersion"), s("Publisher"), values.get("NoModify", "")]))
+    if re.search(r"\\Installer\\Products\\[0-9A-F]{32}\]", head) and "ProductIcon" in values:
+        print("icon|" + s("ProductName") + "|" + s("ProductIcon"))
+PY
+}
+installed_dir() {
+  local d
+  for d in "$WINEPREFIX/drive_c/Program Files (x86)" "$WINEPREFIX/drive_c/Program Files"; do
+    [ -d "$d/Velmora/Hardware Inspector" ] && { echo "$d/Velmora/Hardware Inspector"; return 0; }
+  done
+  return 1
+}
+
+if msiexec /i "$(winpath "$tmp/old.msi")" /qn; then ok; else fail "msiexec /i of $old_version /qn failed"; fi
+if msiexec /i "$(winpath "$msi")" /qn; then ok; else fail "msiexec /i of $version /qn (the upgrade) failed"; fi
+entries >"$tmp/entries"
+ours="$(grep -F "$title" "$tmp/entries" | grep -v '^icon|' || true)"
+want="$title|$version|Velmora|dword:00000001"
+if [ "$ours" = "$want" ]; then ok; else
+  fail "after the upgrade, the uninstall entries named $title are:
+${ours:-(none)}
+  not exactly one: $want"
+fi
+icon="$(sed -n "s/^icon|$title|\(.*velmora\.ico\)$/\1/p" "$tmp/entries")"
+if [ -n "$icon" ] && [ -f "$("$wine" winepath -u "$icon" 2>/dev/null)" ]; then ok; else
+  fail "the product has no icon for Add/Remove Programs ($(grep '^icon|' "$tmp/entries" | tr '\n' ' '))"
+fi
+if dir="$(installed_dir)" && cmp -s "$dir/velmora-inspector.exe" "$build/package/velmora-inspector.exe" &&
+   cmp -s "$dir/velmora-inspector.com" "$build/package/velmora-inspector.com" &&
+   cmp -s "$dir/README-Windows.txt" "$build/package/README-Windows.txt" &&
+   [ "$(find "$dir" -type f | wc -l)" = 3 ]; then ok; else
+  fail "the installed folder does not hold exactly the three files of $version"
+fi
+shortcut="$(find "$WINEPREFIX/drive_c" -iname 'Velmora Hardware Inspector.lnk' | head -1)"
+if [ -n "$shortcut" ] && grep -qa 'velmora-inspector.exe' "$shortcut"; then ok; else
+  fail "no Start-menu shortcut to velmora-inspector.exe"
+fi
+if [ -n "${dir:-}" ] && WINE="$wine" bash "$root/tests/windows/console_test.sh" "$dir" >"$tmp/console.log"; then ok; else
+  fail "the installed companion under cmd:"
+  sed 's/^/  | /' "$tmp/console.log"
+fi
+"$server" -w
+
+# A downgrade is refused (1603, which Wine's exit status holds as 1603 % 256)
+# and changes nothing. Its message is the launch condition's (Wine's
+# msiexec logs no launch condition's text, so it is read from the package).
+status=0
+msiexec /i "$(winpath "$tmp/old.msi")" /qn || status=$?
+if { [ "$status" = 1603 ] || [ "$status" = $((1603 % 256)) ]; } &&
+   [ "$(entries | grep -F "$title" | grep -v '^icon|' || true)" = "$want" ] &&
+   msiinfo export "$tmp/old.msi" LaunchCondition | grep -q '^NOT WIX_DOWNGRADE_DETECTED	A newer version of Velmora'; then ok; else
+  fail "installing $old_version over $version was not refused with its message (status $status)"
+fi
+
+if msiexec /x "$(winpath "$msi")" /qn; then ok; else fail "msiexec /x /qn failed"; fi
+"$wine" reg export 'HKCU\Software' "$(winpath "$tmp/hkcu.reg")" /y >/dev/null 2>&1 || true
+entries >/dev/null
+"$server" -w
+left="$(find "$WINEPREFIX/drive_c" -iname '*velmora*' -not -path '*/windows/Installer/*' | sed "s|^$WINEPREFIX/||")"
+left+="$(find "$WINEPREFIX/drive_c/windows/Installer" -type f 2>/dev/null | sed "s|^$WINEPREFIX/||")"
+for reg in "$tmp/hklm.reg" "$tmp/hkcu.reg"; do
+  left+="$(iconv -f utf-16 -t utf-8 "$reg" | grep -iF -e velmora -e "$title" -e 5c1d7e2a -e a2e7d1c5 | sed 's/^/registry: /' || true)"
+done
+if [ -z "$left" ]; then ok; else
+  fail "after msiexec /x these are left:
+$left"
+fi
+echo "msi test: $passed passed, $failed failed"
+[ "$failed" = 0 ]

@@ -1,0 +1,74 @@
+#!/bin/bash
+# Signing: with a throwaway CA and code-signing certificate made here,
+# packaging/windows/sign.sh signs copies of the build's .exe, .com and .msi;
+# osslsigncode verify -CAfile accepts each, and rejects each with one byte
+# of its content changed. Neither the password nor the key appears in what
+# sign.sh prints; without the variables it signs nothing and says so.
+#
+#   tests/windows/sign_test.sh EXE COM MSI
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+passed=0 failed=0
+ok() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
+
+# The CA, and a certificate for code signing issued by it, in a .p12.
+password="velmora-test-$$-$RANDOM"
+(
+  cd "$tmp"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 \
+    -subj "/CN=Velmora Test CA" -addext basicConstraints=critical,CA:TRUE \
+    -addext keyUsage=critical,keyCertSign,cRLSign
+  openssl req -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr -subj "/CN=Velmora Test Signer"
+  printf '%s\n' basicConstraints=CA:FALSE keyUsage=critical,digitalSignature extendedKeyUsage=codeSigning >signer.ext
+  openssl x509 -req -in signer.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile signer.ext -out signer.pem
+  openssl pkcs12 -export -inkey signer.key -in signer.pem -certfile ca.pem -out signer.p12 \
+    -passout fd:3 3< <(printf '%s' "$password")
+) >"$tmp/openssl.log" 2>&1 || { cat "$tmp/openssl.log"; echo "FAIL: openssl could not make the certificates"; exit 1; }
+key_line="$(sed -n 2p "$tmp/signer.key")"
+
+files=()
+# Copies, unsigned (a build with VELMORA_SIGN_* set signed them already).
+for f in "$@"; do
+  copy="$tmp/$(basename "$f")"
+  osslsigncode remove-signature -in "$f" -out "$copy" >/dev/null 2>&1 || cp "$f" "$copy"
+  files+=("$copy")
+done
+
+# Without the variables: nothing changes, one line says so.
+cp "${files[0]}" "$tmp/before"
+out="$(env -u VELMORA_SIGN_PKCS12 -u VELMORA_SIGN_PASSWORD bash "$root/packaging/windows/sign.sh" "${files[0]}")"
+if cmp -s "$tmp/before" "${files[0]}" && [ "$(wc -l <<<"$out")" = 1 ] && grep -q '^not signed: ' <<<"$out"; then ok; else
+  fail "without VELMORA_SIGN_* the file changed or no single 'not signed' line: $out"
+fi
+
+out="$(VELMORA_SIGN_PKCS12="$tmp/signer.p12" VELMORA_SIGN_PASSWORD="$password" \
+  bash "$root/packaging/windows/sign.sh" "${files[@]}" 2>&1)" || { echo "$out"; fail "sign.sh failed"; }
+if grep -qF -e "$password" -e "$key_line" <<<"$out"; then fail "sign.sh printed the password or the key"; else ok; fi
+
+for f in "${files[@]}"; do
+  name="$(basename "$f")"
+  if osslsigncode verify -CAfile "$tmp/ca.pem" -in "$f" >"$tmp/verify.log" 2>&1; then ok; else
+    fail "$name: the signed file does not verify"
+    sed 's/^/  | /' "$tmp/verify.log"
+  fi
+  # One byte in the middle of the file, which is signed content (the
+  # signature sits at the end of an image, in its own stream in an MSI).
+  cp "$f" "$tmp/changed"
+  offset=$(($(stat -c %s "$f") / 2))
+  python3 -c 'import sys; f = open(sys.argv[1], "r+b"); f.seek(int(sys.argv[2])); b = f.read(1)[0]
+f.seek(int(sys.argv[2])); f.write(bytes([b ^ 1]))' "$tmp/changed" "$offset"
+  if osslsigncode verify -CAfile "$tmp/ca.pem" -in "$tmp/changed" >"$tmp/verify.log" 2>&1; then
+    fail "$name: a file with the byte at $offset changed still verifies"
+  else ok; fi
+done
+# Another CA does not vouch for them.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$tmp/other.key" -out "$tmp/other.pem" -days 2 \
+  -subj "/CN=Other CA" >/dev/null 2>&1
+if osslsigncode verify -CAfile "$tmp/other.pem" -in "${files[0]}" >/dev/null 2>&1; then
+  fail "$(basename "${files[0]}") verifies against a CA that did not issue its certificate"
+else ok; fi
+echo "signing test: $passed passed, $failed failed"
+[ "$failed" = 0 ]
