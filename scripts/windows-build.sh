@@ -179,6 +179,11 @@ package_windows() {
     bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version"
     bash "$root/packaging/windows/sign.sh" "$msi" >&2
   else
+    # A signature from an earlier signed build does not stay on these.
+    for f in "$build/package/velmora-inspector.exe" "$build/package/velmora-inspector.com"; do
+      osslsigncode remove-signature -in "$f" -out "$f.unsigned" >/dev/null 2>&1 && mv "$f.unsigned" "$f"
+      rm -f "$f.unsigned"
+    done
     bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version"
     [ "$sign" = 1 ] && echo "not signed: velmora-inspector.exe, velmora-inspector.com and $(basename "$msi")" \
       "(VELMORA_SIGN_PKCS12 and VELMORA_SIGN_PASSWORD are not set)" >&2
