@@ -191,7 +191,7 @@ CONTROL
 dpkg-deb --build --root-owner-group "$old" "$root/tmp/old.deb" >/dev/null
 inside dpkg -i /tmp/old.deb >/dev/null
 if inside dpkg --auto-deconfigure --unpack "/tmp/$(basename "$gui")" >"$work/upgrade.log" 2>&1 &&
-   inside env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+   inside env DEBIAN_FRONTEND=noninteractive apt-get install -f -y -qq --no-install-recommends \
      "/tmp/$(basename "$cli")" "/tmp/$(basename "$gui")" >>"$work/upgrade.log" 2>&1 &&
    [ "$(inside dpkg-query -S "/$module" | cut -d: -f1)" = velmora-inspector-gui ] &&
    inside velmora-inspector --version | grep -q "$(dpkg-deb -f "$cli" Version)"; then
