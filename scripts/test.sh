@@ -29,6 +29,11 @@ cmake --build "$root/build-asan" -j"$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j"$jobs" -E "^Packaging\.") | tee -a "$log"
 
+echo "== the fleet playbook: syntax check and ansible-lint" >&2
+lint=0
+bash "$root/tests/deploy/lint.sh" | tee -a "$log" || lint=$?
+[ "$lint" = 0 ] || [ "$lint" = 77 ] || exit "$lint"
+
 echo "== the fleet playbook, over SSH to hosts in network namespaces" >&2
 # (77: skipped, saying why: no root or no network namespaces.)
 fleet=0
@@ -45,7 +50,7 @@ TEST=1 bash "$root/scripts/windows-build.sh" | tee -a "$log"
 passed=$( (sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log"
            sed -n 's/^\(window smoke test\|program image check\|console test\|msi test\|signing test\): \([0-9]*\) passed.*/\2/p' "$log"
            grep -c '^\[       OK \] WindowsBuild\.' "$log" || true
-           grep -c '^\(fleet test\|zip check\): passed' "$log" || true) | awk '{s += $1} END {print s + 0}')
+           grep -c '^\(fleet test\|zip check\|ansible lint\): passed' "$log" || true) | awk '{s += $1} END {print s + 0}')
 # Which Windows tests ran, and how: the Windows stage says it last.
 how="$(sed -n 's/^windows tests: //p' "$log" | tail -1)"
 [ -n "$how" ] || { echo "the Windows stage did not report how its tests ran" >&2; exit 1; }

@@ -1,15 +1,24 @@
-# Runs ansible.builtin.command with a secret on its standard input, only
-# where the module and its arguments go to the host over the connection and
-# nowhere else. The arguments, stdin included, are part of the module Ansible
-# builds; whenever Ansible does not pipeline a task it writes that module to
-# a file in the host's remote temp folder (and with keep_remote_files leaves
-# it there). This plugin asks the same questions Ansible asks before it
+# Runs a command with a secret, only where the module and its arguments go
+# to the host over the connection and nowhere else: ansible.builtin.command
+# with the secret on its standard input on a POSIX host, and
+# ansible.windows.win_command with it in its environment on Windows. The
+# arguments, stdin included, are part of the module Ansible builds;
+# whenever Ansible does not pipeline a task it writes that module to a file
+# in the host's remote temp folder (and with keep_remote_files leaves it
+# there). This plugin asks the same questions Ansible asks before it
 # pipelines, and refuses before the module is built.
 #
 #   velmora_pipelined_command:            # no argv: only say whether it could
 #     argv: [program, arg, ...]
 #     stdin: "{{ secret }}"
+#     env: {NAME: "{{ secret }}"}         # Windows hosts only
 #   no_log: true                          # required with argv
+#
+# On Windows the environment is part of the module's payload, which the
+# exec wrapper reads from its standard input and sets in the process that
+# starts the program. Ansible's own "environment:" does the same there, but
+# on a POSIX host it becomes "NAME=value" on the /bin/sh command line, so
+# env is refused on any host whose shell is not PowerShell.
 #
 # The result holds rc, stdout, stderr and the command, never the module's
 # "invocation" (which repeats stdin).
@@ -21,12 +30,25 @@ from ansible.plugins.action import ActionBase
 _SPEC = {
     'argv': {'type': 'list', 'elements': 'str'},
     'stdin': {'type': 'str', 'no_log': True},
+    'env': {'type': 'dict', 'no_log': True},
 }
 _KEPT = ('rc', 'stdout', 'stderr', 'stdout_lines', 'stderr_lines', 'cmd',
          'start', 'end', 'delta', 'msg', 'changed', 'failed', 'warnings', 'ansible_facts')
 
 
 class ActionModule(ActionBase):
+
+    _velmora_env = None
+
+    def _windows(self):
+        return self._connection._shell.SHELL_FAMILY == 'powershell'
+
+    def _compute_environment_string(self, raw_environment_out=None):
+        # The exec wrapper's environment, on Windows only (see above).
+        prefix = super()._compute_environment_string(raw_environment_out)
+        if self._velmora_env and isinstance(raw_environment_out, dict) and self._windows():
+            raw_environment_out.update(self._velmora_env)
+        return prefix
 
     def _why_not_pipelined(self):
         """Every reason this task's module would be written to the host."""
@@ -69,6 +91,9 @@ class ActionModule(ActionBase):
         if args['argv'] and not self._task.no_log:
             why.append('the task is not no_log, so the module would log its '
                        'arguments on the host')
+        if args['env'] and not self._windows():
+            why.append('env would be on the command line of a host whose shell is '
+                       'not PowerShell; use stdin')
         if why:
             raise AnsibleActionFail('the seal key is not sent, it could reach a file on '
                                     'the host or the output: ' + '; '.join(why))
@@ -79,10 +104,13 @@ class ActionModule(ActionBase):
         module_args = {'argv': args['argv']}
         if args['stdin'] is not None:
             module_args['stdin'] = args['stdin']
+        module = 'ansible.windows.win_command' if self._windows() else 'ansible.legacy.command'
+        self._velmora_env = {str(k): str(v) for k, v in (args['env'] or {}).items()}
         try:
-            ran = self._execute_module(module_name='ansible.legacy.command',
+            ran = self._execute_module(module_name=module,
                                        module_args=module_args, task_vars=task_vars)
         finally:
+            self._velmora_env = None
             self._remove_tmp_path(self._connection._shell.tmpdir)
         result.update((k, v) for k, v in ran.items() if k in _KEPT)
         return result

@@ -1,0 +1,42 @@
+#!/bin/bash
+# Checks the fleet playbook (deploy/ansible) without running it:
+# ansible-playbook --syntax-check, over collect.yml and over every task file
+# of the role imported statically (collect.yml includes them at run time,
+# which the syntax check does not follow; this resolves every module,
+# ansible.windows' included), then ansible-lint offline, production profile,
+# warnings as failures, with a configuration of its own so that no rule is
+# skipped.
+#
+#   tests/deploy/lint.sh        (exit 77 = skipped: a tool is missing)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+ansible_dir="$root/deploy/ansible"
+
+skip() { echo "ansible lint skipped: $*"; exit 77; }
+for tool in ansible-playbook ansible-lint ansible-galaxy; do
+  command -v "$tool" >/dev/null || skip "$tool is missing (scripts/deps.sh installs it)"
+done
+for collection in ansible.windows community.windows; do
+  ansible-galaxy collection list "$collection" 2>/dev/null | grep -q "^$collection " ||
+    skip "the $collection collection is missing (Debian's ansible package has it)"
+done
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+export ANSIBLE_LOCAL_TEMP="$tmp/ansible-local" ANSIBLE_ROLES_PATH="$ansible_dir/roles"
+
+ansible-playbook -i localhost, --syntax-check "$ansible_dir/collect.yml" >"$tmp/syntax.log" 2>&1 ||
+  { cat "$tmp/syntax.log" >&2; echo "ansible lint: the syntax check of collect.yml failed" >&2; exit 1; }
+for tasks in "$ansible_dir"/roles/velmora_collect/tasks/*.yml; do
+  printf '%s\n' '---' '- name: One task file of the role' '  hosts: all' '  gather_facts: false' '  tasks:' \
+    '    - name: Import it' '      ansible.builtin.import_role:' '        name: velmora_collect' \
+    "        tasks_from: $(basename "$tasks" .yml)" >"$tmp/play.yml"
+  ansible-playbook -i localhost, --syntax-check "$tmp/play.yml" >"$tmp/syntax.log" 2>&1 ||
+    { cat "$tmp/syntax.log" >&2; echo "ansible lint: the syntax check of $tasks failed" >&2; exit 1; }
+done
+
+# ansible-lint finds its files with git, from the repository's top.
+printf 'offline: true\nprofile: production\n' >"$tmp/ansible-lint.yml"
+(cd "$root" && ansible-lint -c "$tmp/ansible-lint.yml" --strict --nocolor deploy/ansible) >"$tmp/lint.log" 2>&1 ||
+  { cat "$tmp/lint.log" >&2; echo "ansible lint: ansible-lint failed" >&2; exit 1; }
+echo "ansible lint: passed"
