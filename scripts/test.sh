@@ -27,7 +27,7 @@ cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITI
 cmake --build "$root/build-asan" -j"$jobs"
 (cd "$root/build-asan" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j"$jobs" -E "^Packaging\.") | tee -a "$log"
+  ctest --output-on-failure -j"$jobs" -E "^(Packaging|Fleet)\.") | tee -a "$log"
 
 echo "== the fleet playbook: syntax check and ansible-lint" >&2
 lint=0

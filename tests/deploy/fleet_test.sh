@@ -25,32 +25,24 @@ for tool in ansible-playbook ssh ssh-keygen ip cpack python3 timeout; do
 done
 [ -x /usr/sbin/sshd ] || skip "/usr/sbin/sshd is missing (openssh-server)"
 [ -x "$build/app/velmora-inspector" ] || { echo "no program in $build/app" >&2; exit 1; }
-probe_ns="velmora-probe-$$"
-ip netns add "$probe_ns" 2>/dev/null || skip "network namespaces are not available here"
-ip netns del "$probe_ns"
+. "$root/tests/deploy/fleet_hosts.sh"
+fleet_hosts_possible || skip "network namespaces are not available here"
 
 tmp="$(mktemp -d /tmp/velmora-fleet.XXXXXX)"
 chmod 700 "$tmp"
 # Files elsewhere that are newer than this are searched for the key at the end.
 touch "$tmp/started"
 hosts=(web-01 web-02 web-03)
-namespaces=()
-sshd_pids=()
 was_installed=0
 dpkg-query -W -f='${Status}' velmora-inspector 2>/dev/null | grep -q "install ok installed" && was_installed=1
-made_run_sshd=0
-[ -d /run/sshd ] || made_run_sshd=1
 
 cleanup() {
   local status=$?
   set +e
-  for pid in "${sshd_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${sshd_pids[@]}"; do timeout 10 tail --pid="$pid" -f /dev/null 2>/dev/null; done
-  for ns in "${namespaces[@]}"; do ip netns del "$ns" 2>/dev/null; done
+  fleet_hosts_stop
   if [ "$was_installed" = 0 ] && dpkg-query -W -f='${Status}' velmora-inspector 2>/dev/null | grep -q "ok installed"; then
     DEBIAN_FRONTEND=noninteractive timeout 300 apt-get remove -y -qq velmora-inspector >/dev/null
   fi
-  [ "$made_run_sshd" = 1 ] && rmdir /run/sshd 2>/dev/null
   rm -rf "$tmp"
   exit "$status"
 }
@@ -67,47 +59,7 @@ pass() { echo "ok: $*"; }
 deb="$(ls "$tmp"/package/velmora-inspector_*.deb)"
 
 # ---- three hosts: a namespace each, a veth pair to reach it, its own sshd
-mkdir -p /run/sshd "$tmp/cp"
-ssh-keygen -q -t ed25519 -N '' -C velmora-fleet-test -f "$tmp/client_key"
-cp "$tmp/client_key.pub" "$tmp/authorized_keys"
-: >"$tmp/known_hosts"
-for i in 1 2 3; do
-  ns="velmora-fleet-$$-$i" addr="10.213.$i.2" port="220$i" dir="$tmp/sshd-$i"
-  ip netns add "$ns"
-  namespaces+=("$ns")
-  ip link add "vlf$$h$i" type veth peer name "vlf$$n$i"
-  ip link set "vlf$$n$i" netns "$ns"
-  ip addr add "10.213.$i.1/30" dev "vlf$$h$i"
-  ip link set "vlf$$h$i" up
-  ip -n "$ns" addr add "$addr/30" dev "vlf$$n$i"
-  ip -n "$ns" link set "vlf$$n$i" up
-  ip -n "$ns" link set lo up
-  mkdir -p "$dir"
-  ssh-keygen -q -t ed25519 -N '' -f "$dir/host_key"
-  echo "[$addr]:$port $(cut -d' ' -f1,2 "$dir/host_key.pub")" >>"$tmp/known_hosts"
-  cat >"$dir/sshd_config" <<CONF
-ListenAddress $addr:$port
-HostKey $dir/host_key
-PidFile $dir/sshd.pid
-AuthorizedKeysFile $tmp/authorized_keys
-PermitRootLogin prohibit-password
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-UsePAM no
-StrictModes no
-Subsystem sftp /usr/lib/openssh/sftp-server
-CONF
-  ip netns exec "$ns" /usr/sbin/sshd -D -f "$dir/sshd_config" -E "$dir/sshd.log" &
-  sshd_pids+=($!)
-done
-for i in 1 2 3; do
-  for _ in $(seq 100); do
-    timeout 2 bash -c "</dev/tcp/10.213.$i.2/220$i" 2>/dev/null && continue 2
-    sleep 0.1
-  done
-  cat "$tmp/sshd-$i/sshd.log" >&2
-  fail "sshd of host $i did not start listening"
-done
+fleet_hosts_start "$tmp" 3 || fail "the test hosts did not start"
 pass "three sshd, one per namespace, listening on 10.213.{1,2,3}.2"
 
 # ---- the inventory: the three hosts, and five that must fail alone
@@ -127,11 +79,7 @@ badkey-06 ansible_host=10.213.2.2 ansible_port=2202 velmora_seal_key=Short
 nopipe-07 ansible_host=10.213.1.2 ansible_port=2201 ansible_ssh_pipelining=false
 su-08 ansible_host=10.213.1.2 ansible_port=2201 ansible_become=true ansible_become_method=su
 
-[linux:vars]
-ansible_user=root
-ansible_ssh_private_key_file=$tmp/client_key
-ansible_ssh_common_args='-o UserKnownHostsFile=$tmp/known_hosts -o StrictHostKeyChecking=yes -o ConnectTimeout=10'
-ansible_python_interpreter=/usr/bin/python3
+$(fleet_hosts_inventory_vars "$tmp")
 ; the hosts share this machine's disk: a folder each
 velmora_remote_dir=$tmp/hosts/{{ inventory_hostname }}
 INV
@@ -180,6 +128,10 @@ pass "the package was installed from the copied .deb"
 for h in nokey-04 badkey-06 nopipe-07 su-08; do
   [ "$(recap first "$h" rescued)" = 1 ] || fail "the failure of $h was not caught"
 done
+# The three hosts are this one machine: one sealed identity, flagged.
+grep -q "3 of 3 inspected hosts share their sealed identity with another host of this run: web-01, web-02, web-03" \
+  <(tr -s ' \n' '  ' <"$tmp/first.out") || fail "no summary line naming the three hosts that share one identity"
+pass "the run's summary line says that the three hosts share one identity"
 
 # ---- the report, in both forms
 python3 - "$fleet" "${hosts[@]}" <<'PY'
@@ -202,6 +154,11 @@ for h in good:
     assert r["unstable_identity"] == any(d["stability"] == "unstable" for d in devices.values()), r
 for h, why in failing.items():
     assert rows[h]["status"] == "failed" and why in rows[h]["reason"], rows[h]
+    assert rows[h]["same_identity_as"] == [], rows[h]
+# The hosts are namespaces of this machine, so they share its identity.
+for h in good:
+    assert rows[h]["same_identity_as"] == sorted(set(good) - {h}), rows[h]
+assert sorted(report["same_identity"]) == sorted(good), report["same_identity"]
 assert sorted(report["failed"]) == sorted(failing), report["failed"]
 lines = list(csv.DictReader(open(os.path.join(fleet, "fleet-report.csv"), newline="")))
 assert {l["host"] for l in lines} == expected, lines
@@ -209,7 +166,9 @@ for l in lines:
     assert l["status"] == rows[l["host"]]["status"] and l["reason"].split() == rows[l["host"]]["reason"].split(), l
     if l["status"] == "ok":
         assert l["cpu_stability"] == "stable" and l["hdd_stability"] in ("stable", "unstable", "absent"), l
-print("ok: the report (JSON and CSV) lists every host; the failures with their reasons:")
+    assert l["same_identity_as"].split() == rows[l["host"]]["same_identity_as"], l
+print("ok: the report (JSON and CSV) lists every host, the three that share one identity in each other's",
+      "same_identity_as; the failures with their reasons:")
 for h in sorted(failing):
     print("   ", h + ":", rows[h]["reason"])
 PY
@@ -244,8 +203,11 @@ pass "renew=true makes every file anew"
 # ---- keep_remote_files: Ansible would keep every module file, the key's too
 host_sums() { (cd "$tmp/hosts" && sha256sum ./*/*.si); }
 before="$(host_sums)"
+# First, that these hosts really keep module files then: a task without the key.
+(cd "$tmp" && ANSIBLE_KEEP_REMOTE_FILES=1 timeout 300 ansible -i "$tmp/inventory.ini" web-01 \
+   -m ansible.builtin.command -a true) >"$tmp/keep-probe.out" 2>&1 || { cat "$tmp/keep-probe.out" >&2; fail "ansible -m command with ANSIBLE_KEEP_REMOTE_FILES=1"; }
+find "$tmp/ansible-remote" -name 'AnsiballZ_*' | grep -q . || fail "ANSIBLE_KEEP_REMOTE_FILES=1 kept no module file"
 ANSIBLE_KEEP_REMOTE_FILES=1 run keep -vvv
-find "$tmp/ansible-remote" -name 'AnsiballZ_*' | grep -q . || fail "the run with ANSIBLE_KEEP_REMOTE_FILES=1 kept no module file"
 python3 - "$fleet" "${hosts[@]}" badkey-06 <<'PY'
 import json, os, sys
 fleet, refused = sys.argv[1], sys.argv[2:]

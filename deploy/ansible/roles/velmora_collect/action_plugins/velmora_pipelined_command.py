@@ -12,7 +12,12 @@
 #     argv: [program, arg, ...]
 #     stdin: "{{ secret }}"
 #     env: {NAME: "{{ secret }}"}         # Windows hosts only
-#   no_log: true                          # required with argv
+#   no_log: true                          # required with argv or module
+#
+#   velmora_pipelined_command:            # a module the role ships, whose
+#     module: velmora_host                # arguments hold the secret
+#     module_args: {...}
+#   no_log: true
 #
 # On Windows the environment is part of the module's payload, which the
 # exec wrapper reads from its standard input and sets in the process that
@@ -31,9 +36,13 @@ _SPEC = {
     'argv': {'type': 'list', 'elements': 'str'},
     'stdin': {'type': 'str', 'no_log': True},
     'env': {'type': 'dict', 'no_log': True},
+    'module': {'type': 'str', 'choices': ['velmora_host']},
+    'module_args': {'type': 'dict', 'no_log': True},
 }
 _KEPT = ('rc', 'stdout', 'stderr', 'stdout_lines', 'stderr_lines', 'cmd',
-         'start', 'end', 'delta', 'msg', 'changed', 'failed', 'warnings', 'ansible_facts')
+         'start', 'end', 'delta', 'msg', 'changed', 'failed', 'warnings', 'ansible_facts',
+         # velmora_host's own
+         'install_needed', 'installed_version', 'installed', 'made', 'check_rc', 'shown', 'probed', 'size')
 
 
 class ActionModule(ActionBase):
@@ -88,7 +97,7 @@ class ActionModule(ActionBase):
 
         args = self.validate_argument_spec(argument_spec=_SPEC)[1]
         why = self._why_not_pipelined()
-        if args['argv'] and not self._task.no_log:
+        if (args['argv'] or args['module']) and not self._task.no_log:
             why.append('the task is not no_log, so the module would log its '
                        'arguments on the host')
         if args['env'] and not self._windows():
@@ -97,14 +106,17 @@ class ActionModule(ActionBase):
         if why:
             raise AnsibleActionFail('the seal key is not sent, it could reach a file on '
                                     'the host or the output: ' + '; '.join(why))
-        if not args['argv']:
+        if args['module']:
+            module, module_args = args['module'], args['module_args'] or {}
+        elif args['argv']:
+            module_args = {'argv': args['argv']}
+            if args['stdin'] is not None:
+                module_args['stdin'] = args['stdin']
+            module = 'ansible.windows.win_command' if self._windows() else 'ansible.legacy.command'
+        else:
             result.update(changed=False, msg='the seal key can be sent to this host')
             return result
 
-        module_args = {'argv': args['argv']}
-        if args['stdin'] is not None:
-            module_args['stdin'] = args['stdin']
-        module = 'ansible.windows.win_command' if self._windows() else 'ansible.legacy.command'
         self._velmora_env = {str(k): str(v) for k, v in (args['env'] or {}).items()}
         try:
             ran = self._execute_module(module_name=module,

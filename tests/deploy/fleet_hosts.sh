@@ -1,0 +1,90 @@
+# shellcheck shell=bash
+# Sourced by the fleet test and scripts/bench-fleet.sh: test hosts that are
+# network namespaces of this machine, each with its own sshd, address, port
+# and host key, reached by root with a key of the run's own. Needs root.
+#
+#   fleet_hosts_start DIR N    hosts 1..N: 10.213.I.2, port 2200+I; writes
+#                              DIR/client_key and DIR/known_hosts
+#   fleet_hosts_inventory_vars DIR
+#                              the inventory's [linux:vars] lines for them
+#   fleet_hosts_stop           stops every sshd and removes the namespaces
+
+fleet_namespaces=()
+fleet_sshd_pids=()
+fleet_made_run_sshd=0
+
+# Whether this machine can make network namespaces at all.
+fleet_hosts_possible() {
+  local ns="velmora-probe-$$"
+  ip netns add "$ns" 2>/dev/null || return 1
+  ip netns del "$ns"
+}
+
+fleet_hosts_start() {
+  local dir="$1" count="$2" i ns addr port host_dir
+  [ -d /run/sshd ] || { mkdir -p /run/sshd; fleet_made_run_sshd=1; }
+  mkdir -p "$dir/cp"
+  ssh-keygen -q -t ed25519 -N '' -C velmora-fleet-test -f "$dir/client_key"
+  cp "$dir/client_key.pub" "$dir/authorized_keys"
+  : >"$dir/known_hosts"
+  for i in $(seq "$count"); do
+    ns="velmora-fleet-$$-$i" addr="10.213.$i.2" port="$((2200 + i))" host_dir="$dir/sshd-$i"
+    ip netns add "$ns"
+    fleet_namespaces+=("$ns")
+    ip link add "vlf$$h$i" type veth peer name "vlf$$n$i"
+    ip link set "vlf$$n$i" netns "$ns"
+    ip addr add "10.213.$i.1/30" dev "vlf$$h$i"
+    ip link set "vlf$$h$i" up
+    ip -n "$ns" addr add "$addr/30" dev "vlf$$n$i"
+    ip -n "$ns" link set "vlf$$n$i" up
+    ip -n "$ns" link set lo up
+    mkdir -p "$host_dir"
+    ssh-keygen -q -t ed25519 -N '' -f "$host_dir/host_key"
+    echo "[$addr]:$port $(cut -d' ' -f1,2 "$host_dir/host_key.pub")" >>"$dir/known_hosts"
+    cat >"$host_dir/sshd_config" <<CONF
+ListenAddress $addr:$port
+HostKey $host_dir/host_key
+PidFile $host_dir/sshd.pid
+AuthorizedKeysFile $dir/authorized_keys
+PermitRootLogin prohibit-password
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+MaxStartups 100
+Subsystem sftp /usr/lib/openssh/sftp-server
+CONF
+    ip netns exec "$ns" /usr/sbin/sshd -D -f "$host_dir/sshd_config" -E "$host_dir/sshd.log" &
+    fleet_sshd_pids+=($!)
+  done
+  for i in $(seq "$count"); do
+    for _ in $(seq 100); do
+      timeout 2 bash -c "</dev/tcp/10.213.$i.2/$((2200 + i))" 2>/dev/null && continue 2
+      sleep 0.1
+    done
+    cat "$dir/sshd-$i/sshd.log" >&2
+    echo "sshd of host $i did not start listening" >&2
+    return 1
+  done
+}
+
+fleet_hosts_inventory_vars() {
+  local dir="$1"
+  cat <<INV
+[linux:vars]
+ansible_user=root
+ansible_ssh_private_key_file=$dir/client_key
+ansible_ssh_common_args='-o UserKnownHostsFile=$dir/known_hosts -o StrictHostKeyChecking=yes -o ConnectTimeout=10'
+ansible_python_interpreter=/usr/bin/python3
+INV
+}
+
+fleet_hosts_stop() {
+  local pid ns
+  for pid in "${fleet_sshd_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${fleet_sshd_pids[@]}"; do timeout 10 tail --pid="$pid" -f /dev/null 2>/dev/null; done
+  for ns in "${fleet_namespaces[@]}"; do ip netns del "$ns" 2>/dev/null; done
+  fleet_sshd_pids=() fleet_namespaces=()
+  [ "$fleet_made_run_sshd" = 1 ] && rmdir /run/sshd 2>/dev/null
+  return 0
+}
