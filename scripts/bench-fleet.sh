@@ -6,7 +6,8 @@
 # goals: a steady-state run (every file still valid, nothing to install)
 # and a first run (nothing installed, no file).
 #
-#   scripts/bench-fleet.sh [BUILD_DIR]     (as root; HOSTS=10, RUNS=3)
+#   scripts/bench-fleet.sh [BUILD_DIR]     (as root; HOSTS=10, RUNS=3;
+#                                          KEEP=DIR keeps every run's output)
 #
 # The hosts share this machine's file system and package database, so the
 # package must not be installed when it starts; it is removed at the end.
@@ -29,7 +30,7 @@ if dpkg-query -W -f='${Status}' velmora-inspector 2>/dev/null | grep -q "ok inst
 fi
 if [ ! -x "$build/app/velmora-inspector" ]; then
   echo "building $build..." >&2
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCHMARKS=OFF >/dev/null
   cmake --build "$build" -j"$(nproc)" >/dev/null
 fi
 . "$root/tests/deploy/fleet_hosts.sh"
@@ -40,6 +41,7 @@ chmod 700 "$tmp"
 cleanup() {
   local status=$?
   set +e
+  [ -n "${KEEP:-}" ] && mkdir -p "$KEEP" && cp "$tmp"/*.out "$KEEP"/ 2>/dev/null
   fleet_hosts_stop
   if dpkg-query -W -f='${Status}' velmora-inspector 2>/dev/null | grep -q "ok installed"; then
     DEBIAN_FRONTEND=noninteractive timeout 300 apt-get remove -y -qq velmora-inspector >/dev/null

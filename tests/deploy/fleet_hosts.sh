@@ -10,6 +10,7 @@
 #   fleet_hosts_stop           stops every sshd and removes the namespaces
 
 fleet_namespaces=()
+fleet_links=()
 fleet_sshd_pids=()
 fleet_made_run_sshd=0
 
@@ -21,7 +22,13 @@ fleet_hosts_possible() {
 }
 
 fleet_hosts_start() {
-  local dir="$1" count="$2" i ns addr port host_dir
+  local dir="$1" count="$2" i ns addr port host_dir link owner
+  # A namespace outlives "ip netns del" while anything still holds it, and
+  # its veth pair with it: remove those that a run which is gone left.
+  for link in $(ip -o link show | sed -n 's/^[0-9]*: \(vlf[0-9]*h[0-9]*\)@.*/\1/p'); do
+    owner="${link#vlf}" owner="${owner%h*}"
+    kill -0 "$owner" 2>/dev/null || ip link del "$link" 2>/dev/null || true
+  done
   [ -d /run/sshd ] || { mkdir -p /run/sshd; fleet_made_run_sshd=1; }
   mkdir -p "$dir/cp"
   ssh-keygen -q -t ed25519 -N '' -C velmora-fleet-test -f "$dir/client_key"
@@ -32,6 +39,7 @@ fleet_hosts_start() {
     ip netns add "$ns"
     fleet_namespaces+=("$ns")
     ip link add "vlf$$h$i" type veth peer name "vlf$$n$i"
+    fleet_links+=("vlf$$h$i")
     ip link set "vlf$$n$i" netns "$ns"
     ip addr add "10.213.$i.1/30" dev "vlf$$h$i"
     ip link set "vlf$$h$i" up
@@ -54,7 +62,10 @@ StrictModes no
 MaxStartups 100
 Subsystem sftp /usr/lib/openssh/sftp-server
 CONF
-    ip netns exec "$ns" /usr/sbin/sshd -D -f "$host_dir/sshd_config" -E "$host_dir/sshd.log" &
+    # (its output is in its log: sessions it forks must not hold the
+    # caller's standard output open)
+    ip netns exec "$ns" /usr/sbin/sshd -D -f "$host_dir/sshd_config" -E "$host_dir/sshd.log" \
+      </dev/null >/dev/null 2>&1 &
     fleet_sshd_pids+=($!)
   done
   for i in $(seq "$count"); do
@@ -80,11 +91,15 @@ INV
 }
 
 fleet_hosts_stop() {
-  local pid ns
+  local pid ns link
   for pid in "${fleet_sshd_pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${fleet_sshd_pids[@]}"; do timeout 10 tail --pid="$pid" -f /dev/null 2>/dev/null; done
+  # The sessions sshd forked (Ansible keeps its connections open) live on
+  # without it, and keep the namespace alive.
+  for ns in "${fleet_namespaces[@]}"; do ip netns pids "$ns" 2>/dev/null | xargs -r kill 2>/dev/null; done
+  for link in "${fleet_links[@]}"; do ip link del "$link" 2>/dev/null; done
   for ns in "${fleet_namespaces[@]}"; do ip netns del "$ns" 2>/dev/null; done
-  fleet_sshd_pids=() fleet_namespaces=()
+  fleet_sshd_pids=() fleet_links=() fleet_namespaces=()
   [ "$fleet_made_run_sshd" = 1 ] && rmdir /run/sshd 2>/dev/null
   return 0
 }

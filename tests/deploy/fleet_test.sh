@@ -123,7 +123,8 @@ done
 pass "every host's file fetched, named after the host, read by --show and matched by --check"
 dpkg-query -W -f='${Status} ${Version}' velmora-inspector | grep -q "install ok installed" ||
   fail "the package is not installed"
-pass "the package was installed from the copied .deb"
+if compgen -G "$tmp/hosts/*/*.deb" >/dev/null; then fail "a copy of the package was left on a host"; fi
+pass "the package was installed from the .deb sent to the host, and no copy of it is left there"
 [ "$(recap first gone-05 unreachable)" = 1 ] || fail "gone-05 was not unreachable"
 for h in nokey-04 badkey-06 nopipe-07 su-08; do
   [ "$(recap first "$h" rescued)" = 1 ] || fail "the failure of $h was not caught"

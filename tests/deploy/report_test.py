@@ -6,6 +6,7 @@ the run's summary line), against what each case expects.
     tests/deploy/report_test.py        (exit 77 = skipped: no ansible-playbook)
 """
 import csv
+import io
 import json
 import os
 import shutil
@@ -16,21 +17,27 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
-def ok(host, serial, cpu=('24A', '19', '101'), hdd_stability='stable'):
-    """What a host that was inspected records (result.j2's shape)."""
-    return {'host': host, 'status': 'ok', 'computer_name': host, 'file': host + '.si', 'size': 300,
-            'unstable_identity': hdd_stability == 'unstable',
-            'unstable_devices': ['HDD'] if hdd_stability == 'unstable' else [],
-            'devices': [
-                {'device': 'HDD', 'source': 'statfs f_fsid', 'detail': 'ext2/ext3/ext4',
-                 'stability': hdd_stability, 'records': {'SerialNumber': serial}},
-                {'device': 'CPU', 'source': 'CPUID', 'detail': 'leaf 1', 'stability': 'stable',
-                 'records': dict(zip(('Type', 'Level', 'Revision'), cpu))}],
-            'reason': ''}
+def ok(host, serial, cpu=('24A', '19', '101'), hdd_stability='stable', installed=False):
+    """What an inspected host leaves: velmora_host's result (where the
+    package had to be installed, the second run's, behind the first's)."""
+    ran = {'install_needed': False, 'made': True, 'size': 300,
+           'shown': {'name': host, 'description': 'Rack 3', 'hardware_bytes': 96},
+           'probed': {'devices': [
+               {'device': 'HDD', 'description': 'Hard disk drive', 'source': 'statfs f_fsid',
+                'detail': 'ext2/ext3/ext4', 'stability': hdd_stability, 'records': {'SerialNumber': serial}},
+               {'device': 'CPU', 'description': 'Processor', 'source': 'CPUID', 'detail': 'leaf 1',
+                'stability': 'stable', 'records': dict(zip(('Type', 'Level', 'Revision'), cpu))}]}}
+    if installed:
+        return host, {'velmora_inspected': {'install_needed': True, 'installed_version': ''},
+                      'velmora_installed': ran}
+    return host, {'velmora_inspected': ran}
 
 
 def failed(host):
-    return {'host': host, 'status': 'failed', 'reason': 'Inspect the host: velmora-inspector exited with 1'}
+    # (a message of two lines, with quotes: one line of the CSV, quotes doubled)
+    return host, {'velmora_result': {
+        'host': host, 'status': 'failed',
+        'reason': 'Inspect the host: velmora-inspector exited with 1: "a.si"\nsecond line'}}
 
 
 # name: (hosts in the inventory, what each recorded (absent: not reached),
@@ -42,7 +49,7 @@ CASES = {
         {'a': ['b', 'c'], 'b': ['a', 'c'], 'c': ['a', 'b']}),
     'two of three equal': (
         ['web-3', 'web-1', 'web-2'],
-        [ok('web-3', 'F9909E06'), ok('web-1', 'F9909E06'), ok('web-2', '1234ABCD')],
+        [ok('web-3', 'F9909E06'), ok('web-1', 'F9909E06', installed=True), ok('web-2', '1234ABCD')],
         {'web-1': ['web-3'], 'web-2': [], 'web-3': ['web-1']}),
     'none equal, though the CPUs or the disks are': (
         ['a', 'b', 'c'],
@@ -67,7 +74,7 @@ def run_case(tmp, name, hosts, recorded, expected):
         f.write('\n'.join(['[linux]'] + ['%s ansible_connection=local' % h for h in hosts]) + '\n')
     fleet = os.path.join(case_dir, 'fleet')
     with open(os.path.join(case_dir, 'vars.json'), 'w') as f:
-        json.dump({'velmora_case': {r['host']: r for r in recorded}, 'velmora_fleet_dir': fleet}, f)
+        json.dump({'velmora_case': dict(recorded), 'velmora_fleet_dir': fleet}, f)
     env = dict(os.environ, ANSIBLE_ROLES_PATH=os.path.join(ROOT, 'deploy', 'ansible', 'roles'),
                ANSIBLE_LOCAL_TEMP=os.path.join(case_dir, 'ansible-local'),
                ANSIBLE_HOME=os.path.join(case_dir, 'ansible-home'),
@@ -93,12 +100,34 @@ def run_case(tmp, name, hosts, recorded, expected):
         expect(sorted(report['same_identity']) == sharing,
                'JSON same_identity %r, expected %r' % (report['same_identity'], sharing))
         with open(os.path.join(fleet, 'fleet-report.csv'), newline='') as f:
-            rows = {r['host']: r['same_identity_as'] for r in csv.DictReader(f)}
+            text = f.read()
+        lines = list(csv.DictReader(io.StringIO(text)))
+        expect(len(text.splitlines()) == len(hosts) + 1, 'the CSV is not one line per host:\n' + text)
+        rows = {r['host']: r['same_identity_as'] for r in lines}
         want = {h: ' '.join(others) for h, others in expected.items()}
         expect(rows == want, 'CSV same_identity_as %r, expected %r' % (rows, want))
-        inspected = sum(1 for r in recorded if r['status'] == 'ok')
+        for line in lines:
+            reason = next((left['velmora_result']['reason'] for host, left in recorded
+                           if host == line['host'] and 'velmora_result' in left), None)
+            if reason:
+                expect(line['reason'] == reason.replace('\n', ' '), 'CSV reason %r' % line['reason'])
+        inspected = sum(1 for _, left in recorded if 'velmora_result' not in left)
         line = '%d of %d inspected hosts share their sealed identity with another host' % (
             len(sharing), inspected)
+        # The inspected hosts' rows, from what velmora_host returned.
+        for host, left in recorded:
+            row = next(r for r in report['hosts'] if r['host'] == host)
+            if 'velmora_result' in left:
+                expect(row['status'] == 'failed', '%s: %r' % (host, row))
+                continue
+            ran = left.get('velmora_installed', left['velmora_inspected'])
+            unstable = [d['device'] for d in ran['probed']['devices'] if d['stability'] == 'unstable']
+            want_row = {'status': 'ok', 'computer_name': host, 'file': host + '.si', 'size': 300,
+                        'description': 'Rack 3', 'hardware_bytes': 96, 'unstable_identity': bool(unstable),
+                        'unstable_devices': unstable}
+            expect({k: row.get(k) for k in want_row} == want_row, '%s: row %r' % (host, row))
+            expect([d['records'] for d in row['devices']] == [d['records'] for d in ran['probed']['devices']],
+                   '%s: devices %r' % (host, row['devices']))
         expect(line in ' '.join(done.stdout.split()), 'no summary line "%s"' % line)
     if failures:
         print('FAIL: %s:\n    %s' % (name, '\n    '.join(failures)))

@@ -17,7 +17,8 @@
 #   velmora_pipelined_command:            # a module the role ships, whose
 #     module: velmora_host                # arguments hold the secret
 #     module_args: {...}
-#   no_log: true
+#     module_files: {ARG: controller path}  # a file of the controller, given
+#   no_log: true                          # to the module in base64 as ARG
 #
 # On Windows the environment is part of the module's payload, which the
 # exec wrapper reads from its standard input and sets in the process that
@@ -28,8 +29,10 @@
 # The result holds rc, stdout, stderr and the command, never the module's
 # "invocation" (which repeats stdin).
 
+import base64
+
 from ansible import constants as C
-from ansible.errors import AnsibleActionFail
+from ansible.errors import AnsibleActionFail, AnsibleError
 from ansible.plugins.action import ActionBase
 
 _SPEC = {
@@ -38,6 +41,7 @@ _SPEC = {
     'env': {'type': 'dict', 'no_log': True},
     'module': {'type': 'str', 'choices': ['velmora_host']},
     'module_args': {'type': 'dict', 'no_log': True},
+    'module_files': {'type': 'dict'},
 }
 _KEPT = ('rc', 'stdout', 'stderr', 'stdout_lines', 'stderr_lines', 'cmd',
          'start', 'end', 'delta', 'msg', 'changed', 'failed', 'warnings', 'ansible_facts',
@@ -107,7 +111,13 @@ class ActionModule(ActionBase):
             raise AnsibleActionFail('the seal key is not sent, it could reach a file on '
                                     'the host or the output: ' + '; '.join(why))
         if args['module']:
-            module, module_args = args['module'], args['module_args'] or {}
+            module, module_args = args['module'], dict(args['module_args'] or {})
+            for arg, path in (args['module_files'] or {}).items():
+                try:
+                    with open(self._find_needle('files', path), 'rb') as f:
+                        module_args[arg] = base64.b64encode(f.read()).decode('ascii')
+                except (OSError, AnsibleError) as e:
+                    raise AnsibleActionFail('%s: %s' % (path, e))
         elif args['argv']:
             module_args = {'argv': args['argv']}
             if args['stdin'] is not None:

@@ -42,13 +42,37 @@ def velmora_same_identity(rows):
 NOT_REACHED = 'not reached: the host was unreachable, or the run stopped before it'
 
 
+def host_row(host, ran):
+    """An inspected host's row, from what velmora_host (or the Windows
+    play) returned: --show --json, --probe --json and the file's size."""
+    shown, devices = ran['shown'], []
+    for d in ran['probed'].get('devices') or []:
+        devices.append({'device': d.get('device'), 'source': d.get('source'), 'detail': d.get('detail', ''),
+                        'stability': d.get('stability'), 'records': d.get('records') or {}})
+    unstable = [d['device'] for d in devices if d['stability'] == 'unstable']
+    return {'host': host, 'status': 'ok', 'computer_name': shown.get('name'),
+            'description': shown.get('description'), 'file': host + '.si', 'size': int(ran['size']),
+            'hardware_bytes': shown.get('hardware_bytes'), 'devices': devices,
+            'unstable_identity': bool(unstable), 'unstable_devices': unstable, 'reason': ''}
+
+
 def velmora_report_rows(hosts, hostvars):
-    """One row per host of the run: what it recorded, or why it has none."""
+    """One row per host of the run: the failure the role caught
+    (velmora_result), the inspection (velmora_inspected, or velmora_installed
+    where the package had to be installed first), or why it has neither."""
     rows = []
     for host in hosts:
         known = hostvars[host] if host in hostvars else {}
-        result = known['velmora_result'] if 'velmora_result' in known else None
-        rows.append(dict(result) if result else {'host': host, 'status': 'failed', 'reason': NOT_REACHED})
+        failure = known['velmora_result'] if 'velmora_result' in known else None
+        ran = known['velmora_inspected'] if 'velmora_inspected' in known else None
+        if ran and ran.get('install_needed'):
+            ran = known['velmora_installed'] if 'velmora_installed' in known else None
+        if failure:
+            rows.append(dict(failure))
+        elif ran and 'shown' in ran:
+            rows.append(host_row(host, ran))
+        else:
+            rows.append({'host': host, 'status': 'failed', 'reason': NOT_REACHED})
     return rows
 
 

@@ -13,10 +13,10 @@ DOCUMENTATION = r'''
 module: velmora_host
 short_description: Inspect a Linux host with velmora-inspector and describe its file
 description:
-  - Makes the folder of the file (0700). Without a package, returns
+  - Makes the folder of the file (0700). Without package_data, returns
     install_needed (and does nothing else) when the installed
-    velmora-inspector is not the wanted version; with one, installs it
-    first where needed.
+    velmora-inspector is not the wanted version; with it, installs the
+    package first where needed.
   - Otherwise keeps the file where C(--check) still matches the machine,
     makes it anew where it does not, and returns C(--show --json),
     C(--probe --json) and the file's size.
@@ -30,17 +30,21 @@ options:
     type: str
   renew: {description: Make the file anew even where it matches., type: bool, default: false}
   seal_key: {description: The deployment's seal key., type: str, required: true, no_log: true}
-  package:
+  package_data:
     description:
-      - A copy of the .deb on the host, installed with apt where the wanted
-        version is not installed, and removed in any case.
-    type: path
+      - The .deb, in base64, installed with apt where the wanted version is
+        not installed (it comes inside the module, so no copy costs a round
+        trip of its own).
+    type: str
 '''
 
+import base64
+import binascii
 import fcntl
 import json
 import os
 import socket
+import stat
 import subprocess
 import time
 
@@ -59,6 +63,33 @@ def installed_version():
     return version if done.returncode == 0 and status == 'install ok installed' else ''
 
 
+def write_package(module, folder, data, result):
+    """The .deb in the host's private folder, under a name nobody else made."""
+    path = os.path.join(folder, 'velmora-inspector-install.deb')
+    # apt runs as root on what is written here: nobody else may swap it.
+    info = os.lstat(folder)
+    if not stat.S_ISDIR(info.st_mode) or info.st_uid != os.geteuid() or info.st_mode & 0o022:
+        module.fail_json(msg='%s is not a folder that only this user may write to; '
+                         'the package is not installed from it' % folder, **result)
+    try:
+        blob = base64.b64decode(data, validate=True)
+    except (binascii.Error, ValueError) as e:
+        module.fail_json(msg='the package sent to the host is not base64: %s' % e, **result)
+    try:
+        os.unlink(path)
+    except FileNotFoundError:
+        pass
+    except OSError as e:
+        module.fail_json(msg='%s: %s' % (path, e.strerror), **result)
+    try:
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o600)
+        with os.fdopen(fd, 'wb') as f:
+            f.write(blob)
+    except OSError as e:
+        module.fail_json(msg='%s: %s' % (path, e.strerror), **result)
+    return path
+
+
 def install(module, package, want, result):
     """Installs the package unless the wanted version is, holding a lock on
     the package database's folder: a second run of the play on this host (or
@@ -67,6 +98,7 @@ def install(module, package, want, result):
     try:
         lock = os.open('/var/lib/dpkg', os.O_RDONLY | os.O_DIRECTORY)
     except OSError as e:
+        os.unlink(package)
         module.fail_json(msg='/var/lib/dpkg: %s' % e.strerror, **result)
     try:
         deadline = time.monotonic() + 600
@@ -86,8 +118,8 @@ def install(module, package, want, result):
                                   stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                   errors='replace', check=False)
             if done.returncode != 0:
-                module.fail_json(msg='apt install %s exited with %d: %s'
-                                 % (package, done.returncode, done.stderr.strip()), **result)
+                module.fail_json(msg='apt install of the package exited with %d: %s'
+                                 % (done.returncode, done.stderr.strip()), **result)
             result.update(changed=True, installed=True)
     finally:
         os.close(lock)
@@ -97,7 +129,7 @@ def install(module, package, want, result):
             pass
     version = installed_version()
     if version != want:
-        module.fail_json(msg='%s installed %s, not %s' % (package, version or 'nothing', want), **result)
+        module.fail_json(msg='the package installed %s, not %s' % (version or 'nothing', want), **result)
 
 
 def os_release():
@@ -136,15 +168,15 @@ def main():
             'description': {'type': 'str'},
             'renew': {'type': 'bool', 'default': False},
             'seal_key': {'type': 'str', 'required': True, 'no_log': True},
-            'package': {'type': 'path'},
+            'package_data': {'type': 'str'},
         },
         supports_check_mode=False,
     )
     p = module.params
     result = {'changed': False, 'install_needed': False, 'installed': False, 'made': False}
 
-    # The package is copied into this folder when it must be installed, so
-    # it comes first: nobody else may write there.
+    # The package is written into this folder when it must be installed,
+    # so it comes first: nobody else may write there.
     if not os.path.isdir(p['dir']):
         try:
             os.makedirs(p['dir'], mode=0o700)
@@ -152,8 +184,8 @@ def main():
             module.fail_json(msg='%s: %s' % (p['dir'], e.strerror), **result)
         result['changed'] = True
 
-    if p['package']:
-        install(module, p['package'], p['version'], result)
+    if p['package_data']:
+        install(module, write_package(module, p['dir'], p['package_data'], result), p['version'], result)
     else:
         version = installed_version()
         if version != p['version']:
