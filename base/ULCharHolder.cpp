@@ -4,12 +4,13 @@
 
 ULCharHolder::ULCharHolder() : m_Text(nullptr) {}
 
-ULCharHolder::ULCharHolder(const ULCharHolder &source)
-    : m_Text(Copy(source.m_Text)) {}
+ULCharHolder::ULCharHolder(const ULCharHolder &source) : m_Text(nullptr) {
+  Set(source.m_Text);
+}
 
-ULCharHolder::ULCharHolder(const char *text) : m_Text(Copy(text)) {}
+ULCharHolder::ULCharHolder(const char *text) : m_Text(nullptr) { Set(text); }
 
-ULCharHolder::~ULCharHolder() { delete[] m_Text; }
+ULCharHolder::~ULCharHolder() { Release(); }
 
 ULCharHolder &ULCharHolder::operator=(const ULCharHolder &source) {
   return *this = source.m_Text;
@@ -17,17 +18,16 @@ ULCharHolder &ULCharHolder::operator=(const ULCharHolder &source) {
 
 ULCharHolder &ULCharHolder::operator=(const char *text) {
   if (text == m_Text) return *this;
-  // A text inside our own block must be copied before that block goes.
+  // A text inside our own storage must be copied before that storage goes.
   if (m_Text != nullptr && text != nullptr && text > m_Text &&
       text <= m_Text + std::strlen(m_Text)) {
-    char *copy = Copy(text);
-    delete[] m_Text;
-    m_Text = copy;
+    ULCharHolder copy(text);
+    Release();
+    Set(copy.m_Text);
     return *this;
   }
-  delete[] m_Text;
-  m_Text = nullptr;
-  m_Text = Copy(text);
+  Release();
+  Set(text);
   return *this;
 }
 
@@ -36,12 +36,22 @@ bool ULCharHolder::Equals(const char *text) const {
   return std::strcmp(m_Text, text) == 0;
 }
 
-char *ULCharHolder::Copy(const char *text) {
-  if (text == nullptr) return nullptr;
-  size_t length = std::strlen(text);
-  char *block = new char[length + 1];
-  std::memcpy(block, text, length + 1);
-  return block;
+void ULCharHolder::Set(const char *text) {
+  if (text == nullptr) return;
+  size_t size = std::strlen(text) + 1;
+  if (size <= kInline) {
+    std::memcpy(m_Inline, text, size);
+    m_Text = m_Inline;
+    return;
+  }
+  char *block = new char[size];
+  std::memcpy(block, text, size);
+  m_Text = block;
+}
+
+void ULCharHolder::Release() {
+  if (m_Text != m_Inline) delete[] m_Text;
+  m_Text = nullptr;
 }
 
 ULCharHolder ULCharHolder::Adopt(char *block) {

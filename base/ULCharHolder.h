@@ -1,7 +1,9 @@
 // ULCharHolder: an owned, nullable copy of a zero-terminated byte string.
 //
 // Unset (no text) and an empty text are different states. Every set holder
-// owns a block of its own; copies never share storage.
+// owns storage of its own; copies never share it. A short text (as most
+// names and values of an SI document are) is kept inside the holder, a
+// longer one in a block of the heap.
 #ifndef VELMORA_BASE_ULCHARHOLDER_H
 #define VELMORA_BASE_ULCHARHOLDER_H
 
@@ -17,7 +19,8 @@ class ULCharHolder {
   ULCharHolder &operator=(const ULCharHolder &source);
   ULCharHolder &operator=(const char *text);
 
-  // The held text, or null when unset. Valid until the next assignment.
+  // The held text, or null when unset. Valid until the next assignment,
+  // and while the holder stays where it is.
   const char *Get() const { return m_Text; }
 
   // Byte-exact comparison; an unset holder equals only a null pointer.
@@ -30,9 +33,15 @@ class ULCharHolder {
   static ULCharHolder Adopt(char *block);
 
  private:
-  static char *Copy(const char *text);
+  enum { kInline = 16 };  // texts shorter than this are kept inline
 
-  char *m_Text;
+  // Set expects m_Text null and leaves it so when it fails; Release ends
+  // with it null.
+  void Set(const char *text);
+  void Release();
+
+  char *m_Text;  // null, m_Inline, or a block of new[]
+  char m_Inline[kInline];
 };
 
 #endif

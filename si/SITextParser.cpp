@@ -4,6 +4,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/BasicStream.h"
@@ -23,14 +24,14 @@ const int32_t kMostBufferSize = 0x40000000;
 }  // namespace
 
 CSITextParser::CSITextParser(int32_t bufferSize)
-    : m_Text(nullptr), m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize
+    : m_Text(nullptr), m_TextLength(0), m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize
                                                                   : kLeastBufferSize),
       m_Scratch(nullptr), m_ScratchSize(0) {
   m_Text = new char[m_BufferSize];
 }
 
 CSITextParser::CSITextParser(CBasicStream *stream, int32_t bufferSize)
-    : CSIParser(stream), m_Text(nullptr),
+    : CSIParser(stream), m_Text(nullptr), m_TextLength(0),
       m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
       m_Scratch(nullptr), m_ScratchSize(0) {
   m_Text = new char[m_BufferSize];
@@ -136,63 +137,97 @@ const uint32_t kScannedChildren = 8;
 // reaches kScannedChildren; from then on every child Read adds to it is
 // entered here. Names are the children's own, and Read never renames or
 // removes a child.
+//
+// One open-addressed table serves every indexed section: a slot is 16 bytes
+// (the child, the low 32 bits of the name's hash, the section's number), so
+// a table of a large flat document stays small for the caches, and growing
+// it never reads a child's name.
 class CFirstChildIndex {
  public:
-  CFirstChildIndex() : m_Used(0), m_Seed(Seed()), m_Last(nullptr) {}
+  CFirstChildIndex() : m_Used(0), m_Seed(Seed()), m_Last(nullptr), m_LastNumber(0) {}
 
-  // name null: the mark of an indexed section.
-  uint64_t Hash(const CSISection *section, const char *name) const {
-    uint64_t h = m_Seed ^ reinterpret_cast<uintptr_t>(section);
-    if (name != nullptr) {
-      for (const unsigned char *p = reinterpret_cast<const unsigned char *>(name); *p; p++)
-        h = (h ^ *p) * 0x100000001b3ULL;
-      h ^= 0x9e3779b97f4a7c15ULL;  // keeps "" apart from the mark
+  uint64_t Hash(const char *name, size_t length) const {
+    // Eight bytes at a time; the seed is unknown to whoever wrote the text.
+    uint64_t h = m_Seed ^ (length * 0x9e3779b97f4a7c15ULL);
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
+    for (; length >= 8; p += 8, length -= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      h = Mix(h ^ word);
     }
-    h ^= h >> 33;  // spreads the last bytes into the low bits
-    h *= 0xff51afd7ed558ccdULL;
-    return h ^ (h >> 33);
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, length);
+    return Mix(h ^ tail ^ 0xff51afd7ed558ccdULL);
   }
 
-  bool IsIndexed(const CSISection *section) {
+  // The section's number in the index, or 0 when it is not indexed.
+  uint32_t Number(const CSISection *section) {
     // Entries mostly come in runs into one section: its answer is kept.
-    if (section == m_Last) return true;
-    if (m_Slots.empty() || Lookup(section, nullptr, Hash(section, nullptr)) == nullptr)
-      return false;
+    if (section == m_Last) return m_LastNumber;
+    auto found = m_Numbers.find(section);
+    if (found == m_Numbers.end()) return 0;
     m_Last = section;
-    return true;
+    m_LastNumber = found->second;
+    return m_LastNumber;
   }
 
-  // The first child of that name in an indexed section, or null.
-  CSIBase *Find(const CSISection *section, const char *name, uint64_t hash) const {
-    const Entry *e = Lookup(section, name, hash);
-    return e != nullptr ? e->child : nullptr;
+  // Asks the caches for the slot where a name of that hash is looked up, so
+  // that the lookup, a miss in a large table, need not wait for it.
+  void Prefetch(uint64_t hash) const {
+    if (!m_Slots.empty()) __builtin_prefetch(&m_Slots[hash & (m_Slots.size() - 1)]);
   }
 
-  // For a name not yet in section's entries.
-  void Add(const CSISection *section, CSIBase *child, uint64_t hash) {
+  // The first child of that name in a section, or null.
+  CSIBase *Find(uint32_t section, const char *name, uint64_t hash) const {
+    if (m_Slots.empty()) return nullptr;
+    size_t mask = m_Slots.size() - 1;
+    uint32_t tag = static_cast<uint32_t>(hash);
+    for (size_t i = tag & mask;; i = (i + 1) & mask) {
+      const Slot &slot = m_Slots[i];
+      if (slot.child == nullptr) return nullptr;
+      if (slot.tag == tag && slot.section == section &&
+          std::strcmp(slot.child->NameRef().Get(), name) == 0)
+        return slot.child;
+    }
+  }
+
+  // For a name not yet among section's entries.
+  void Add(uint32_t section, CSIBase *child, uint64_t hash) {
     if ((m_Used + 1) * 2 > m_Slots.size()) Grow();
-    Place(Entry{section, child, hash});
+    Place(Slot{child, static_cast<uint32_t>(hash), section});
     m_Used++;
   }
 
-  // Marks section as indexed and enters the first child of each name.
-  void AddSection(const CSISection *section) {
-    Add(section, nullptr, Hash(section, nullptr));
+  // Numbers section and enters the first child of each name; returns the number.
+  uint32_t AddSection(const CSISection *section) {
+    uint32_t number = static_cast<uint32_t>(m_Numbers.size()) + 1;
+    m_Numbers.emplace(section, number);
+    m_Last = section;
+    m_LastNumber = number;
     for (uint32_t i = 0; i < section->GetItemCount(); i++) {
       CSIBase *child = section->GetItem(i);
       const char *name = child->NameRef().Get();
       if (name == nullptr) continue;
-      uint64_t hash = Hash(section, name);
-      if (Find(section, name, hash) == nullptr) Add(section, child, hash);
+      uint64_t hash = Hash(name, std::strlen(name));
+      if (Find(number, name, hash) == nullptr) Add(number, child, hash);
     }
+    return number;
   }
 
  private:
-  struct Entry {
-    const CSISection *section;  // null: a free slot
-    CSIBase *child;             // null: the section's mark
-    uint64_t hash;              // kept so that growing never touches names
+  struct Slot {
+    CSIBase *child;    // null: a free slot
+    uint32_t tag;      // the low half of the name's hash, which places it
+    uint32_t section;  // the section's number
   };
+
+  static uint64_t Mix(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+  }
 
   static uint64_t Seed() {
     // Fixed per process, unknown to whoever wrote the text: names chosen to
@@ -204,56 +239,57 @@ class CFirstChildIndex {
     return seed;
   }
 
-  const Entry *Lookup(const CSISection *section, const char *name, uint64_t hash) const {
-    if (m_Slots.empty()) return nullptr;
+  void Place(const Slot &slot) {
     size_t mask = m_Slots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Entry &e = m_Slots[i];
-      if (e.section == nullptr) return nullptr;
-      if (e.hash == hash && e.section == section &&
-          (name == nullptr ? e.child == nullptr
-                           : e.child != nullptr && std::strcmp(e.child->NameRef().Get(), name) == 0))
-        return &e;
-    }
-  }
-
-  void Place(const Entry &entry) {
-    size_t mask = m_Slots.size() - 1;
-    size_t i = entry.hash & mask;
-    while (m_Slots[i].section != nullptr) i = (i + 1) & mask;
-    m_Slots[i] = entry;
+    size_t i = slot.tag & mask;
+    while (m_Slots[i].child != nullptr) i = (i + 1) & mask;
+    m_Slots[i] = slot;
   }
 
   void Grow() {
-    std::vector<Entry> old(m_Slots.size() < 64 ? 64 : m_Slots.size() * 2, Entry{});
+    std::vector<Slot> old(m_Slots.size() < 64 ? 64 : m_Slots.size() * 2, Slot{nullptr, 0, 0});
     old.swap(m_Slots);
-    for (const Entry &e : old)
-      if (e.section != nullptr) Place(e);
+    for (const Slot &slot : old)
+      if (slot.child != nullptr) Place(slot);
   }
 
-  std::vector<Entry> m_Slots;  // a power of two, at most half in use
+  std::vector<Slot> m_Slots;  // a power of two, at most half in use
   size_t m_Used;
   uint64_t m_Seed;
-  const CSISection *m_Last;  // the section IsIndexed last found indexed
+  std::unordered_map<const CSISection *, uint32_t> m_Numbers;
+  const CSISection *m_Last;  // the section Number last answered for
+  uint32_t m_LastNumber;
 };
 
-// The first child of that name in section, as the model's lookups see it.
-// *indexed tells whether a child appended to section goes into the index,
-// under *hash.
-CSIBase *FirstChild(CFirstChildIndex *index, CSISection *section, const char *name,
-                    bool *indexed, uint64_t *hash) {
-  *indexed = index->IsIndexed(section);
-  if (!*indexed && section->GetItemCount() < kScannedChildren) {
-    for (uint32_t i = 0; i < section->GetItemCount(); i++) {
-      CSIBase *child = section->GetItem(i);
-      if (child->NameRef().Equals(name)) return child;
-    }
-    return nullptr;
+// Where an entry of one name goes in one section: the section's number in
+// the index (0 while it is searched by a scan) and the name's hash there.
+struct CPlace {
+  uint32_t number;
+  uint64_t hash;
+};
+
+// Starts looking for name in section: where the section is indexed, the
+// hash is computed and its slot asked for, while the caller reads on.
+CPlace Look(CFirstChildIndex *index, CSISection *section, const char *name, size_t length) {
+  CPlace place{index->Number(section), 0};
+  if (place.number == 0 && section->GetItemCount() >= kScannedChildren)
+    place.number = index->AddSection(section);
+  if (place.number != 0) {
+    place.hash = index->Hash(name, length);
+    index->Prefetch(place.hash);
   }
-  if (!*indexed) index->AddSection(section);
-  *indexed = true;
-  *hash = index->Hash(section, name);
-  return index->Find(section, name, *hash);
+  return place;
+}
+
+// The first child of that name in section, as the model's lookups see it.
+CSIBase *FirstChild(const CFirstChildIndex &index, const CSISection *section, const char *name,
+                    const CPlace &place) {
+  if (place.number != 0) return index.Find(place.number, name, place.hash);
+  for (uint32_t i = 0; i < section->GetItemCount(); i++) {
+    CSIBase *child = section->GetItem(i);
+    if (child->NameRef().Equals(name)) return child;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -271,18 +307,18 @@ bool CSITextParser::Read(CSISection *section) {
       if (token == TokenEnd) break;
       if (token == TokenRecord) {
         ReadText('=');
-        // The name leaves the scratch buffer before the value needs it; the
+        // The name leaves the text buffer before the value needs it; the
         // one string serves every record, so it allocates rarely.
-        name.assign(Unescape(m_Text));
+        name.assign(m_Text, m_TextLength);
+        CPlace place{0, 0};
+        if (!name.empty()) place = Look(&index, current, name.c_str(), name.size());
         ReadText(';');
-        const char *value = Unescape(m_Text);
+        const char *value = m_Text;
         if (name.empty()) continue;  // refused, as SetRecord would
-        bool indexed;
-        uint64_t hash;
-        CSIBase *first = FirstChild(&index, current, name.c_str(), &indexed, &hash);
+        CSIBase *first = FirstChild(index, current, name.c_str(), place);
         if (first == nullptr) {
           CSIRecord *record = current->AppendRecord(name.c_str(), value);
-          if (indexed && !record->IsNull()) index.Add(current, record, hash);
+          if (place.number != 0 && !record->IsNull()) index.Add(place.number, record, place.hash);
         } else if (first->GetType() == CSIBase::TypeRecord) {
           static_cast<CSIRecord *>(first)->SetValue(value);
         } else {
@@ -290,16 +326,15 @@ bool CSITextParser::Read(CSISection *section) {
         }
       } else if (token == TokenSectionStart) {
         ReadText(';');
-        const char *title = Unescape(m_Text);
+        const char *title = m_Text;
         // A refused (empty) name leaves the entries in the current section.
         if (title[0] == '\0') continue;
-        bool indexed;
-        uint64_t hash;
-        CSIBase *first = FirstChild(&index, current, title, &indexed, &hash);
+        CPlace place = Look(&index, current, title, m_TextLength);
+        CSIBase *first = FirstChild(index, current, title, place);
         CSISection *child;
         if (first == nullptr) {
           child = current->AppendSection(title);
-          if (indexed && !child->IsNull()) index.Add(current, child, hash);
+          if (place.number != 0 && !child->IsNull()) index.Add(place.number, child, place.hash);
         } else if (first->GetType() == CSIBase::TypeSection) {
           child = static_cast<CSISection *>(first);
         } else {
@@ -319,57 +354,93 @@ bool CSITextParser::Read(CSISection *section) {
   return true;
 }
 
+// The stream is read through its block: a call per byte would cost more than
+// the rest of the reading. Position and end are taken once per token or text
+// and the position is set once after it.
+void CSITextParser::Advance(uint32_t count) {
+  while (count > 0) {
+    int32_t step = count > 0x7fffffffU ? 0x7fffffff : static_cast<int32_t>(count);
+    m_Stream->Seek(CBasicStream::SeekCurrent, step);
+    count -= static_cast<uint32_t>(step);
+  }
+}
+
 int CSITextParser::NextToken() {
-  unsigned char byte;
-  do {
-    byte = m_Stream->GetChar();
-  } while (byte != '(' && byte != '{' && byte != '}' && !m_Stream->AtEnd());
-  if (m_Stream->AtEnd()) return TokenEnd;
-  m_Stream->GetChar();  // the space after ( and {, the CR after }
+  // At the data end, as right after an entry's ';', the text ended inside an
+  // entry: GetChar raises, as it does there.
+  if (m_Stream->AtEnd()) m_Stream->GetChar();
+  const unsigned char *start = m_Stream->GetBuffer() + m_Stream->GetPosition();
+  const unsigned char *end = m_Stream->GetBuffer() + m_Stream->GetSize();
+  const unsigned char *p = start;
+  while (p < end && *p != '(' && *p != '{' && *p != '}') p++;
+  // A token needs the byte after it (the space after ( and {, the CR after }).
+  if (end - p < 2) {
+    Advance(static_cast<uint32_t>(end - start));
+    return TokenEnd;
+  }
+  unsigned char byte = *p;
+  Advance(static_cast<uint32_t>(p + 2 - start));
   if (byte == '(') return TokenRecord;
   if (byte == '{') return TokenSectionStart;
   return TokenSectionEnd;
 }
 
 void CSITextParser::ReadText(char terminator) {
+  const unsigned char *start = m_Stream->GetBuffer() + m_Stream->GetPosition();
+  const unsigned char *end = m_Stream->GetBuffer() + m_Stream->GetSize();
+  const unsigned char *p = start;
+  const unsigned char stop = static_cast<unsigned char>(terminator);
   int32_t i = 0;
-  unsigned char previous = 0;
   for (;;) {
-    unsigned char byte = m_Stream->GetChar();
-    if (byte == static_cast<unsigned char>(terminator) && previous != '\\') break;
-    if (i == m_BufferSize - 1) {
-      // Long texts are read whole: the buffer doubles.
-      if (m_BufferSize >= kMostBufferSize)
-        throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(),
-                           m_Stream->GetSize(), m_Stream->GetPosition(), 1);
-      // No text is longer than what is left of the stream (this byte, the
-      // rest and the zero), so the buffer never takes more than that.
-      int32_t size = m_BufferSize * 2;
-      uint32_t left = m_Stream->GetSize() - m_Stream->GetPosition();
-      if (static_cast<uint64_t>(i) + left + 2 < static_cast<uint64_t>(size))
-        size = i + static_cast<int32_t>(left) + 2;
-      char *text = new char[size];
-      std::memcpy(text, m_Text, i);
-      delete[] m_Text;
-      m_Text = text;
-      m_BufferSize = size;
+    // A run of plain bytes at a time, copied whole.
+    const unsigned char *run = p;
+    while (p < end && *p != stop && *p != '\\') p++;
+    while (run < p) {
+      int32_t room = m_BufferSize - 1 - i;
+      if (room == 0) {
+        GrowText(i, static_cast<uint64_t>(end - run));
+        continue;
+      }
+      int32_t n = p - run < room ? static_cast<int32_t>(p - run) : room;
+      std::memcpy(m_Text + i, run, n);
+      i += n;
+      run += n;
     }
-    m_Text[i++] = static_cast<char>(byte);
-    // An escaped backslash escapes nothing after it: "\\;" ends the text.
-    previous = byte == '\\' && previous == '\\' ? 0 : byte;
+    if (p == end) break;
+    if (*p == stop) {
+      p++;
+      m_Text[i] = '\0';
+      m_TextLength = std::strlen(m_Text);  // up to a zero byte, as C text
+      Advance(static_cast<uint32_t>(p - start));
+      return;
+    }
+    // A backslash: the byte after it is taken as it is, a terminator or a
+    // backslash included.
+    if (++p == end) break;
+    if (i == m_BufferSize - 1) GrowText(i, static_cast<uint64_t>(end - p));
+    m_Text[i++] = static_cast<char>(*p++);
   }
+  // The text ends inside the entry: GetChar raises at the data end.
+  Advance(static_cast<uint32_t>(end - start));
   m_Text[i] = '\0';
+  m_Stream->GetChar();
 }
 
-const char *CSITextParser::Unescape(const char *text) {
-  ReserveScratch(std::strlen(text) + 1);
-  char *out = m_Scratch;
-  for (const char *p = text; *p != '\0'; p++) {
-    if (*p == '\\' && *++p == '\0') break;
-    *out++ = *p;
-  }
-  *out = '\0';
-  return m_Scratch;
+void CSITextParser::GrowText(int32_t used, uint64_t left) {
+  // Long texts are read whole: the buffer doubles.
+  if (m_BufferSize >= kMostBufferSize)
+    throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(), m_Stream->GetSize(),
+                       m_Stream->GetPosition(), 1);
+  // No text is longer than what is left of the stream and the zero, so the
+  // buffer never takes more than that.
+  int32_t size = m_BufferSize * 2;
+  if (static_cast<uint64_t>(used) + left + 2 < static_cast<uint64_t>(size))
+    size = used + static_cast<int32_t>(left) + 2;
+  char *text = new char[size];
+  std::memcpy(text, m_Text, used);
+  delete[] m_Text;
+  m_Text = text;
+  m_BufferSize = size;
 }
 
 void CSITextParser::ReserveScratch(size_t size) {

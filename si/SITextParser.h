@@ -33,14 +33,19 @@ class CSITextParser : public CSIParser {
   // Writes a name or value, escaped; raises when the stream cannot grow.
   void WriteText(const char *text);
   int NextToken();
-  // Gathers bytes up to an unescaped terminator into the text buffer.
+  // Gathers a name or value up to its unescaped terminator into the text
+  // buffer, without its escapes, zero-terminated.
   void ReadText(char terminator);
-  // Results live in the scratch buffer until the next Escape or Unescape.
+  // Makes the text buffer larger, keeping used bytes; left bytes of the
+  // stream can still come.
+  void GrowText(int32_t used, uint64_t left);
+  void Advance(uint32_t count);
+  // The result lives in the scratch buffer until the next Escape.
   const char *Escape(const char *text, uint32_t *length);
-  const char *Unescape(const char *text);
   void ReserveScratch(size_t size);
 
   char *m_Text;
+  size_t m_TextLength;  // of the text ReadText gathered last
   int32_t m_BufferSize;
   char *m_Scratch;
   size_t m_ScratchSize;
