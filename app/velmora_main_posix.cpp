@@ -73,7 +73,11 @@ int RunWindow(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::setlocale(LC_ALL, "");
+  // What the program takes of the locale: the terminal's encoding and the
+  // language of the system's reasons (strerror). Every category would cost
+  // each run a dozen files more; the window's toolkit sets the rest itself.
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
   // A batch run never loads the window toolkit, so it needs no display.
   if (argc > 1) return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
   return RunWindow(argc, argv);

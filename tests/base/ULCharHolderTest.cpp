@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(ULCharHolder, UnsetDiffersFromEmpty) {
   ULCharHolder unset;
   ULCharHolder fromNull(static_cast<const char *>(nullptr));
@@ -65,4 +67,38 @@ TEST(ULCharHolder, AssigningItsOwnTextKeepsIt) {
   EXPECT_STREQ("abcdef", holder.Get());
   holder = holder.Get() + 3;  // a tail of its own block
   EXPECT_STREQ("def", holder.Get());
+}
+
+// Short texts live inside the holder and long ones on the heap; every
+// operation must give the same text either side of the boundary.
+TEST(ULCharHolder, TextsEitherSideOfTheInlineSize) {
+  for (size_t length : {0u, 1u, 14u, 15u, 16u, 17u, 31u, 100u}) {
+    std::string text;
+    for (size_t i = 0; i < length; i++) text += static_cast<char>('a' + i % 26);
+    SCOPED_TRACE(length);
+
+    ULCharHolder holder(text.c_str());
+    EXPECT_EQ(text, holder.Get());
+    ULCharHolder copy(holder);
+    EXPECT_NE(holder.Get(), copy.Get());
+    EXPECT_EQ(text, copy.Get());
+    ULCharHolder assigned("x");
+    assigned = holder;
+    EXPECT_EQ(text, assigned.Get());
+    // A copy made through a return by value keeps its own text.
+    ULCharHolder returned = [&] { return ULCharHolder(text.c_str()); }();
+    EXPECT_EQ(text, returned.Get());
+    // A tail of its own text, short or long.
+    if (length > 2) {
+      holder = holder.Get() + 2;
+      EXPECT_EQ(text.substr(2), holder.Get());
+    }
+    // From short to long and back.
+    std::string longer = text + std::string(40, 'z');
+    assigned = longer.c_str();
+    EXPECT_EQ(longer, assigned.Get());
+    assigned = text.c_str();
+    EXPECT_EQ(text, assigned.Get());
+    EXPECT_TRUE(assigned.Equals(text.c_str()));
+  }
 }
