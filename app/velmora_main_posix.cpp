@@ -1,6 +1,7 @@
 // The program entry on Linux: the window with no arguments, the command line
 // with any. The window is a module loaded only when wanted.
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -73,6 +74,13 @@ int RunWindow(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+#ifdef M_MMAP_THRESHOLD
+  // Large blocks (a file read whole, its texts) come from mmap and go back
+  // to the system when freed. glibc would otherwise raise the threshold
+  // after the first such free, and each later large text would stay in the
+  // heap beside the ones before it.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
   // What the program takes of the locale: the terminal's encoding and the
   // language of the system's reasons (strerror). Every category would cost
   // each run a dozen files more; the window's toolkit sets the rest itself.

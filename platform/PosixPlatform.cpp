@@ -496,6 +496,11 @@ class CPosixPlatform : public CPlatform {
       }
     }
     bytes->clear();
+    // A regular file's size is known: one block of it, not a string that
+    // doubles (and holds old and new at once) as it grows.
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+      bytes->reserve(std::min<uint64_t>(static_cast<uint64_t>(info.st_size), limit) + 1);
     char buffer[65536];
     bool ok = true;
     while (bytes->size() < limit) {

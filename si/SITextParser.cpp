@@ -20,6 +20,8 @@ bool IsSpecial(char c) {
 const int32_t kLeastBufferSize = 16;
 // Beyond this a single name or value is refused rather than grown further.
 const int32_t kMostBufferSize = 0x40000000;
+// Escaped texts of at least this many bytes are written without a copy.
+const size_t kEscapeInPlace = 65536;
 
 }  // namespace
 
@@ -92,10 +94,29 @@ void CSITextParser::WriteText(const char *text) {
   if (text == nullptr || text[0] == '\0') return;
   uint32_t length = 0;
   const char *escaped = Escape(text, &length);
+  if (escaped == nullptr) {
+    WriteEscapedInPlace(text, length);
+    return;
+  }
   // A text that does not fit must not vanish from the document unnoticed.
   if (!m_Stream->Write(escaped, length))
     throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(),
                        m_Stream->GetSize(), m_Stream->GetPosition(), length);
+}
+
+void CSITextParser::WriteEscapedInPlace(const char *text, uint32_t length) {
+  uint32_t at = m_Stream->GetPosition();
+  uint32_t end = at + length;  // Escape made sure it fits in 32 bits
+  if (end > m_Stream->GetCapacity() && !m_Stream->SetCapacity(end))
+    throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(),
+                       m_Stream->GetSize(), m_Stream->GetPosition(), length);
+  if (end > m_Stream->GetSize()) m_Stream->SetSize(end);
+  char *out = reinterpret_cast<char *>(m_Stream->GetBuffer()) + at;
+  for (const char *p = text; *p != '\0'; p++) {
+    if (IsSpecial(*p)) *out++ = '\\';
+    *out++ = *p;
+  }
+  Advance(length);
 }
 
 // Sizes are counted in size_t; an escaped text longer than the 32-bit
@@ -112,6 +133,9 @@ const char *CSITextParser::Escape(const char *text, uint32_t *length) {
   size_t total = n + specials;
   *length = static_cast<uint32_t>(total);
   if (specials == 0) return text;
+  // A long text is escaped straight into the stream: its escaped copy would
+  // be a second text as large (a description of a million semicolons).
+  if (total >= kEscapeInPlace) return nullptr;
   ReserveScratch(total + 1);
   // Filled from the back, so each special is met after its backslash's slot.
   char *out = m_Scratch + total;

@@ -40,8 +40,11 @@ class CSITextParser : public CSIParser {
   // stream can still come.
   void GrowText(int32_t used, uint64_t left);
   void Advance(uint32_t count);
-  // The result lives in the scratch buffer until the next Escape.
+  // The result lives in the scratch buffer until the next Escape; null for
+  // a long text, which WriteEscapedInPlace writes. *length is the escaped
+  // length.
   const char *Escape(const char *text, uint32_t *length);
+  void WriteEscapedInPlace(const char *text, uint32_t length);
   void ReserveScratch(size_t size);
 
   char *m_Text;

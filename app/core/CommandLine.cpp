@@ -7,6 +7,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/CommandLineText.h"
@@ -132,7 +133,7 @@ bool ReadConfigurationInput(const std::string &path, CConfigurationSummary *summ
     Print(err, MsgCannotRead(Quoted(path), reason));
     return false;
   }
-  if (!ReadConfigurationFile(bytes, summary, &reason, hardware)) {
+  if (!ReadConfigurationFile(std::move(bytes), summary, &reason, hardware)) {
     Print(err, MsgNotConfigurationFile(Quoted(path), reason));
     return false;
   }

@@ -33,16 +33,26 @@ bool Refuse(std::string *reason, const char *text) {
 
 bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,
                            std::string *reason, std::string *hardware) {
+  return ReadConfigurationFile(std::string(bytes), summary, reason, hardware);
+}
+
+bool ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary,
+                           std::string *reason, std::string *hardware) {
   if (bytes.size() >= UINT32_MAX) return Refuse(reason, ReasonTooLarge);
+  // The stream holds the file's bytes from here on: the reader reads them
+  // and the tree is compared with them.
+  CBasicStream stream(bytes.empty() ? 1 : static_cast<uint32_t>(bytes.size()), nullptr);
+  if (!stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) throw std::bad_alloc();
+  std::string().swap(bytes);
+  stream.Rewind();
   CSISection root;
   {
-    // The reader's stream and buffers go before the tree is written back.
-    CBasicStream stream(bytes.empty() ? 1 : static_cast<uint32_t>(bytes.size()), nullptr);
-    if (!stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) throw std::bad_alloc();
-    stream.Rewind();
+    // The reader's buffers go before the tree is written back.
     CSITextParser parser(&stream, 4096);
     if (!parser.Read(&root)) return Refuse(reason, ReasonEndsInsideEntry);
   }
+  const char *text = reinterpret_cast<const char *>(stream.GetBuffer());
+  size_t size = stream.GetSize();
   const char *names[] = {"MachineName", "MachineDescr", "Hardware"};
   bool records = root.GetItemCount() == 3;
   for (uint32_t i = 0; records && i < 3; i++) {
@@ -57,7 +67,7 @@ bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summ
   // Anything the reader would skip or take loosely (text between records,
   // a repeated record, a stray bracket, a needless escape) writes back
   // differently.
-  if (!WritesBackAs(&root, bytes.data(), bytes.size())) return Refuse(reason, ReasonNotAsWritten);
+  if (!WritesBackAs(&root, text, size)) return Refuse(reason, ReasonNotAsWritten);
   summary->Name = ValueOf(root.GetItem(0));
   summary->Description = ValueOf(root.GetItem(1));
   size_t hexLength = std::strlen(hex);

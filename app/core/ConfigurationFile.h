@@ -20,5 +20,9 @@ struct CConfigurationSummary {
 // block's hexadecimal text.
 bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,
                            std::string *reason = nullptr, std::string *hardware = nullptr);
+// The same, taking the bytes over: they are released as soon as the reader
+// has its own copy, so that a large file is held once at a time, not twice.
+bool ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary,
+                           std::string *reason = nullptr, std::string *hardware = nullptr);
 
 #endif

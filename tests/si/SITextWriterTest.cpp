@@ -131,3 +131,51 @@ TEST(SITextWriter, WritesBackAsOnlyTheWrittenBytes) {
   CSISection empty;
   EXPECT_TRUE(WritesBackAs(&empty, "", 0));
 }
+
+// Long texts with specials are escaped straight into the stream rather than
+// through a copy; the bytes are the same either side of that size, a text
+// that ends in a special, and one followed by more entries, included.
+TEST(SITextWriter, LongEscapedTextsWriteTheSameBytes) {
+  const char pattern[] = "a;b=(c)\\{d}";  // seven specials among letters
+  for (size_t length : {1000u, 43690u, 43691u, 65535u, 65536u, 65537u, 300000u}) {
+    std::string value, escaped;
+    for (size_t i = 0; i < length; i++) {
+      char c = pattern[i % (sizeof pattern - 1)];
+      value += c;
+      if (std::string("(){}=;\\").find(c) != std::string::npos) escaped += '\\';
+      escaped += c;
+    }
+    CSISection root;
+    root.SetRecord("Long", value.c_str());
+    root.SetRecord("After", "x;");
+    EXPECT_EQ("( Long=" + escaped + ";\r\n( After=x\\;;\r\n", WriteText(&root)) << length;
+    // The stream grows in place for it as for any other write.
+    CBasicStream stream(16, nullptr);
+    CSITextParser parser(&stream, 4096);
+    parser.Write(&root);
+    EXPECT_EQ(stream.GetPosition(), stream.GetSize());
+    CSISection back;
+    stream.Rewind();
+    ASSERT_TRUE(CSITextParser(&stream, 16).Read(&back));
+    EXPECT_STREQ(value.c_str(), back.GetRecord("Long")->ValueRef().Get()) << length;
+  }
+}
+
+// An escaped text the stream cannot grow for raises before a byte of it
+// is written, in place as through a copy.
+TEST(SITextWriter, GrowthFailureForALongEscapedTextRaises) {
+  CSISection root;
+  std::string big(70000, ';');
+  root.SetRecord("A", big.c_str());
+  CBasicStream stream(10, nullptr);
+  CSITextParser parser(&stream, 4096);
+  RefusingHeap refusing;
+  try {
+    parser.Write(&root);
+    ADD_FAILURE() << "no EBasicStream raised";
+  } catch (EBasicStream &e) {
+    EXPECT_EQ(255u, e.Code);
+    EXPECT_EQ(140000u, e.Length);
+    EXPECT_EQ(4u, e.Size);
+  }
+}
