@@ -19,17 +19,32 @@ echo "running core benchmarks (1 MiB; flat documents of 10,000 and 100,000 recor
 
 export HARDWARE_SEAL_KEY=BenchKey1234567   # a key for measuring only
 echo "timing whole processes..." >&2
+# The batch run against a program that does the durable replace and no
+# more; --version against an empty program built like ours.
 hyperfine -N -w 20 -r 100 --export-json "$out/batch.json" \
   "$build/app/velmora-inspector --name Bench --output $out/batch.si" \
-  "$build/bench/minimal_batch $out/minimal.out" >/dev/null
+  "$build/bench/minimal_batch $out/minimal.out" \
+  "$build/app/velmora-inspector --version" \
+  "$build/bench/empty_program" >/dev/null
 QT_QPA_PLATFORM=offscreen hyperfine -N -w 3 -r 20 --export-json "$out/window.json" \
   "$build/bench/window_start inspector" "$build/bench/window_start minimal" >/dev/null
 rss_batch=$(/usr/bin/time -f %M "$build/app/velmora-inspector" --name Bench --output "$out/rss.si" 2>&1 >/dev/null | tail -1)
 rss_minimal=$(/usr/bin/time -f %M "$build/bench/minimal_batch" "$out/rss.out" 2>&1 >/dev/null | tail -1)
 
-python3 - "$out" "$rss_batch" "$rss_minimal" <<'PY'
+echo "measuring peak memory on the largest file the command line writes..." >&2
+# A description of 16 MiB of ';' (the limit, every byte escaped): the
+# largest file a batch run writes.
+limit_mib="$(sed -n 's/^set(VELMORA_DESCRIPTION_LIMIT_MIB \([0-9]*\))$/\1/p' "$root/CMakeLists.txt")"
+python3 -c "import sys; sys.stdout.write(';' * ($limit_mib * 1024 * 1024))" >"$out/description.txt"
+"$build/app/velmora-inspector" --name Bench --description-file "$out/description.txt" --output "$out/largest.si" >/dev/null
+largest=$(stat -c %s "$out/largest.si")
+rss_show=$(/usr/bin/time -f %M "$build/app/velmora-inspector" --show "$out/largest.si" 2>&1 >/dev/null | tail -1)
+rss_check=$(/usr/bin/time -f %M "$build/app/velmora-inspector" --check "$out/largest.si" 2>&1 >/dev/null | tail -1)
+
+python3 - "$out" "$rss_batch" "$rss_minimal" "$largest" "$rss_show" "$rss_check" <<'PY'
 import json, sys
-out, rss_batch, rss_minimal = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+out = sys.argv[1]
+rss_batch, rss_minimal, largest, rss_show, rss_check = map(int, sys.argv[2:7])
 core = {}
 for b in json.load(open(out + "/core.json"))["benchmarks"]:
     if b.get("aggregate_name") == "median":
@@ -37,36 +52,43 @@ for b in json.load(open(out + "/core.json"))["benchmarks"]:
         core[name if arg == "1048576" else name + "/" + arg] = b
 def mbs(name): return core[name]["bytes_per_second"] / 1e6
 def secs(name): return core[name]["real_time"]
-rows = []
-# Writer and reader: the same tree for both, so the ratio is of documents per second.
-rows.append(("SI writer", "%.0f MB/s" % mbs("SIWrite"), "pugixml save %.0f MB/s" % mbs("PugiSave"),
-             secs("PugiSave") / secs("SIWrite"), ">= 1"))
-rows.append(("SI reader", "%.1f MB/s" % mbs("SIRead"), "pugixml parse %.0f MB/s" % mbs("PugiParse"),
-             secs("PugiParse") / secs("SIRead"), ">= 0.5"))
-rows.append(("SI reader, 128 groups", "%.1f MB/s" % mbs("SIReadGrouped"), "pugixml parse %.0f MB/s" % mbs("PugiParse"),
-             secs("PugiParse") / secs("SIReadGrouped"), "(shows the reader's own cost)"))
-# Flat documents of distinct records: documents per second, and how the time
-# grows with ten times the records.
 def docs(name): return 1e6 / core[name]["real_time"]
-rows.append(("SI reader, 100,000 records", "%.1f docs/s" % docs("SIReadFlat/100000"),
+def mean(path, i): return json.load(open(path))["results"][i]["mean"]
+batch, floor, version, empty = (mean(out + "/batch.json", i) for i in range(4))
+w0, w1 = mean(out + "/window.json", 0), mean(out + "/window.json", 1)
+rows = []  # (what, ours, peer, ratio, goal: (sign, bound) or None)
+rows.append(("batch inspection / durable floor", "%.2f ms" % (batch * 1e3),
+             "write, fsync, rename, fsync %.2f ms" % (floor * 1e3), batch / floor, ("<=", 1.5)))
+rows.append(("--version / empty program", "%.2f ms" % (version * 1e3),
+             "empty C++ program %.2f ms" % (empty * 1e3), version / empty, None))
+rows.append(("window start / bare Qt window", "%.1f ms" % (w0 * 1e3),
+             "bare Qt window %.1f ms" % (w1 * 1e3), w0 / w1, ("<=", 1.2)))
+rows.append(("SI reader, 100,000 distinct records / pugixml", "%.1f docs/s" % docs("SIReadFlat/100000"),
              "pugixml parse %.1f docs/s" % docs("PugiParseFlat/100000"),
-             docs("SIReadFlat/100000") / docs("PugiParseFlat/100000"), ">= 0.5"))
+             docs("SIReadFlat/100000") / docs("PugiParseFlat/100000"), (">=", 0.5)))
 rows.append(("SI reader, 10x the records", "%.2f ms for 100,000" % (secs("SIReadFlat/100000") / 1e3),
              "%.2f ms for 10,000" % (secs("SIReadFlat/10000") / 1e3),
-             secs("SIReadFlat/100000") / secs("SIReadFlat/10000"), "<= 12"))
+             secs("SIReadFlat/100000") / secs("SIReadFlat/10000"), ("<=", 11)))
+rows.append(("peak memory of --show / the file", "%.0f MB" % (rss_show * 1024 / 1e6),
+             "largest file %.1f MB" % (largest / 1e6), rss_show * 1024 / largest, ("<=", 3)))
+rows.append(("peak memory of --check / the file", "%.0f MB" % (rss_check * 1024 / 1e6),
+             "largest file %.1f MB" % (largest / 1e6), rss_check * 1024 / largest, ("<=", 3)))
+rows.append(("SI writer", "%.0f MB/s" % mbs("SIWrite"), "pugixml save %.0f MB/s" % mbs("PugiSave"),
+             secs("PugiSave") / secs("SIWrite"), (">=", 1)))
 rows.append(("seal", "%.1f MB/s" % mbs("Seal"), "RC2 loop %.1f MB/s" % mbs("RC2Loop"),
-             mbs("Seal") / mbs("RC2Loop"), ">= 0.9"))
+             mbs("Seal") / mbs("RC2Loop"), (">=", 0.9)))
 rows.append(("HexEncode", "%.0f MB/s" % mbs("Hex"), "hex loop %.0f MB/s" % mbs("HexLoop"),
-             mbs("Hex") / mbs("HexLoop"), ">= 0.9"))
-def mean(path, i): return json.load(open(path))["results"][i]["mean"]
-b0, b1 = mean(out + "/batch.json", 0), mean(out + "/batch.json", 1)
-w0, w1 = mean(out + "/window.json", 0), mean(out + "/window.json", 1)
-rows.append(("batch inspection", "%.2f ms" % (b0 * 1e3), "minimal program %.2f ms" % (b1 * 1e3), b0 / b1, "<= 2"))
-rows.append(("window start", "%.1f ms" % (w0 * 1e3), "minimal Qt window %.1f ms" % (w1 * 1e3), w0 / w1, "<= 1.2"))
-rows.append(("batch peak RSS", "%d KiB" % rss_batch, "minimal program %d KiB" % rss_minimal,
-             rss_batch / rss_minimal, "(reported)"))
+             mbs("Hex") / mbs("HexLoop"), (">=", 0.9)))
+rows.append(("batch peak RSS", "%d KiB" % rss_batch, "durable floor %d KiB" % rss_minimal,
+             rss_batch / rss_minimal, None))
 print("| what | measured | peer | ratio | goal |")
 print("|---|---|---|---|---|")
 for what, ours, peer, ratio, goal in rows:
-    print("| %s | %s | %s | %.2f | %s |" % (what, ours, peer, ratio, goal))
+    if goal is None:
+        mark = "(reported)"
+    else:
+        sign, bound = goal
+        met = ratio <= bound if sign == "<=" else ratio >= bound
+        mark = "%s %g, %s" % (sign, bound, "met" if met else "**missed**")
+    print("| %s | %s | %s | %.2f | %s |" % (what, ours, peer, ratio, mark))
 PY

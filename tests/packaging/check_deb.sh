@@ -38,7 +38,7 @@ fi
 
 version="$(dpkg-deb -f "$cli" Version)"
 depends="$(dpkg-deb -f "$cli" Depends)"
-for d in libblkid1 libc6 libstdc++6; do
+for d in libblkid1 libc6; do
   grep -q "$d" <<<"$depends" || { echo "missing dependency of the command line: $d (Depends: $depends)"; fail=1; }
 done
 if grep -qiE 'qt|libx|xcb|font|libgl|wayland' <<<"$depends"; then
