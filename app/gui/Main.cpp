@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -20,17 +19,22 @@
 
 QFont DesignFont() {
   // Fonts with the designed font's metrics come first; the platform's
-  // sans-serif font is the last resort. An exact match is asked for each
-  // rather than listing every installed family, which is slow.
+  // sans-serif font is the last resort. The database is asked whether each
+  // is installed: matching a missing family would make fontconfig sort every
+  // installed font for a fallback, once per family asked.
   const char *families[] = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"};
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setStyleHint(QFont::SansSerif);
+  QFont font;
+  bool found = false;
   for (const char *family : families) {
-    QFont candidate(family);
-    if (QFontInfo(candidate).family().compare(family, Qt::CaseInsensitive) == 0) {
-      font = candidate;
+    if (QFontDatabase::hasFamily(QString::fromLatin1(family))) {
+      font = QFont(QString::fromLatin1(family));
+      found = true;
       break;
     }
+  }
+  if (!found) {
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
   }
   font.setPointSize(8);
   font.setBold(false);
