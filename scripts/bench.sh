@@ -26,7 +26,7 @@ hyperfine -N -w 20 -r 100 --export-json "$out/batch.json" \
   "$build/bench/minimal_batch $out/minimal.out" \
   "$build/app/velmora-inspector --version" \
   "$build/bench/empty_program" >/dev/null
-QT_QPA_PLATFORM=offscreen hyperfine -N -w 3 -r 20 --export-json "$out/window.json" \
+QT_QPA_PLATFORM=offscreen hyperfine -N -w 5 -r 40 --export-json "$out/window.json" \
   "$build/bench/window_start inspector" "$build/bench/window_start minimal" >/dev/null
 rss_batch=$(/usr/bin/time -f %M "$build/app/velmora-inspector" --name Bench --output "$out/rss.si" 2>&1 >/dev/null | tail -1)
 rss_minimal=$(/usr/bin/time -f %M "$build/bench/minimal_batch" "$out/rss.out" 2>&1 >/dev/null | tail -1)
