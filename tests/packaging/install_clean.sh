@@ -13,6 +13,13 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: making and entering a Debian system needs root"
   exit 77
 fi
+# The system is entered in a mount namespace of its own, which unshare makes
+# private from / down; where / is not a mount point (some containers) that
+# fails.
+if ! why="$(unshare --mount true 2>&1)"; then
+  echo "SKIP: no mount namespace can be made here (unshare: ${why:-failed})"
+  exit 77
+fi
 work="$(mktemp -d "${TMPDIR:-/var/tmp}/velmora-clean.XXXXXX")"
 root="$work/root"
 # shellcheck source=scripts/x11.sh

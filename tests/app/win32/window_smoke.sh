@@ -10,6 +10,9 @@
 # WINE names the loader (wine for a 32-bit program, /usr/lib/wine/wine64 for
 # a 64-bit one).
 set -euo pipefail
+# Wine writes the caption's legacy WM_NAME, which xdotool matches, in the
+# locale's encoding: without a UTF-8 locale it is question marks.
+export LC_ALL=C.UTF-8
 exe="$1"
 shot="$2"
 layout_check="$3"
