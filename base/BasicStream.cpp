@@ -19,8 +19,12 @@ const CStreamHeap *SetStreamHeap(const CStreamHeap *heap) {
 const CStreamHeap *GetStreamHeap() { return g_Heap; }
 
 CBasicStream::CBasicStream(uint32_t capacity, void *block)
-    : GrowthStep(512), ThrowOnError(false), m_Buffer(nullptr),
-      m_Position(nullptr), m_DataEnd(nullptr), m_CapacityEnd(nullptr),
+    : GrowthStep(512),
+      ThrowOnError(false),
+      m_Buffer(nullptr),
+      m_Position(nullptr),
+      m_DataEnd(nullptr),
+      m_CapacityEnd(nullptr),
       m_BlockEnd(nullptr) {
   Init(capacity, block);
 }
@@ -67,8 +71,8 @@ bool CBasicStream::Write(const void *source, uint32_t length) {
     // A source inside the block moves with it.
     uintptr_t at = reinterpret_cast<uintptr_t>(from);
     uintptr_t start = reinterpret_cast<uintptr_t>(m_Buffer);
-    bool inside = m_Buffer != nullptr && at >= start &&
-                  at < reinterpret_cast<uintptr_t>(m_BlockEnd);
+    bool inside =
+        m_Buffer != nullptr && at >= start && at < reinterpret_cast<uintptr_t>(m_BlockEnd);
     uint32_t step = GrowthStep > length ? GrowthStep : length;
     uint32_t capacity = GetCapacity();
     bool grown = capacity + step > capacity && SetCapacity(capacity + step);
@@ -118,8 +122,7 @@ bool CBasicStream::SetCapacity(uint32_t capacity) {
       uint32_t doubled = block <= UINT32_MAX / 2 ? block * 2 : UINT32_MAX;
       if (doubled > capacity) wanted = doubled;
     }
-    unsigned char *grown =
-        static_cast<unsigned char *>(g_Heap->Realloc(m_Buffer, wanted));
+    unsigned char *grown = static_cast<unsigned char *>(g_Heap->Realloc(m_Buffer, wanted));
     if (grown == nullptr && wanted != capacity) {
       wanted = capacity;
       grown = static_cast<unsigned char *>(g_Heap->Realloc(m_Buffer, wanted));
@@ -142,9 +145,7 @@ bool CBasicStream::SetSize(uint32_t size) {
   return true;
 }
 
-void CBasicStream::RaiseNoByteLeft() const {
-  Raise(EBasicStream::NoByteLeft, 1);
-}
+void CBasicStream::RaiseNoByteLeft() const { Raise(EBasicStream::NoByteLeft, 1); }
 
 void CBasicStream::Raise(uint32_t code, uint32_t length) const {
   throw EBasicStream(code, GetCapacity(), GetSize(), GetPosition(), length);

@@ -18,15 +18,13 @@
 class EBasicStream {
  public:
   enum {
-    NoByteLeft = 1,      // GetChar at the data end
-    ShortRead = 2,       // Read with ThrowOnError, fewer bytes left than asked
-    CannotGrow = 255     // the heap refused to grow the block
+    NoByteLeft = 1,   // GetChar at the data end
+    ShortRead = 2,    // Read with ThrowOnError, fewer bytes left than asked
+    CannotGrow = 255  // the heap refused to grow the block
   };
 
-  EBasicStream(uint32_t code, uint32_t capacity, uint32_t size,
-               uint32_t position, uint32_t length)
-      : Code(code), Capacity(capacity), Size(size), Position(position),
-        Length(length) {}
+  EBasicStream(uint32_t code, uint32_t capacity, uint32_t size, uint32_t position, uint32_t length)
+      : Code(code), Capacity(capacity), Size(size), Position(position), Length(length) {}
   virtual ~EBasicStream() {}
 
   uint32_t Code;
@@ -74,12 +72,8 @@ class CBasicStream {
   bool AtEnd() const { return m_Position >= m_DataEnd; }
   unsigned char *GetBuffer() const { return m_Buffer; }
   uint32_t GetSize() const { return static_cast<uint32_t>(m_DataEnd - m_Buffer); }
-  uint32_t GetCapacity() const {
-    return static_cast<uint32_t>(m_CapacityEnd - m_Buffer);
-  }
-  uint32_t GetPosition() const {
-    return static_cast<uint32_t>(m_Position - m_Buffer);
-  }
+  uint32_t GetCapacity() const { return static_cast<uint32_t>(m_CapacityEnd - m_Buffer); }
+  uint32_t GetPosition() const { return static_cast<uint32_t>(m_Position - m_Buffer); }
 
   void PutChar(unsigned char byte) {
     if (m_Position >= m_CapacityEnd) GrowForPutChar();

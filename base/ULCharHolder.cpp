@@ -4,17 +4,13 @@
 
 ULCharHolder::ULCharHolder() : m_Text(nullptr) {}
 
-ULCharHolder::ULCharHolder(const ULCharHolder &source) : m_Text(nullptr) {
-  Set(source.m_Text);
-}
+ULCharHolder::ULCharHolder(const ULCharHolder &source) : m_Text(nullptr) { Set(source.m_Text); }
 
 ULCharHolder::ULCharHolder(const char *text) : m_Text(nullptr) { Set(text); }
 
 ULCharHolder::~ULCharHolder() { Release(); }
 
-ULCharHolder &ULCharHolder::operator=(const ULCharHolder &source) {
-  return *this = source.m_Text;
-}
+ULCharHolder &ULCharHolder::operator=(const ULCharHolder &source) { return *this = source.m_Text; }
 
 ULCharHolder &ULCharHolder::operator=(const char *text) {
   if (text == m_Text) return *this;

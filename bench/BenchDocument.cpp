@@ -21,8 +21,8 @@ void BuildSIDocument(CSISection *root, size_t bytes, unsigned groups) {
     section->SetRecord("Formula", special.c_str());
     section->SetRecord("Notes", lines.c_str());
     // "{ name;\r\n" ... "\r\n}\r\n" plus the three records
-    written += 14 + std::string(name).size() + 8 * 3 + 4 + 7 + 5 + plain.size() +
-               special.size() + 4 + lines.size();
+    written += 14 + std::string(name).size() + 8 * 3 + 4 + 7 + 5 + plain.size() + special.size() +
+               4 + lines.size();
   }
 }
 

@@ -32,8 +32,7 @@ int main(int argc, char **argv) {
   std::string temporary = folder + "/.minimal-XXXXXX";
   int file = mkstemp(&temporary[0]);
   if (file < 0) return 2;
-  bool ok = write(file, text, sizeof text) == static_cast<ssize_t>(sizeof text) &&
-            fsync(file) == 0;
+  bool ok = write(file, text, sizeof text) == static_cast<ssize_t>(sizeof text) && fsync(file) == 0;
   ok = close(file) == 0 && ok;
   ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {

@@ -9,8 +9,7 @@ namespace {
 
 const char *KeyText() {
   const char *fromEnvironment = std::getenv("HARDWARE_SEAL_KEY");
-  if (fromEnvironment != nullptr && fromEnvironment[0] != '\0')
-    return fromEnvironment;
+  if (fromEnvironment != nullptr && fromEnvironment[0] != '\0') return fromEnvironment;
   return VelmoraBuiltInSealKey;
 }
 

@@ -7,8 +7,8 @@
 
 enum ESealKeyStatus {
   SealKeyValid = 0,
-  SealKeyMissing = 1,    // neither the environment nor the build gives one
-  SealKeyMalformed = 2   // not exactly 15 ASCII letters and digits
+  SealKeyMissing = 1,   // neither the environment nor the build gives one
+  SealKeyMalformed = 2  // not exactly 15 ASCII letters and digits
 };
 
 // Size of the cipher key: the 15 characters and a zero byte.

@@ -23,11 +23,9 @@ bool CProcessorInfo::Probe() {
   platform->GetSystemInfo(&system, &m_Source);
 
   char text[12];
-  std::snprintf(text, sizeof text, "%lX",
-                static_cast<unsigned long>(system.dwProcessorType));
+  std::snprintf(text, sizeof text, "%lX", static_cast<unsigned long>(system.dwProcessorType));
   m_Type = text;
-  if (version.dwPlatformId == CPlatform::PlatformWin32Windows &&
-      version.dwMinorVersion == 0) {
+  if (version.dwPlatformId == CPlatform::PlatformWin32Windows && version.dwMinorVersion == 0) {
     m_Level = "0";
     m_Revision = "0";
   } else {

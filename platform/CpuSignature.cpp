@@ -8,8 +8,7 @@ void DecodeX86Signature(uint32_t eax, SystemInfo *info) {
   uint32_t extendedFamily = (eax >> 20) & 0xFF;
 
   uint32_t displayFamily = family == 0xF ? family + extendedFamily : family;
-  uint32_t displayModel =
-      family == 0x6 || family == 0xF ? (extendedModel << 4) + model : model;
+  uint32_t displayModel = family == 0x6 || family == 0xF ? (extendedModel << 4) + model : model;
 
   if (displayFamily <= 3)
     info->dwProcessorType = 386;

@@ -6,9 +6,7 @@ CPlatform *g_Current = nullptr;
 
 }  // namespace
 
-CPlatform *CPlatform::Current() {
-  return g_Current != nullptr ? g_Current : Default();
-}
+CPlatform *CPlatform::Current() { return g_Current != nullptr ? g_Current : Default(); }
 
 CPlatform *CPlatform::SetCurrent(CPlatform *platform) {
   CPlatform *previous = Current();

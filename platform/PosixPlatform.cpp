@@ -42,11 +42,17 @@ struct sigaction g_PreviousFileSizeAction;
 // all but those the system ignores, stops or continues on by default.
 bool IsCleanupSignal(int signal) {
   switch (signal) {
-    case SIGKILL: case SIGSTOP: case SIGCHLD: case SIGCONT: case SIGTSTP: case SIGTTIN:
-    case SIGTTOU: case SIGURG: case SIGWINCH: case SIGXFSZ:
-      return false;
-    default:
-      return signal > 0 && signal < NSIG;
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGXFSZ: return false;
+    default: return signal > 0 && signal < NSIG;
   }
 }
 
@@ -87,8 +93,7 @@ void WatchTempFile(int folder, const char *name) {
       if (!IsCleanupSignal(signal)) continue;
       if (::sigaction(signal, nullptr, &g_PreviousActions[signal]) != 0) continue;
       // A signal the caller chose to ignore (nohup) or to handle stays so.
-      if (g_PreviousActions[signal].sa_handler == SIG_DFL)
-        ::sigaction(signal, &action, nullptr);
+      if (g_PreviousActions[signal].sa_handler == SIG_DFL) ::sigaction(signal, &action, nullptr);
     }
     struct sigaction ignore;
     std::memset(&ignore, 0, sizeof ignore);
@@ -127,7 +132,11 @@ class CPosixFile : public CWritableFile {
  public:
   CPosixFile(int folder, bool folderReadable, const std::string &name, const std::string &temp,
              int fd, const std::string &target)
-      : m_Folder(folder), m_FolderReadable(folderReadable), m_Name(name), m_Temp(temp), m_Fd(fd),
+      : m_Folder(folder),
+        m_FolderReadable(folderReadable),
+        m_Name(name),
+        m_Temp(temp),
+        m_Fd(fd),
         m_Target(target) {}
   ~CPosixFile() override {
     if (m_Fd >= 0) ::close(m_Fd);
@@ -208,13 +217,15 @@ bool MayFollow(const struct stat &folder, const struct stat &link) {
 // once, then each symbolic link of the last component read through a
 // descriptor of that very link, so no name is looked up twice. A dangling
 // link names the file it would create; a link to a link is followed on.
-bool OpenTargetFolder(const std::string &target, int *folderFd, bool *readable,
-                      std::string *name, CFileError *error) {
+bool OpenTargetFolder(const std::string &target, int *folderFd, bool *readable, std::string *name,
+                      CFileError *error) {
   std::string path = target;
   int base = AT_FDCWD;
   for (int depth = 0; depth <= 40; depth++) {
     size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
     std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
     int dir = leaf.empty() || leaf == "." || leaf == ".." ? -1 : OpenFolder(base, folder, readable);
     int code = leaf.empty() || leaf == "." || leaf == ".." ? EISDIR : errno;
@@ -288,8 +299,7 @@ void CopyExtendedAttributes(int from, int to) {
 
 // A short random name for the new file: .velmora- and six letters or digits.
 std::string TempNameCandidate() {
-  static const char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char random[6] = {};
   if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
     static unsigned counter = 0;
@@ -321,8 +331,7 @@ unsigned long CpuInfoValue(const char *key) {
     size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     std::string name = line.substr(0, colon);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-      name.pop_back();
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
     if (name == key) return std::strtoul(line.c_str() + colon + 1, nullptr, 0);
   }
   return 0;
@@ -377,11 +386,9 @@ class CPosixPlatform : public CPlatform {
     // revision as the revision.
     if (source != nullptr) source->Set("/proc/cpuinfo", "", ValueStable);
     info->dwProcessorType = 0;
-    info->wProcessorLevel =
-        static_cast<uint16_t>(CpuInfoValue("CPU architecture"));
-    info->wProcessorRevision =
-        static_cast<uint16_t>((CpuInfoValue("CPU variant") << 8) |
-                              (CpuInfoValue("CPU revision") & 0xFF));
+    info->wProcessorLevel = static_cast<uint16_t>(CpuInfoValue("CPU architecture"));
+    info->wProcessorRevision = static_cast<uint16_t>((CpuInfoValue("CPU variant") << 8) |
+                                                     (CpuInfoValue("CPU revision") & 0xFF));
 #endif
   }
 
@@ -398,8 +405,8 @@ class CPosixPlatform : public CPlatform {
     int existing = -1;
     bool exists = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISREG(st.st_mode)) {
-      existing = ::openat(folder, name.c_str(),
-                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      existing =
+          ::openat(folder, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       if (existing < 0 && errno == ENOENT) {
         exists = false;  // gone meanwhile: a new file, then
       } else if (existing < 0) {
@@ -467,8 +474,8 @@ class CPosixPlatform : public CPlatform {
       if (std::strcmp(target, named.name) == 0) return named.descriptor;
     char own[32];
     std::snprintf(own, sizeof own, "/proc/%ld/fd/", static_cast<long>(::getpid()));
-    for (const char *folder : {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
-                               static_cast<const char *>(own)}) {
+    for (const char *folder :
+         {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/", static_cast<const char *>(own)}) {
       size_t length = std::strlen(folder);
       if (std::strncmp(target, folder, length) == 0) return DescriptorNumber(target + length);
     }
@@ -484,8 +491,7 @@ class CPosixPlatform : public CPlatform {
     return false;
   }
 
-  bool ReadFile(const char *name, uint32_t limit, std::string *bytes,
-                CFileError *error) override {
+  bool ReadFile(const char *name, uint32_t limit, std::string *bytes, CFileError *error) override {
     std::string path = name != nullptr ? name : "-";
     int fd = STDIN_FILENO;
     if (name != nullptr) {

@@ -31,8 +31,7 @@ bool UuidFromLinks(dev_t dev, std::string *uuid) {
     if (entry->d_name[0] == '.') continue;
     std::string link = std::string(folder) + "/" + entry->d_name;
     struct stat st;
-    if (stat(link.c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
-        st.st_rdev == dev) {
+    if (stat(link.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev) {
       *uuid = entry->d_name;
       found = true;
       break;
@@ -154,6 +153,8 @@ bool ReadVolumeSerial(const char *path, uint32_t *serial, CValueSource *source) 
   bool ok = SerialFromFsid(words[0], words[1], serial);
   bool lasting = blockDevice || type == 0x9123683E;
   source->Set(kFsidSource, FileSystemName(type),
-              !ok ? ValueAbsent : lasting ? ValueStable : ValueUnstable);
+              !ok       ? ValueAbsent
+              : lasting ? ValueStable
+                        : ValueUnstable);
   return ok;
 }

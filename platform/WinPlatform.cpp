@@ -94,7 +94,8 @@ class CWinPlatform : public CPlatform {
   bool GetVolumeInformationA(const char *root, uint32_t *serial, CValueSource *source) override {
     DWORD number = 0;
     bool ok = ::GetVolumeInformationA(root, nullptr, 0, &number, nullptr, nullptr, nullptr, 0) != 0;
-    if (source != nullptr) source->Set("GetVolumeInformationA", root, ok ? ValueStable : ValueAbsent);
+    if (source != nullptr)
+      source->Set("GetVolumeInformationA", root, ok ? ValueStable : ValueAbsent);
     if (!ok) return false;
     *serial = number;
     return true;
@@ -192,8 +193,7 @@ class CWinPlatform : public CPlatform {
     return true;
   }
 
-  bool ReadFile(const char *name, uint32_t limit, std::string *bytes,
-                CFileError *error) override {
+  bool ReadFile(const char *name, uint32_t limit, std::string *bytes, CFileError *error) override {
     std::string path = name != nullptr ? name : "-";
     HANDLE in = name == nullptr ? GetStdHandle(STD_INPUT_HANDLE)
                                 : CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr,

@@ -17,8 +17,11 @@ template <class T>
 class CObjArray {
  public:
   explicit CObjArray(uint32_t growthStep)
-      : m_Items(nullptr), m_Count(0), m_Capacity(0),
-        m_GrowthStep(growthStep > 0 ? growthStep : 1), m_Room(0) {}
+      : m_Items(nullptr),
+        m_Count(0),
+        m_Capacity(0),
+        m_GrowthStep(growthStep > 0 ? growthStep : 1),
+        m_Room(0) {}
   ~CObjArray() { RemoveAll(); }
 
   // Appends a copy; returns its index, or -1 (array unchanged) when the
@@ -52,8 +55,7 @@ class CObjArray {
   // index must be below GetCount().
   void RemoveAt(uint32_t index) {
     if (index + 1 < m_Count)
-      std::memmove(m_Items + index, m_Items + index + 1,
-                   (m_Count - index - 1) * sizeof(T));
+      std::memmove(m_Items + index, m_Items + index + 1, (m_Count - index - 1) * sizeof(T));
     m_Count--;
     if (m_Count == 0) return;
     if (m_Capacity > m_GrowthStep && m_Capacity - m_Count >= m_GrowthStep) {
@@ -80,10 +82,18 @@ class CObjArray {
   // Exchanges the contents of two arrays of the same step.
   void Swap(CObjArray &other) {
     CObjArray<T> *a = this, *b = &other;
-    T *items = a->m_Items; a->m_Items = b->m_Items; b->m_Items = items;
-    uint32_t n = a->m_Count; a->m_Count = b->m_Count; b->m_Count = n;
-    n = a->m_Capacity; a->m_Capacity = b->m_Capacity; b->m_Capacity = n;
-    n = a->m_Room; a->m_Room = b->m_Room; b->m_Room = n;
+    T *items = a->m_Items;
+    a->m_Items = b->m_Items;
+    b->m_Items = items;
+    uint32_t n = a->m_Count;
+    a->m_Count = b->m_Count;
+    b->m_Count = n;
+    n = a->m_Capacity;
+    a->m_Capacity = b->m_Capacity;
+    b->m_Capacity = n;
+    n = a->m_Room;
+    a->m_Room = b->m_Room;
+    b->m_Room = n;
   }
 
  private:

@@ -6,8 +6,7 @@
 
 CSIParser::CSIParser() : m_Stream(&m_OwnStream), m_OwnStream(4096, nullptr) {}
 
-CSIParser::CSIParser(CBasicStream *stream)
-    : m_Stream(stream), m_OwnStream(1, nullptr) {}
+CSIParser::CSIParser(CBasicStream *stream) : m_Stream(stream), m_OwnStream(1, nullptr) {}
 
 CSIParser::~CSIParser() {}
 

@@ -9,7 +9,7 @@
 
 class CSIParser {
  public:
-  CSIParser();                              // binds the own stream
+  CSIParser();                               // binds the own stream
   explicit CSIParser(CBasicStream *stream);  // binds a caller's stream
   virtual ~CSIParser();
 

@@ -2,8 +2,7 @@
 
 CSIRecord::CSIRecord() {}
 
-CSIRecord::CSIRecord(const char *name, const char *value)
-    : CSIBase(name), m_Value(value) {}
+CSIRecord::CSIRecord(const char *name, const char *value) : CSIBase(name), m_Value(value) {}
 
 CSIRecord::CSIRecord(const CSIRecord &source) : CSIBase() { Assign(source); }
 

@@ -12,9 +12,7 @@ CSISection::CSISection() : m_Items(1) {}
 
 CSISection::CSISection(const char *name) : CSIBase(name), m_Items(1) {}
 
-CSISection::CSISection(const CSISection &source) : CSIBase(), m_Items(1) {
-  Assign(source);
-}
+CSISection::CSISection(const CSISection &source) : CSIBase(), m_Items(1) { Assign(source); }
 
 CSISection::~CSISection() { DestroyChildren(); }
 

@@ -12,8 +12,7 @@
 namespace {
 
 bool IsSpecial(char c) {
-  return c == '(' || c == ')' || c == '{' || c == '}' || c == '=' || c == ';' ||
-         c == '\\';
+  return c == '(' || c == ')' || c == '{' || c == '}' || c == '=' || c == ';' || c == '\\';
 }
 
 // Names and values start in a buffer of at least this many bytes.
@@ -26,16 +25,21 @@ const size_t kEscapeInPlace = 65536;
 }  // namespace
 
 CSITextParser::CSITextParser(int32_t bufferSize)
-    : m_Text(nullptr), m_TextLength(0), m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize
-                                                                  : kLeastBufferSize),
-      m_Scratch(nullptr), m_ScratchSize(0) {
+    : m_Text(nullptr),
+      m_TextLength(0),
+      m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
+      m_Scratch(nullptr),
+      m_ScratchSize(0) {
   m_Text = new char[m_BufferSize];
 }
 
 CSITextParser::CSITextParser(CBasicStream *stream, int32_t bufferSize)
-    : CSIParser(stream), m_Text(nullptr), m_TextLength(0),
+    : CSIParser(stream),
+      m_Text(nullptr),
+      m_TextLength(0),
       m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
-      m_Scratch(nullptr), m_ScratchSize(0) {
+      m_Scratch(nullptr),
+      m_ScratchSize(0) {
   m_Text = new char[m_BufferSize];
 }
 
@@ -100,16 +104,16 @@ void CSITextParser::WriteText(const char *text) {
   }
   // A text that does not fit must not vanish from the document unnoticed.
   if (!m_Stream->Write(escaped, length))
-    throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(),
-                       m_Stream->GetSize(), m_Stream->GetPosition(), length);
+    throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(), m_Stream->GetSize(),
+                       m_Stream->GetPosition(), length);
 }
 
 void CSITextParser::WriteEscapedInPlace(const char *text, uint32_t length) {
   uint32_t at = m_Stream->GetPosition();
   uint32_t end = at + length;  // Escape made sure it fits in 32 bits
   if (end > m_Stream->GetCapacity() && !m_Stream->SetCapacity(end))
-    throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(),
-                       m_Stream->GetSize(), m_Stream->GetPosition(), length);
+    throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(), m_Stream->GetSize(),
+                       m_Stream->GetPosition(), length);
   if (end > m_Stream->GetSize()) m_Stream->SetSize(end);
   char *out = reinterpret_cast<char *>(m_Stream->GetBuffer()) + at;
   for (const char *p = text; *p != '\0'; p++) {
@@ -128,8 +132,8 @@ const char *CSITextParser::Escape(const char *text, uint32_t *length) {
   // Room is kept for the scratch terminator, also where size_t is 32 bits.
   size_t limit = UINT32_MAX - 1 - m_Stream->GetPosition();
   if (n > limit || specials > limit - n)
-    throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(),
-                       m_Stream->GetSize(), m_Stream->GetPosition(), UINT32_MAX);
+    throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(), m_Stream->GetSize(),
+                       m_Stream->GetPosition(), UINT32_MAX);
   size_t total = n + specials;
   *length = static_cast<uint32_t>(total);
   if (specials == 0) return text;

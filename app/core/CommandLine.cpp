@@ -107,8 +107,8 @@ std::string Visible(const std::string &utf8) {
     uint32_t point = 0;
     size_t length = c >= 0x80 ? DecodeUtf8(utf8, i, &point) : 0;
     uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    bool wellFormed = length > 1 && point >= least && point <= 0x10FFFF &&
-                      (point < 0xD800 || point > 0xDFFF);
+    bool wellFormed =
+        length > 1 && point >= least && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
     if (wellFormed && point <= 0x9F) {
       std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(point));
       result += code;
@@ -175,29 +175,21 @@ bool ReadDescription(const std::string &path, std::string *description, std::ost
   return true;
 }
 
-
 int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   CLI::App app(HelpSummary, "velmora-inspector");
   std::string name, output, description, descriptionFile, show;
   CLI::Option *nameOption = app.add_option("--name", name, HelpName)->type_name("NAME");
-  CLI::Option *outputOption =
-      app.add_option("--output", output, HelpOutput)
-          ->type_name("FILE");
-  CLI::Option *textOption = app.add_option("--description", description, HelpDescription)->type_name("TEXT");
+  CLI::Option *outputOption = app.add_option("--output", output, HelpOutput)->type_name("FILE");
+  CLI::Option *textOption =
+      app.add_option("--description", description, HelpDescription)->type_name("TEXT");
   CLI::Option *fileOption =
-      app.add_option("--description-file", descriptionFile, HelpDescriptionFile)
-          ->type_name("FILE");
-  CLI::Option *showOption = app.add_option("--show", show, HelpShow)
-          ->type_name("FILE");
+      app.add_option("--description-file", descriptionFile, HelpDescriptionFile)->type_name("FILE");
+  CLI::Option *showOption = app.add_option("--show", show, HelpShow)->type_name("FILE");
   std::string check;
   bool json = false;
-  CLI::Option *probeOption =
-      app.add_flag("--probe", HelpProbe);
-  CLI::Option *checkOption =
-      app.add_option("--check", check, HelpCheck)
-          ->type_name("FILE");
-  CLI::Option *jsonOption =
-      app.add_flag("--json", json, HelpJson);
+  CLI::Option *probeOption = app.add_flag("--probe", HelpProbe);
+  CLI::Option *checkOption = app.add_option("--check", check, HelpCheck)->type_name("FILE");
+  CLI::Option *jsonOption = app.add_flag("--json", json, HelpJson);
   textOption->excludes(fileOption);
   for (CLI::Option *query : {showOption, probeOption, checkOption}) {
     query->excludes(nameOption)->excludes(outputOption)->excludes(textOption)->excludes(fileOption);
@@ -233,7 +225,8 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
     return ExitUsage;
   }
 
-  if (jsonOption->count() > 0 && showOption->count() + probeOption->count() + checkOption->count() == 0) {
+  if (jsonOption->count() > 0 &&
+      showOption->count() + probeOption->count() + checkOption->count() == 0) {
     err << UsageJsonAlone << "\n" << UsageTryHelp << std::endl;
     return ExitUsage;
   }
@@ -254,7 +247,8 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   std::string nameUtf8, descriptionUtf8;
   if (!LocaleToUtf8(name, &nameUtf8) || !LocaleToUtf8(description, &descriptionUtf8)) {
     std::string codeset = MissingTerminalConversion();
-    Print(err, codeset.empty() ? std::string(MsgNotTerminalEncoding) : MsgNoTerminalConversion(codeset));
+    Print(err,
+          codeset.empty() ? std::string(MsgNotTerminalEncoding) : MsgNoTerminalConversion(codeset));
     return codeset.empty() ? ExitUsage : ExitInspectionFailed;
   }
   // What Windows Notepad puts before UTF-8 text.
@@ -265,8 +259,8 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   out.flush();  // before the file's bytes, when they go to standard output
   EInspectionResult result = RunInspectionReportingMemory(&ui);
   // The bytes of "--output -" stand alone on standard output.
-  bool toErr = result != InspectionWritten ||
-               CPlatform::Current()->StreamDescriptor(output.c_str()) == 1;
+  bool toErr =
+      result != InspectionWritten || CPlatform::Current()->StreamDescriptor(output.c_str()) == 1;
   for (const std::string &message : ui.Messages()) {
     // A warning under the success message goes with the errors.
     size_t lineEnd = result == InspectionWritten ? message.find('\n') : std::string::npos;

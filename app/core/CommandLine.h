@@ -14,8 +14,8 @@ enum {
   ExitWriteFailed = 2,       // also: standard output could not be written
   ExitMachineDiffers = 3,    // --check: the file opened, and the machine differs from it
   ExitUsage = 64,
-  ExitNoDisplay = 69,        // no arguments, and no display for the window
-  ExitSignal = 128           // plus the signal that ended a write
+  ExitNoDisplay = 69,  // no arguments, and no display for the window
+  ExitSignal = 128     // plus the signal that ended a write
 };
 
 // Runs the command line; returns the exit status. setlocale must have run so

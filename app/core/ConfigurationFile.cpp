@@ -36,8 +36,8 @@ bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summ
   return ReadConfigurationFile(std::string(bytes), summary, reason, hardware);
 }
 
-bool ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary,
-                           std::string *reason, std::string *hardware) {
+bool ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary, std::string *reason,
+                           std::string *hardware) {
   if (bytes.size() >= UINT32_MAX) return Refuse(reason, ReasonTooLarge);
   // The stream holds the file's bytes from here on: the reader reads them
   // and the tree is compared with them.
@@ -59,11 +59,9 @@ bool ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary,
     const CSIBase *item = root.GetItem(i);
     records = item->GetType() == CSIBase::TypeRecord && item->NameRef().Equals(names[i]);
   }
-  if (!records)
-    return Refuse(reason, ReasonNotTheThreeRecords);
+  if (!records) return Refuse(reason, ReasonNotTheThreeRecords);
   const char *hex = ValueOf(root.GetItem(2));
-  if (!IsSealedHex(hex))
-    return Refuse(reason, ReasonHardwareNotSealedHex);
+  if (!IsSealedHex(hex)) return Refuse(reason, ReasonHardwareNotSealedHex);
   // Anything the reader would skip or take loosely (text between records,
   // a repeated record, a stray bracket, a needless escape) writes back
   // differently.

@@ -151,9 +151,15 @@ std::string CheckJson(const std::vector<CRecordVerdict> &verdicts) {
     json.Key("record");
     json.String(verdict.Record);
     json.Key("file");
-    if (verdict.InFile) json.String(verdict.File); else json.Raw("null");
+    if (verdict.InFile)
+      json.String(verdict.File);
+    else
+      json.Raw("null");
     json.Key("machine");
-    if (verdict.OnMachine) json.String(verdict.Machine); else json.Raw("null");
+    if (verdict.OnMachine)
+      json.String(verdict.Machine);
+    else
+      json.Raw("null");
     json.Key("match");
     json.Bool(verdict.Match());
     json.Close('}');

@@ -71,18 +71,10 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
   CSISection sealed;
   switch (UnsealHardware(hex.c_str(), &sealed)) {
     case UnsealOpened: break;
-    case UnsealKeyInvalid:
-      Print(err, MsgSealKeyInvalid);
-      return ExitInspectionFailed;
-    case UnsealOtherKey:
-      Print(err, MsgSealOtherKey(Quoted(path)));
-      return ExitInspectionFailed;
-    case UnsealMalformed:
-      Print(err, MsgSealMalformed(Quoted(path)));
-      return ExitInspectionFailed;
-    default:
-      Print(err, MsgSealDamaged(Quoted(path)));
-      return ExitInspectionFailed;
+    case UnsealKeyInvalid: Print(err, MsgSealKeyInvalid); return ExitInspectionFailed;
+    case UnsealOtherKey: Print(err, MsgSealOtherKey(Quoted(path))); return ExitInspectionFailed;
+    case UnsealMalformed: Print(err, MsgSealMalformed(Quoted(path))); return ExitInspectionFailed;
+    default: Print(err, MsgSealDamaged(Quoted(path))); return ExitInspectionFailed;
   }
 
   CVelMachineInfo machine;
@@ -96,9 +88,10 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
   } else {
     Print(out, MsgShowFile(Visible(PathText(path))));
     for (const CRecordVerdict &verdict : verdicts)
-      Print(out, MsgCheckRecord(Visible(verdict.Device), Visible(verdict.Record),
-                                ValueText(verdict.InFile, verdict.File),
-                                ValueText(verdict.OnMachine, verdict.Machine), VerdictText(verdict)));
+      Print(out,
+            MsgCheckRecord(Visible(verdict.Device), Visible(verdict.Record),
+                           ValueText(verdict.InFile, verdict.File),
+                           ValueText(verdict.OnMachine, verdict.Machine), VerdictText(verdict)));
     if (differing.empty())
       Print(out, MsgMachineMatches);
     else

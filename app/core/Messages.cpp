@@ -23,8 +23,7 @@ const char MsgNameMissing[] =
     "Задайте името на този компютър, под което той ще се идентифицира пред "
     "лицензната система на Велмора.";
 const char MsgInspectionFailed[] = "Грешка при инспектирането на хардуера.";
-const char MsgSealKeyInvalid[] =
-    "Ключът за запечатване на тази инсталация липсва или е невалиден.";
+const char MsgSealKeyInvalid[] = "Ключът за запечатване на тази инсталация липсва или е невалиден.";
 const char MsgWriteFailed[] = "Грешка при записа на файла с хадуерната информация.";
 const char MsgWritten[] =
     "Файлът с хадуерната информация е създаден успешно. Изпратете го на "
@@ -55,7 +54,8 @@ const char HelpProbe[] =
 const char HelpCheck[] =
     "open FILE's sealed block with this installation's key and compare it with this machine, "
     "record by record";
-const char HelpJson[] = "with --show, --probe or --check: one JSON object (UTF-8) on standard output";
+const char HelpJson[] =
+    "with --show, --probe or --check: one JSON object (UTF-8) on standard output";
 const char HelpFooter[] =
     "With no option the window opens.\n"
     "\n"
@@ -97,7 +97,8 @@ const char HelpFooter[] =
     "  HARDWARE_SEAL_KEY  the seal key of this deployment (15 letters and\n"
     "                     digits); overrides the key built into the program\n";
 
-const char UsageNameAndOutput[] = "velmora-inspector: --name and --output are needed (or --show FILE)";
+const char UsageNameAndOutput[] =
+    "velmora-inspector: --name and --output are needed (or --show FILE)";
 const char UsageOutputEmpty[] = "velmora-inspector: --output: the file name is empty";
 const char UsageJsonAlone[] = "velmora-inspector: --json goes with --show, --probe or --check";
 const char UsageTryHelp[] = "Try 'velmora-inspector --help' for more information.";
@@ -113,8 +114,10 @@ std::string MsgCannotRead(const std::string &quotedPath, const std::string &reas
 }
 
 std::string MsgNotConfigurationFile(const std::string &quotedPath, const std::string &reason) {
-  return "Файлът " + quotedPath + " не е файл с хардуерна конфигурация, какъвто "
-         "инспекторът записва: " + reason + ".";
+  return "Файлът " + quotedPath +
+         " не е файл с хардуерна конфигурация, какъвто "
+         "инспекторът записва: " +
+         reason + ".";
 }
 
 std::string MsgDescriptionUnreadable(const std::string &quotedPath, const std::string &reason) {
@@ -131,7 +134,9 @@ std::string MsgStandardOutputFailed(const std::string &reason) {
 
 std::string MsgShowFile(const std::string &path) { return "Файл: " + path; }
 std::string MsgShowName(const std::string &name) { return "Име на компютъра: " + name; }
-std::string MsgShowDescription(const std::string &description) { return "Описание: " + description; }
+std::string MsgShowDescription(const std::string &description) {
+  return "Описание: " + description;
+}
 std::string MsgShowHardware(uint32_t bytes) {
   return "Хардуерна информация: " + std::to_string(bytes) +
          " байта, запечатани (съдържанието им се чете само от Велмора)";
@@ -139,7 +144,8 @@ std::string MsgShowHardware(uint32_t bytes) {
 
 const char ReasonTooLarge[] = "файлът е твърде голям";
 const char ReasonEndsInsideEntry[] = "текстът свършва по средата на запис";
-const char ReasonNotTheThreeRecords[] = "очакват се точно записите MachineName, MachineDescr и Hardware";
+const char ReasonNotTheThreeRecords[] =
+    "очакват се точно записите MachineName, MachineDescr и Hardware";
 const char ReasonHardwareNotSealedHex[] =
     "записът Hardware трябва да е непразен шестнадесетичен текст от цели 8-байтови блокове";
 const char ReasonNotAsWritten[] = "байтовете не са във вида, в който инспекторът записва файла";
@@ -208,9 +214,10 @@ std::string MsgFileError(const CFileError &error) {
   if (error.Code == CFileError::NotRegularFile)
     return path + ": не е обикновен файл; устройства, канали, гнезда и папки не се заменят";
   if (error.Code == CFileError::LinkRefused)
-    return path + ": символната връзка не се следва: лежи в споделена папка с лепкав бит "
-                  "(като /tmp) и не принадлежи нито на собственика на папката, нито на "
-                  "този потребител";
+    return path +
+           ": символната връзка не се следва: лежи в споделена папка с лепкав бит "
+           "(като /tmp) и не принадлежи нито на собственика на папката, нито на "
+           "този потребител";
   return path + ": " + SystemErrorText(error.Code);
 }
 
@@ -251,8 +258,9 @@ std::string MsgControlCharacter(const std::string &name, const std::string &desc
 std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", codePoint);
-  return "Знакът „" + character + "“ (" + code +
-         ") не може да бъде записан в кодовата таблица " + FileCodePageName() + ". "
+  return "Знакът „" + character + "“ (" + code + ") не може да бъде записан в кодовата таблица " +
+         FileCodePageName() +
+         ". "
          "Премахнете го от името и описанието на компютъра.";
 }
 

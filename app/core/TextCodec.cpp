@@ -6,7 +6,11 @@
 
 size_t DecodeUtf8(const std::string &text, size_t at, uint32_t *codePoint) {
   unsigned char c = static_cast<unsigned char>(text[at]);
-  size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  size_t length = c < 0x80           ? 1
+                  : (c >> 5) == 0x6  ? 2
+                  : (c >> 4) == 0xE  ? 3
+                  : (c >> 3) == 0x1E ? 4
+                                     : 0;
   if (length == 0 || at + length > text.size()) return 0;
   uint32_t value = length == 1 ? c : c & (0x7F >> length);
   for (size_t i = 1; i < length; i++) {
@@ -31,9 +35,16 @@ void RefuseCharacter(const std::string &utf8, size_t failedAt, std::string *refu
 
 const char *Transliteration(uint32_t code) {
   switch (code) {
-    case 0x201C: case 0x201D: case 0x201E: case 0x00AB: case 0x00BB: return "\"";
-    case 0x2018: case 0x2019: case 0x201A: return "'";
-    case 0x2013: case 0x2014: return "-";
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x00AB:
+    case 0x00BB: return "\"";
+    case 0x2018:
+    case 0x2019:
+    case 0x201A: return "'";
+    case 0x2013:
+    case 0x2014: return "-";
     case 0x2026: return "...";
     case 0x2116: return "No.";
     case 0x00A0: return " ";

@@ -166,9 +166,7 @@ std::string TMainForm::GetDescriptionText() { return DescriptionText(); }
 
 bool TMainForm::ExecuteSaveDialog() { return SaveDlg->Execute(); }
 
-std::string TMainForm::GetFileName() {
-  return QFile::encodeName(SaveDlg->FileName).toStdString();
-}
+std::string TMainForm::GetFileName() { return QFile::encodeName(SaveDlg->FileName).toStdString(); }
 
 void TMainForm::ShowMessage(const std::string &text) {
   TMessageBox::Show(this, QString::fromStdString(text));

@@ -18,8 +18,8 @@ void TMessageBox::Show(QWidget *parent, const QString &text) {
     Answerer()(text);
     return;
   }
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(ApplicationTitle), text,
-                  QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(ApplicationTitle), text, QMessageBox::Ok,
+                  parent);
   box.setObjectName("MessageBox");
   box.exec();
 }

@@ -26,8 +26,7 @@ QString QtFilter(const QString &filter) {
 
 }  // namespace
 
-TSaveDialog::TSaveDialog(QWidget *owner)
-    : QObject(owner), Options(0), m_Owner(owner) {}
+TSaveDialog::TSaveDialog(QWidget *owner) : QObject(owner), Options(0), m_Owner(owner) {}
 
 QFileDialog *TSaveDialog::CreateDialog() const {
   QFileDialog *dialog = new QFileDialog(m_Owner, Title);

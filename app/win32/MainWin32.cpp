@@ -104,13 +104,19 @@ bool TSaveDialog::Execute(HWND owner) {
 }
 
 TMainForm::TMainForm()
-    : Handle(nullptr), Label1(nullptr), CompNameEdit(nullptr), Label2(nullptr),
-      CompDescrMemo(nullptr), Button1(nullptr), Button2(nullptr), m_Font(nullptr) {
+    : Handle(nullptr),
+      Label1(nullptr),
+      CompNameEdit(nullptr),
+      Label2(nullptr),
+      CompDescrMemo(nullptr),
+      Button1(nullptr),
+      Button2(nullptr),
+      m_Font(nullptr) {
   SaveDlg.Title = Utf8ToWide(SaveDialogTitle);
   SaveDlg.Filter = Utf8ToWide(SaveDialogFilter);
   SaveDlg.DefaultExt = Utf8ToWide(SaveDialogDefaultExt);
-  SaveDlg.Options = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_ENABLESIZING |
-                    OFN_EXPLORER;
+  SaveDlg.Options =
+      OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_ENABLESIZING | OFN_EXPLORER;
 }
 
 TMainForm::~TMainForm() {
@@ -136,9 +142,9 @@ bool TMainForm::Create(HINSTANCE instance) {
   DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
   RECT frame = {0, 0, 382, 156};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-  Handle = CreateWindowExW(exStyle, kClassName, Utf8ToWide(ApplicationTitle).c_str(), style, 339, 228,
-                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                           instance, this);
+  Handle = CreateWindowExW(exStyle, kClassName, Utf8ToWide(ApplicationTitle).c_str(), style, 339,
+                           228, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                           nullptr, instance, this);
   if (Handle == nullptr) return false;
 
   // "MS Sans Serif", 8 points at 96 pixels per inch.
@@ -151,16 +157,16 @@ bool TMainForm::Create(HINSTANCE instance) {
   CompNameEdit = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 120,
                          16, 145, 21, IdCompNameEdit, m_Font);
   SendMessageW(CompNameEdit, EM_SETLIMITTEXT, 0, 0);  // no length limit
-  Label2 = Control(Handle, 0, L"STATIC", Utf8ToWide(CaptionLabel2).c_str(), SS_LEFTNOWORDWRAP, 8, 48, 53,
-                   13, -1, m_Font);
+  Label2 = Control(Handle, 0, L"STATIC", Utf8ToWide(CaptionLabel2).c_str(), SS_LEFTNOWORDWRAP, 8,
+                   48, 53, 13, -1, m_Font);
   CompDescrMemo = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"",
                           WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, 8, 64, 257,
                           81, IdCompDescrMemo, m_Font);
   SendMessageW(CompDescrMemo, EM_SETLIMITTEXT, 0, 0);
-  Button1 = Control(Handle, 0, L"BUTTON", Utf8ToWide(CaptionButton1).c_str(), WS_TABSTOP | BS_PUSHBUTTON,
-                    296, 16, 75, 25, IdButton1, m_Font);
-  Button2 = Control(Handle, 0, L"BUTTON", Utf8ToWide(CaptionButton2).c_str(), WS_TABSTOP | BS_PUSHBUTTON, 296,
-                    120, 75, 25, IdButton2, m_Font);
+  Button1 = Control(Handle, 0, L"BUTTON", Utf8ToWide(CaptionButton1).c_str(),
+                    WS_TABSTOP | BS_PUSHBUTTON, 296, 16, 75, 25, IdButton1, m_Font);
+  Button2 = Control(Handle, 0, L"BUTTON", Utf8ToWide(CaptionButton2).c_str(),
+                    WS_TABSTOP | BS_PUSHBUTTON, 296, 120, 75, 25, IdButton2, m_Font);
   // The designed layout where the font allows it (the name's caption ends
   // before 116); with a wider font the name's edit gives up room to it.
   MakeRoomBefore(CompNameEdit, FitLabel(Label1, m_Font) + 4);
@@ -198,8 +204,8 @@ LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM w, LPAR
       // A multi-line edit asks its dialog to move on when Tab is pressed;
       // this window is the dialog, and DefWindowProc does nothing with it.
       {
-        HWND next = LOWORD(l) ? reinterpret_cast<HWND>(w)
-                              : GetNextDlgTabItem(window, GetFocus(), w != 0);
+        HWND next =
+            LOWORD(l) ? reinterpret_cast<HWND>(w) : GetNextDlgTabItem(window, GetFocus(), w != 0);
         if (next == nullptr) return 0;
         SetFocus(next);
         // As a dialog does: an edit reached by Tab has its text selected.
@@ -207,9 +213,7 @@ LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM w, LPAR
           SendMessageW(next, EM_SETSEL, 0, -1);
       }
       return 0;
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_DESTROY:
       if (form != nullptr) form->Handle = nullptr;
       PostQuitMessage(0);

@@ -21,10 +21,9 @@ TEST(ULCharHolder, EqualsTable) {
     const char *other;
     bool equal;
   } cases[] = {
-      {nullptr, nullptr, true}, {nullptr, "", false}, {"", "", true},
-      {"", nullptr, false},     {"CPU", "CPU", true}, {"CPU", "cpu", false},
-      {"CPU", "CP", false},     {"CPU", "CPU1", false},
-      {"\xC0\xE1", "\xC0\xE1", true},
+      {nullptr, nullptr, true}, {nullptr, "", false},   {"", "", true},
+      {"", nullptr, false},     {"CPU", "CPU", true},   {"CPU", "cpu", false},
+      {"CPU", "CP", false},     {"CPU", "CPU1", false}, {"\xC0\xE1", "\xC0\xE1", true},
   };
   for (const Case &c : cases) {
     ULCharHolder holder(c.held);

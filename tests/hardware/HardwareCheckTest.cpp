@@ -16,7 +16,8 @@ void Describe(CSISection *description, const std::vector<std::string> &entries) 
     size_t colon = entry.find(':'), equals = entry.find('=');
     std::string device = entry.substr(0, colon);
     std::string record = entry.substr(colon + 1, equals - colon - 1);
-    description->AddSection(device.c_str())->SetRecord(record.c_str(), entry.substr(equals + 1).c_str());
+    description->AddSection(device.c_str())
+        ->SetRecord(record.c_str(), entry.substr(equals + 1).c_str());
   }
 }
 

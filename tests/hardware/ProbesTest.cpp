@@ -11,8 +11,7 @@ TEST(HDDInfo, SerialIsUpperHexWithoutLeadingZeros) {
   struct Case {
     uint32_t serial;
     const char *text;
-  } cases[] = {{0, "0"}, {0xFFFFFFFF, "FFFFFFFF"}, {0x0000ABCD, "ABCD"},
-               {0x0C4F19A2, "C4F19A2"}};
+  } cases[] = {{0, "0"}, {0xFFFFFFFF, "FFFFFFFF"}, {0x0000ABCD, "ABCD"}, {0x0C4F19A2, "C4F19A2"}};
   for (const Case &c : cases) {
     FakePlatform fake;
     fake.Serial = c.serial;

@@ -90,7 +90,8 @@ TEST(SealHardware, KnownAnswers) {
       "560A29941C22080088D0CDA3243D64FD100A83767FF294C3F71CB2DC885335CF7E5E2C487920F6109E8199"
       "2EE70586B1703064D3C3133ACDF7509F80DC99B1C1178C522969",
       std::string(HexEncode(stream.GetBuffer(), stream.GetSize()).Get()));
-  EXPECT_EQ(std::string(kExampleText) + "( Revision=7;\r\n    ", OpenSealed(Bytes(stream), kTestKey));
+  EXPECT_EQ(std::string(kExampleText) + "( Revision=7;\r\n    ",
+            OpenSealed(Bytes(stream), kTestKey));
 }
 
 TEST(SealHardware, Padding) {
@@ -116,7 +117,7 @@ TEST(SealHardware, RevisionBounds) {
     uint32_t revision;
     const char *record;  // null: no Revision record
   } cases[] = {{0, nullptr},      {1, "( Revision=1;\r\n"}, {999998, "( Revision=999998;\r\n"},
-               {999999, nullptr}, {1000000, nullptr},    {0xFFFFFFFF, nullptr}};
+               {999999, nullptr}, {1000000, nullptr},       {0xFFFFFFFF, nullptr}};
   for (const Case &c : cases) {
     CVelMachineInfo info;
     ExampleMachine(&info);
@@ -147,9 +148,14 @@ TEST(SealHardware, KeyRules) {
     const char *key;
     ESealKeyStatus status;
   } cases[] = {
-      {"TestKey12345678", SealKeyValid}, {"TestKey1234567", SealKeyMalformed},
-      {"TestKey123456789", SealKeyMalformed}, {"TestKey-2345678", SealKeyMalformed},
-      {"TestKey 2345678", SealKeyMalformed}, {"TestKey\xC0" "2345678", SealKeyMalformed},
+      {"TestKey12345678", SealKeyValid},
+      {"TestKey1234567", SealKeyMalformed},
+      {"TestKey123456789", SealKeyMalformed},
+      {"TestKey-2345678", SealKeyMalformed},
+      {"TestKey 2345678", SealKeyMalformed},
+      {"TestKey\xC0"
+       "2345678",
+       SealKeyMalformed},
   };
   for (const Case &c : cases) {
     ScopedEnv key("HARDWARE_SEAL_KEY", c.key);

@@ -21,10 +21,10 @@ TEST(CpuSignature, DecodeTable) {
     uint16_t level;
     uint16_t revision;
   } cases[] = {
-      {Signature(6, 0x7, 1, 0, 0xA), 586, 6, 0xA701},   // family 6, model A7, stepping 1
+      {Signature(6, 0x7, 1, 0, 0xA), 586, 6, 0xA701},         // family 6, model A7, stepping 1
       {Signature(0xF, 0x1, 0, 0x8, 0x0), 586, 0x17, 0x0100},  // AMD Zen: family 17h
-      {Signature(0xF, 0x2, 9, 0, 0), 586, 0xF, 0x0209},  // Pentium 4
-      {Signature(5, 0x2, 0xC), 586, 5, 0x020C},          // Pentium: no extended model
+      {Signature(0xF, 0x2, 9, 0, 0), 586, 0xF, 0x0209},       // Pentium 4
+      {Signature(5, 0x2, 0xC), 586, 5, 0x020C},               // Pentium: no extended model
       {Signature(4, 0x8, 0x1), 486, 4, 0x0801},
       {Signature(3, 0x0, 0x0), 386, 3, 0x0000},
       {Signature(5, 0x2, 0xC, 0, 0x3), 586, 5, 0x020C},  // extended model ignored

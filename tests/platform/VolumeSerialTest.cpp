@@ -10,12 +10,13 @@ TEST(VolumeSerial, FromUuid) {
     bool ok;
     uint32_t serial;
   } cases[] = {
-      {"1A2B-3C4D", true, 0x1A2B3C4D},          // FAT and exFAT, as Windows shows
+      {"1A2B-3C4D", true, 0x1A2B3C4D},  // FAT and exFAT, as Windows shows
       {"0000-00AB", true, 0x000000AB},
-      {"01D8A3B6C2F5E4A0", true, 0xC2F5E4A0},   // NTFS: the low 32 bits
+      {"01D8A3B6C2F5E4A0", true, 0xC2F5E4A0},  // NTFS: the low 32 bits
       {"01d8a3b6c2f5e4a0", true, 0xC2F5E4A0},
       // Other filesystems: the four words of the UUID folded together.
-      {"11111111-2222-3333-4444-555566667777", true, 0x11111111 ^ 0x33332222 ^ 0x55554444 ^ 0x77776666},
+      {"11111111-2222-3333-4444-555566667777", true,
+       0x11111111 ^ 0x33332222 ^ 0x55554444 ^ 0x77776666},
       {"abcdef", true, 0x00EFCDAB},
       {"", false, 0},
       {"----", false, 0},

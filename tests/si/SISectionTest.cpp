@@ -289,8 +289,10 @@ TEST(SISection, WideTreeCopiesAndIsDestroyed) {
   CSISection root;
   for (uint32_t i = 0; i < width; i++) {
     std::string name = std::to_string(i);
-    if (i % 2) root.AppendRecord(name.c_str(), "v");
-    else root.AppendSection(name.c_str())->SetRecord("in", name.c_str());
+    if (i % 2)
+      root.AppendRecord(name.c_str(), "v");
+    else
+      root.AppendSection(name.c_str())->SetRecord("in", name.c_str());
   }
   CSISection copy(root);
   std::string why;

@@ -93,8 +93,16 @@ TEST(SITextReader, EmptyTextReadsAsEmptySection) {
 }
 
 TEST(SITextReader, RoundTripOfAwkwardNames) {
-  const char *texts[] = {"end\\", "\\", "\\\\", "a\\=b", "x\\;", "(){}=;\\",
-                         "\\(", "line\r\nbreak", "\xC0\xEC\xE5 \xFF", " lead"};
+  const char *texts[] = {"end\\",
+                         "\\",
+                         "\\\\",
+                         "a\\=b",
+                         "x\\;",
+                         "(){}=;\\",
+                         "\\(",
+                         "line\r\nbreak",
+                         "\xC0\xEC\xE5 \xFF",
+                         " lead"};
   for (const char *text : texts) {
     CSISection tree;
     tree.SetRecord(text, text);
@@ -187,7 +195,8 @@ std::string DeepText(size_t depth) {
 // count distinct records at one level.
 std::string WideText(size_t count) {
   std::string out;
-  for (size_t i = 0; i < count; i++) out += "( r" + std::to_string(i) + "=" + std::to_string(i) + ";\r\n";
+  for (size_t i = 0; i < count; i++)
+    out += "( r" + std::to_string(i) + "=" + std::to_string(i) + ";\r\n";
   return out;
 }
 
@@ -254,7 +263,8 @@ TEST(SITextReader, ReadingTimeGrowsLinearly) {
       if (largeSeconds > 100 * smallSeconds) break;  // plainly quadratic; spare the reruns
     }
     EXPECT_LT(largeSeconds, 20 * smallSeconds + 0.05)
-        << c.what << ": 100 small in " << smallSeconds << " s, one large in " << largeSeconds << " s";
+        << c.what << ": 100 small in " << smallSeconds << " s, one large in " << largeSeconds
+        << " s";
   }
 }
 

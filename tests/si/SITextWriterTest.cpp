@@ -20,7 +20,8 @@ void BuildExample(CSISection *root) {
 }
 
 const char kExample[] =
-    "\x28\x20Name\x3D" "a\\=b\\;c\x3B\x0D\x0A"
+    "\x28\x20Name\x3D"
+    "a\\=b\\;c\x3B\x0D\x0A"
     "( Note=line 1\x0D\x0Aline 2;\x0D\x0A"
     "{ Sub;\x0D\x0A"
     "( Empty=;\x0D\x0A"
@@ -66,8 +67,7 @@ TEST(SITextWriter, EscapesTheSevenSpecialsOnly) {
   for (const Case &c : cases) {
     CSISection root;
     root.SetRecord("N;", c.value);
-    EXPECT_EQ(std::string("( N\\;=") + c.written + ";\r\n", WriteText(&root))
-        << c.value;
+    EXPECT_EQ(std::string("( N\\;=") + c.written + ";\r\n", WriteText(&root)) << c.value;
   }
 }
 

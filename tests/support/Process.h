@@ -23,8 +23,7 @@ struct ProcessResult {
 const int kSetupFailed = 125;
 
 inline ProcessResult RunProcess(const std::vector<std::string> &args,
-                                const std::vector<std::string> &env,
-                                const std::string &input = "",
+                                const std::vector<std::string> &env, const std::string &input = "",
                                 const std::function<bool()> &setup = nullptr) {
   int in[2], out[2], err[2];
   ProcessResult result;

@@ -10,8 +10,7 @@
 
 // Reads text into section; returns Read's result. Read always leaves the
 // stream at its end.
-inline bool ReadText(const std::string &text, CSISection *section,
-                     int bufferSize = 4096) {
+inline bool ReadText(const std::string &text, CSISection *section, int bufferSize = 4096) {
   bool atEnd = false;
   bool result = ReadTextTo(text, section, bufferSize, &atEnd);
   EXPECT_TRUE(atEnd);

@@ -15,14 +15,12 @@ inline std::string WriteText(CSISection *section) {
   CBasicStream stream(4096, nullptr);
   CSITextParser parser(&stream, 4096);
   parser.Write(section);
-  return std::string(reinterpret_cast<const char *>(stream.GetBuffer()),
-                     stream.GetSize());
+  return std::string(reinterpret_cast<const char *>(stream.GetBuffer()), stream.GetSize());
 }
 
 // Reads text into section with a parser of the given buffer size; returns
 // Read's result and tells whether the stream was left at its end.
-inline bool ReadTextTo(const std::string &text, CSISection *section, int bufferSize,
-                       bool *atEnd) {
+inline bool ReadTextTo(const std::string &text, CSISection *section, int bufferSize, bool *atEnd) {
   CBasicStream stream(text.empty() ? 1 : static_cast<uint32_t>(text.size()), nullptr);
   stream.Write(text.data(), static_cast<uint32_t>(text.size()));
   stream.Rewind();
@@ -69,8 +67,8 @@ inline bool SameTree(const CSISection &a, const CSISection &b, std::string *why)
         return false;
       }
     } else {
-      path.push_back(Frame{static_cast<const CSISection *>(x),
-                           static_cast<const CSISection *>(y), 0});
+      path.push_back(
+          Frame{static_cast<const CSISection *>(x), static_cast<const CSISection *>(y), 0});
     }
   }
   return true;

@@ -83,7 +83,13 @@ TEST(CheckCommand, Verdicts) {
       {"both changed", "good.si", 1, 1, false, 3, {"HDD", "CPU"}, ""},
       {"another key", "other.si", 0x0C4F19A2, 0x0801, false, 1, {}, "друг ключ"},
       {"damaged hex", "damaged.si", 0x0C4F19A2, 0x0801, false, 1, {}, "повреден"},
-      {"not a hardware file", "text.si", 0x0C4F19A2, 0x0801, false, 1, {},
+      {"not a hardware file",
+       "text.si",
+       0x0C4F19A2,
+       0x0801,
+       false,
+       1,
+       {},
        "не е файл с хардуерна конфигурация"},
       {"missing file", "absent.si", 0x0C4F19A2, 0x0801, false, 1, {}, "absent.si"},
   };
@@ -124,12 +130,15 @@ TEST(CheckCommand, Verdicts) {
       std::string names;
       for (const std::string &device : c.differing) names += (names.empty() ? "" : ", ") + device;
       EXPECT_NE(std::string::npos,
-                text.Out.find(Local("Машината се различава от файла: " + names + "."))) << text.Out;
-      EXPECT_NE(std::string::npos, text.Out.find(Local(c.volumeFails ? "липсва на машината" : "различава се")))
+                text.Out.find(Local("Машината се различава от файла: " + names + ".")))
+          << text.Out;
+      EXPECT_NE(std::string::npos,
+                text.Out.find(Local(c.volumeFails ? "липсва на машината" : "различава се")))
           << text.Out;
     } else {
       EXPECT_NE(std::string::npos,
-                text.Out.find(Local("HDD SerialNumber: във файла C4F19A2, на машината C4F19A2 — съвпада\n")))
+                text.Out.find(
+                    Local("HDD SerialNumber: във файла C4F19A2, на машината C4F19A2 — съвпада\n")))
           << text.Out;
     }
   }
@@ -220,11 +229,13 @@ TEST(ProbeCommand, ReportsTheFakeSourcesAndNeedsNoKey) {
 
   Output text = Command({"--probe"});
   EXPECT_EQ(0, text.Status);
-  EXPECT_EQ(0u, text.Out.find(Local("HDD (Hard disk drive): statfs f_fsid (overlay), неустойчив (")))
+  EXPECT_EQ(0u,
+            text.Out.find(Local("HDD (Hard disk drive): statfs f_fsid (overlay), неустойчив (")))
       << text.Out;
-  EXPECT_NE(std::string::npos,
-            text.Out.find(Local("\n  SerialNumber=C4F19A2\nCPU (Processor): GetSystemInfo, устойчив\n"
-                                "  Type=24A\n  Level=6\n  Revision=801\n")))
+  EXPECT_NE(
+      std::string::npos,
+      text.Out.find(Local("\n  SerialNumber=C4F19A2\nCPU (Processor): GetSystemInfo, устойчив\n"
+                          "  Type=24A\n  Level=6\n  Revision=801\n")))
       << text.Out;
 
   machine.VolumeFails = true;
@@ -235,8 +246,9 @@ TEST(ProbeCommand, ReportsTheFakeSourcesAndNeedsNoKey) {
 
 TEST(ShowCommand, JsonHoldsNameDescriptionAndSize) {
   TempDir dir;
-  WriteFile(dir.Path("pc.si"), "( MachineName=\xCF\xCA \"1\";\r\n( MachineDescr=\xF0\xE5\xE4 1\r\n"
-                               "\\;2\\\\;\r\n( Hardware=0011223344556677;\r\n");
+  WriteFile(dir.Path("pc.si"),
+            "( MachineName=\xCF\xCA \"1\";\r\n( MachineDescr=\xF0\xE5\xE4 1\r\n"
+            "\\;2\\\\;\r\n( Hardware=0011223344556677;\r\n");
   Output r = Command({"--show", dir.Path("pc.si"), "--json"});
   ASSERT_EQ(0, r.Status) << r.Err;
   nlohmann::json json = nlohmann::json::parse(r.Out);

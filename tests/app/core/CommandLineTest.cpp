@@ -43,7 +43,7 @@ std::vector<std::string> Env(const char *key = kKey, const char *locale = "C.UTF
 }
 
 ProcessResult Inspector(std::vector<std::string> args, const std::vector<std::string> &env = Env(),
-                  const std::string &input = "") {
+                        const std::string &input = "") {
   args.insert(args.begin(), VELMORA_INSPECTOR);
   return RunProcess(args, env, input);
 }
@@ -53,11 +53,13 @@ ProcessResult Inspector(std::vector<std::string> args, const std::vector<std::st
 TEST(CommandLine, BatchInspectionWritesTheFile) {
   TempDir dir;
   std::string path = dir.Path("pc.si");
-  ProcessResult r = Inspector({"--name", "Сървър 1", "--description", "ред 1\nред 2", "--output", path});
+  ProcessResult r =
+      Inspector({"--name", "Сървър 1", "--description", "ред 1\nред 2", "--output", path});
   ASSERT_EQ(0, r.Status) << r.Err;
-  EXPECT_EQ("Файлът с хадуерната информация е създаден успешно. Изпратете го на Велмора, за да "
-            "получите своя лиценз.\n",
-            r.Out);
+  EXPECT_EQ(
+      "Файлът с хадуерната информация е създаден успешно. Изпратете го на Велмора, за да "
+      "получите своя лиценз.\n",
+      r.Out);
   EXPECT_EQ("", r.Err);
 
   std::string bytes = ReadFile(path);
@@ -103,9 +105,11 @@ TEST(CommandLine, DescriptionFromFileAndStandardInput) {
   TempDir dir;
   std::string descr = dir.Path("d.txt");
   WriteFile(descr, "AB\nCD\r\nEF\n");
-  ASSERT_EQ(0, Inspector({"--name", "PC", "--description-file", descr, "--output", dir.Path("a.si")}).Status);
-  ASSERT_EQ(0, Inspector({"--name", "PC", "--description-file", "-", "--output", dir.Path("b.si")}, Env(),
-                   "AB\nCD\r\nEF\n")
+  ASSERT_EQ(0,
+            Inspector({"--name", "PC", "--description-file", descr, "--output", dir.Path("a.si")})
+                .Status);
+  ASSERT_EQ(0, Inspector({"--name", "PC", "--description-file", "-", "--output", dir.Path("b.si")},
+                         Env(), "AB\nCD\r\nEF\n")
                    .Status);
   for (const char *name : {"a.si", "b.si"}) {
     CSISection file;
@@ -115,8 +119,8 @@ TEST(CommandLine, DescriptionFromFileAndStandardInput) {
   // The same texts give the same file, hardware included.
   EXPECT_EQ(ReadFile(dir.Path("a.si")), ReadFile(dir.Path("b.si")));
 
-  ProcessResult missing =
-      Inspector({"--name", "PC", "--description-file", dir.Path("none.txt"), "--output", dir.Path("c.si")});
+  ProcessResult missing = Inspector(
+      {"--name", "PC", "--description-file", dir.Path("none.txt"), "--output", dir.Path("c.si")});
   EXPECT_EQ(64, missing.Status);
   EXPECT_NE(std::string::npos, missing.Err.find("none.txt"));
 }
@@ -129,10 +133,14 @@ TEST(CommandLine, ExitStatuses) {
     int status;
     const char *err;  // a part of stderr
   } cases[] = {
-      {{"--name", "PC", "--output", dir.Path("x.si")}, nullptr, 1,
+      {{"--name", "PC", "--output", dir.Path("x.si")},
+       nullptr,
+       1,
        "Грешка при инспектирането на хардуера.\nКлючът за запечатване"},
       {{"--name", "PC", "--output", dir.Path("x.si")}, "bad-key", 1, "Ключът за запечатване"},
-      {{"--name", "PC", "--output", dir.Path("no/such/x.si")}, kKey, 2,
+      {{"--name", "PC", "--output", dir.Path("no/such/x.si")},
+       kKey,
+       2,
        "Грешка при записа на файла с хадуерната информация."},
       {{"--name", "PC", "--output", dir.Root()}, kKey, 2, "Грешка при записа"},
       {{"--name", "", "--output", dir.Path("x.si")}, kKey, 64, "Задайте името на този компютър"},
@@ -146,7 +154,9 @@ TEST(CommandLine, ExitStatuses) {
       {{"--description", "x"}, kKey, 64, "--name"},
       {{"--name", "PC", "--output", dir.Path("x.si"), "--description", "a", "--description-file",
         "b"},
-       kKey, 64, ""},
+       kKey,
+       64,
+       ""},
   };
   for (const Case &c : cases) {
     if (c.key == nullptr && HasBuiltInHardwareSealKey()) continue;
@@ -168,7 +178,9 @@ TEST(CommandLine, ShowRefusesWhatIsNotAConfigurationFile) {
       {"two.si", "( MachineName=PC;\r\n( MachineDescr=x;\r\n"},
       {"order.si", "( MachineDescr=x;\r\n( MachineName=PC;\r\n( Hardware=0011223344556677;\r\n"},
       {"nothex.si", "( MachineName=PC;\r\n( MachineDescr=x;\r\n( Hardware=XYZ;\r\n"},
-      {"extra.si", "( MachineName=PC;\r\n( MachineDescr=x;\r\n( Hardware=0011223344556677;\r\n{ S;\r\n\r\n}\r\n"},
+      {"extra.si",
+       "( MachineName=PC;\r\n( MachineDescr=x;\r\n( Hardware=0011223344556677;\r\n{ "
+       "S;\r\n\r\n}\r\n"},
   };
   for (const Case &c : cases) {
     WriteFile(dir.Path(c.name), c.bytes);
@@ -189,9 +201,9 @@ TEST(CommandLine, ShowRefusesWhatIsNotAConfigurationFile) {
 TEST(CommandLine, HelpAndVersion) {
   ProcessResult help = Inspector({"--help"});
   EXPECT_EQ(0, help.Status);
-  for (const char *part : {"--name", "--output", "--description-file", "--show", "--probe", "--check",
-                           "--json", "\"stability\"", "HARDWARE_SEAL_KEY",
-                           "64", "Exit status"})
+  for (const char *part :
+       {"--name", "--output", "--description-file", "--show", "--probe", "--check", "--json",
+        "\"stability\"", "HARDWARE_SEAL_KEY", "64", "Exit status"})
     EXPECT_NE(std::string::npos, help.Out.find(part)) << part;
   ProcessResult version = Inspector({"--version"});
   EXPECT_EQ(0, version.Status);
@@ -223,8 +235,8 @@ TEST(CommandLine, FileSystemFaultsGiveStatus2AndKeepTheOldFile) {
       ASSERT_TRUE(disk.MakeReadOnly());
     }
     // Larger than the disk when it is writable: it fills up mid-write.
-    ProcessResult r = Inspector({"--name", "PC", "--description-file", "-", "--output", path}, Env(),
-                                std::string(readOnly ? 10 : 200000, 'd'));
+    ProcessResult r = Inspector({"--name", "PC", "--description-file", "-", "--output", path},
+                                Env(), std::string(readOnly ? 10 : 200000, 'd'));
     EXPECT_EQ(2, r.Status) << readOnly;
     EXPECT_NE(std::string::npos, r.Err.find("Грешка при записа на файла с хадуерната информация."));
     EXPECT_EQ("previous", ReadFile(path));
@@ -282,13 +294,14 @@ TEST(WindowsBuild, BatchFileAgreesWithLinux) {
   const char *bits = std::getenv("VELMORA_WINDOWS_BITS");
   const bool win64 = bits != nullptr && std::string(bits) == "64";
   std::string wine = loader != nullptr && *loader != '\0' ? loader : "/usr/bin/wine";
-  ProcessResult r = RunProcess({wine, exe, "--name", "ПК-W", "--description", "ред 1\nред 2",
-                                "--output", "Z:" + path},
-                               env);
+  ProcessResult r = RunProcess(
+      {wine, exe, "--name", "ПК-W", "--description", "ред 1\nред 2", "--output", "Z:" + path}, env);
   ASSERT_EQ(0, r.Status) << r.Err;
 
   std::string bytes = ReadFile(path);
-  EXPECT_EQ(0u, bytes.find("( MachineName=\xCF\xCA-W;\r\n( MachineDescr=\xF0\xE5\xE4 1\r\n\xF0\xE5\xE4 2;\r\n"));
+  EXPECT_EQ(
+      0u, bytes.find(
+              "( MachineName=\xCF\xCA-W;\r\n( MachineDescr=\xF0\xE5\xE4 1\r\n\xF0\xE5\xE4 2;\r\n"));
   ProcessResult show = Inspector({"--show", path});
   ASSERT_EQ(0, show.Status) << show.Err;
   EXPECT_NE(std::string::npos, show.Out.find("Име на компютъра: ПК-W\n"));
@@ -350,9 +363,9 @@ TEST(CommandLineOutput, TargetsThatAreNotRegularFilesAreRefused) {
   struct Case {
     std::string path;
     mode_t type;
-  } cases[] = {{"/dev/null", S_IFCHR}, {"/dev/full", S_IFCHR}, {dir.Path("fifo"), S_IFIFO},
-               {socketPath, S_IFSOCK}, {dir.Path("folder"), S_IFDIR},
-               {dir.Path("folder-link"), S_IFLNK}};
+  } cases[] = {{"/dev/null", S_IFCHR},        {"/dev/full", S_IFCHR},
+               {dir.Path("fifo"), S_IFIFO},   {socketPath, S_IFSOCK},
+               {dir.Path("folder"), S_IFDIR}, {dir.Path("folder-link"), S_IFLNK}};
   for (const Case &c : cases) {
     ProcessResult r = Inspector({"--name", "PC", "--output", c.path});
     EXPECT_EQ(2, r.Status) << c.path;
@@ -385,8 +398,10 @@ TEST(CommandLineOutput, SymbolicLinksAreFollowed) {
   WriteFile(files.Path("real.si"), "previous");
   ASSERT_EQ(0, symlink(files.Path("real.si").c_str(), links.Path("absolute.si").c_str()));
   ASSERT_EQ(0, symlink("absolute.si", links.Path("chain.si").c_str()));
-  ASSERT_EQ(0, symlink(("../" + std::filesystem::path(files.Root()).filename().string() + "/new.si").c_str(),
-                       links.Path("dangling.si").c_str()));
+  ASSERT_EQ(
+      0,
+      symlink(("../" + std::filesystem::path(files.Root()).filename().string() + "/new.si").c_str(),
+              links.Path("dangling.si").c_str()));
   for (const char *link : {"absolute.si", "chain.si", "dangling.si"}) {
     ProcessResult r = Inspector({"--name", link, "--output", links.Path(link)});
     ASSERT_EQ(0, r.Status) << link << r.Err;
@@ -449,9 +464,8 @@ namespace {
 // first open of a file in folder whose name starts with prefix; act runs
 // then, and the program goes on once act has returned. Returns the wait
 // status, or -1 when fanotify is not available here.
-int HoldAtOpen(const std::string &folder, const std::string &prefix,
-               std::vector<std::string> args, const std::function<void(pid_t)> &act,
-               bool *held) {
+int HoldAtOpen(const std::string &folder, const std::string &prefix, std::vector<std::string> args,
+               const std::function<void(pid_t)> &act, bool *held) {
   *held = false;
   int watch = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
   if (watch < 0) return -1;
@@ -505,8 +519,9 @@ int HoldAtOpen(const std::string &folder, const std::string &prefix,
 
 // Runs a shell command as the attacker, uid and gid 4242.
 int AsAttacker(const std::string &script, const std::vector<std::string> &args) {
-  std::vector<std::string> argv = {"/usr/bin/setpriv", "--reuid=4242", "--regid=4242",
-                                   "--clear-groups", "/bin/sh", "-c", script, "sh"};
+  std::vector<std::string> argv = {
+      "/usr/bin/setpriv", "--reuid=4242", "--regid=4242", "--clear-groups",
+      "/bin/sh",          "-c",           script,         "sh"};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProcess(argv, Env()).Status;
 }
@@ -540,8 +555,9 @@ TEST(CommandLineOutput, SignalDuringTheWriteLeavesNothingBehind) {
     std::string path = dir.Path("pc.si");
     WriteFile(path, "previous");
     bool held = false;
-    int status = HoldAtOpen(dir.Root(), ".velmora-", {"--name", "PC", "--output", path},
-                            [signal](pid_t pid) { kill(pid, signal); }, &held);
+    int status = HoldAtOpen(
+        dir.Root(), ".velmora-", {"--name", "PC", "--output", path},
+        [signal](pid_t pid) { kill(pid, signal); }, &held);
     if (status < 0) GTEST_SKIP() << "fanotify is not available here: " << std::strerror(errno);
     ASSERT_TRUE(held) << "the program never opened its temporary file";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
@@ -569,12 +585,12 @@ TEST(CommandLineOutput, TargetSwappedForALinkDuringTheWrite) {
     ASSERT_EQ(0, chmod(target.c_str(), 0666));
     FileState before = StateOf(secret);
     bool held = false;
-    int status = HoldAtOpen(shared.Root(), moment, {"--name", "PC", "--output", target},
-                            [&](pid_t) {
-                              EXPECT_EQ(0, AsAttacker("rm -f \"$1\" && ln -s \"$2\" \"$1\"",
-                                                      {target, secret}));
-                            },
-                            &held);
+    int status = HoldAtOpen(
+        shared.Root(), moment, {"--name", "PC", "--output", target},
+        [&](pid_t) {
+          EXPECT_EQ(0, AsAttacker("rm -f \"$1\" && ln -s \"$2\" \"$1\"", {target, secret}));
+        },
+        &held);
     if (status < 0) GTEST_SKIP() << "fanotify is not available here";
     ASSERT_TRUE(held) << moment;
     EXPECT_TRUE(WIFEXITED(status)) << moment;
@@ -627,9 +643,9 @@ TEST(CommandLineOutput, FolderRenamedDuringTheWrite) {
   ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
   WriteFile(folder + "/pc.si", "previous");
   bool held = false;
-  int status = HoldAtOpen(folder, ".velmora-", {"--name", "PC", "--output", folder + "/pc.si"},
-                          [&](pid_t) { ASSERT_EQ(0, rename(folder.c_str(), moved.c_str())); },
-                          &held);
+  int status = HoldAtOpen(
+      folder, ".velmora-", {"--name", "PC", "--output", folder + "/pc.si"},
+      [&](pid_t) { ASSERT_EQ(0, rename(folder.c_str(), moved.c_str())); }, &held);
   if (status < 0) GTEST_SKIP() << "fanotify is not available here";
   ASSERT_TRUE(held);
   ASSERT_TRUE(WIFEXITED(status));
@@ -693,7 +709,9 @@ TEST(CommandLineOutput, ReplacedFileKeepsExtendedAttributes) {
     GTEST_SKIP() << "no user attributes here: " << std::strerror(errno);
   bool acl = access("/usr/bin/setfacl", X_OK) == 0 &&
              RunProcess({"/usr/bin/setfacl", "-m", "u:65534:r", path}, Env()).Status == 0;
-  ASSERT_EQ(0, RunProcess({"/usr/bin/setfattr", "-n", "user.second", "-v", "0x00ff", path}, Env()).Status);
+  ASSERT_EQ(
+      0,
+      RunProcess({"/usr/bin/setfattr", "-n", "user.second", "-v", "0x00ff", path}, Env()).Status);
   auto Attributes = [](const std::string &file) {
     std::vector<std::string> values;
     for (const char *name : {"user.velmora.note", "user.second", "system.posix_acl_access"}) {
@@ -725,9 +743,11 @@ TEST(CommandLinePrints, PathsInErrorsAreEscaped) {
     int status;
     std::string shown;
   } cases[] = {
-      {{"--name", "PC", "--output", dir.Path("\x1b[31m\x07\xff/x.si")}, 2,
+      {{"--name", "PC", "--output", dir.Path("\x1b[31m\x07\xff/x.si")},
+       2,
        dir.Path("\\x1B[31m\\x07\\xFF/x.si: ") + std::strerror(ENOENT)},
-      {{"--name", "PC", "--output", dir.Path("a\x1b]0;b\x07")}, 2,
+      {{"--name", "PC", "--output", dir.Path("a\x1b]0;b\x07")},
+       2,
        dir.Path("a\\x1B]0;b\\x07: не е обикновен файл")},
       {{"--show", dir.Path("\xc0\xaf\xed\xa0\x80.si")}, 1, "\\xC0\\xAF\\xED\\xA0\\x80.si"},
       {{"--bogus\x1b[2J"}, 64, "--bogus\\x1B[2J"},
@@ -749,23 +769,29 @@ TEST(CommandLineInput, UnreadableOrOversizedInputs) {
     std::string err;
   } cases[] = {
       {{"--show", "/dev/zero"}, 1, "„/dev/zero“ не може да бъде прочетен: по-голям е от 33 MiB."},
-      {{"--name", "PC", "--description-file", "/dev/zero", "--output", dir.Path("x.si")}, 64,
+      {{"--name", "PC", "--description-file", "/dev/zero", "--output", dir.Path("x.si")},
+       64,
        "„/dev/zero“ не може да бъде прочетен: по-голям е от 16 MiB."},
-      {{"--name", "PC", "--description-file", dir.Path("nul.txt"), "--output", dir.Path("x.si")}, 64,
+      {{"--name", "PC", "--description-file", dir.Path("nul.txt"), "--output", dir.Path("x.si")},
+       64,
        "„" + dir.Path("nul.txt") + "“ не може да бъде прочетен: съдържа нулев байт."},
-      {{"--name", "PC", "--description-file", dir.Root(), "--output", dir.Path("x.si")}, 64,
+      {{"--name", "PC", "--description-file", dir.Root(), "--output", dir.Path("x.si")},
+       64,
        "„" + dir.Root() + "“ не може да бъде прочетен: " + std::strerror(EISDIR)},
-      {{"--name", "PC", "--description-file", "/proc/self/mem", "--output", dir.Path("x.si")}, 64,
+      {{"--name", "PC", "--description-file", "/proc/self/mem", "--output", dir.Path("x.si")},
+       64,
        std::string("„/proc/self/mem“ не може да бъде прочетен: ") + std::strerror(EIO)},
-      {{"--show", dir.Root()}, 1, "не може да бъде прочетен: " + std::string(std::strerror(EISDIR))},
+      {{"--show", dir.Root()},
+       1,
+       "не може да бъде прочетен: " + std::string(std::strerror(EISDIR))},
   };
   for (const Case &c : cases) {
     ProcessResult r = Inspector(c.args);
     EXPECT_EQ(c.status, r.Status) << c.args[1] << r.Err;
     EXPECT_NE(std::string::npos, r.Err.find(c.err)) << r.Err;
   }
-  ProcessResult closed =
-      Shell("exec \"$0\" \"$@\" <&-", {"--name", "PC", "--description-file", "-", "--output", dir.Path("x.si")});
+  ProcessResult closed = Shell("exec \"$0\" \"$@\" <&-", {"--name", "PC", "--description-file", "-",
+                                                          "--output", dir.Path("x.si")});
   EXPECT_EQ(64, closed.Status);
   EXPECT_NE(std::string::npos, closed.Err.find("стандартния вход не може да бъде прочетено: " +
                                                std::string(std::strerror(EBADF))))
@@ -779,14 +805,16 @@ TEST(CommandLineInput, ByteOrderMarkOfADescriptionFileIsDropped) {
   ProcessResult r = Inspector({"--name", "PC", "--description-file", dir.Path("notepad.txt"),
                                "--output", dir.Path("x.si")});
   ASSERT_EQ(0, r.Status) << r.Err;
-  EXPECT_NE(std::string::npos, ReadFile(dir.Path("x.si")).find("( MachineDescr=\xF0\xE5\xE4 1\r\n\xF0\xE5\xE4 2;\r\n"));
+  EXPECT_NE(
+      std::string::npos,
+      ReadFile(dir.Path("x.si")).find("( MachineDescr=\xF0\xE5\xE4 1\r\n\xF0\xE5\xE4 2;\r\n"));
 }
 
 TEST(CommandLineInput, RunningOutOfMemoryIsReportedNotAborted) {
   TempDir dir;
   WriteFile(dir.Path("big.txt"), std::string(15 * 1024 * 1024, 'd'));
-  std::vector<std::string> args = {"--name", "PC", "--description-file", dir.Path("big.txt"),
-                                   "--output", dir.Path("x.si")};
+  std::vector<std::string> args = {
+      "--name", "PC", "--description-file", dir.Path("big.txt"), "--output", dir.Path("x.si")};
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizer reserves more address space than any limit allows, and its
   // operator new ends the process instead of throwing.
@@ -794,7 +822,8 @@ TEST(CommandLineInput, RunningOutOfMemoryIsReportedNotAborted) {
 #endif
   ProcessResult r = Shell("ulimit -v 65536 && exec \"$0\" \"$@\"", args);
   EXPECT_EQ(1, r.Status) << r.Err;
-  EXPECT_NE(std::string::npos, r.Err.find("Няма достатъчно памет за завършване на операцията.")) << r.Err;
+  EXPECT_NE(std::string::npos, r.Err.find("Няма достатъчно памет за завършване на операцията."))
+      << r.Err;
   EXPECT_EQ(1u, dir.Count());
 }
 
@@ -804,7 +833,8 @@ TEST(CommandLineShow, AcceptsExactlyWhatTheWriterWrites) {
   std::string description;
   for (int i = 0; i < 700; i++) description += "ред; {x} = (y) \\ " + std::to_string(i) + "\n";
   std::string path = dir.Path("pc.si");
-  ASSERT_EQ(0, Inspector({"--name", "PC\\ (1)", "--description", description, "--output", path}).Status);
+  ASSERT_EQ(
+      0, Inspector({"--name", "PC\\ (1)", "--description", description, "--output", path}).Status);
   ProcessResult good = Inspector({"--show", path});
   ASSERT_EQ(0, good.Status) << good.Err;
   EXPECT_NE(std::string::npos, good.Out.find("Име на компютъра: PC\\ (1)\n"));
@@ -817,7 +847,8 @@ TEST(CommandLineShow, AcceptsExactlyWhatTheWriterWrites) {
     std::string bytes;
     const char *reason;
   } cases[] = {
-      {"fourth.si", head + hardware + "( MachineName=Other;\r\n", "във вида, в който инспекторът записва"},
+      {"fourth.si", head + hardware + "( MachineName=Other;\r\n",
+       "във вида, в който инспекторът записва"},
       {"section.si", head + hardware + "{ S;\r\n\r\n}\r\n", "очакват се точно записите"},
       {"junk.si", head + "junk\r\n" + hardware, "във вида, в който инспекторът записва"},
       {"brace.si", head + "}\r\n" + hardware, "във вида, в който инспекторът записва"},
@@ -841,9 +872,10 @@ TEST(CommandLineShow, AcceptsExactlyWhatTheWriterWrites) {
 TEST(CommandLineShow, ControlCharactersAreShownEscaped) {
   TempDir dir;
   std::string path = dir.Path("hostile.si");
-  WriteFile(path, "( MachineName=\x1B]0\\;owned\x07\x7F;\r\n"
-                  "( MachineDescr=a\tb\r\nc\x1B[2J\rd\x9B;\r\n"
-                  "( Hardware=0011223344556677;\r\n");
+  WriteFile(path,
+            "( MachineName=\x1B]0\\;owned\x07\x7F;\r\n"
+            "( MachineDescr=a\tb\r\nc\x1B[2J\rd\x9B;\r\n"
+            "( Hardware=0011223344556677;\r\n");
   ProcessResult r = Inspector({"--show", path});
   ASSERT_EQ(0, r.Status) << r.Err;
   EXPECT_NE(std::string::npos, r.Out.find("Име на компютъра: \\x1B]0;owned\\x07\\x7F\n")) << r.Out;
@@ -864,13 +896,16 @@ TEST(CommandLineShow, WriterRefusesControlCharacters) {
       {"PC", "del\x7F", "(U+007F)"},
   };
   for (const Case &c : cases) {
-    ProcessResult r = Inspector({"--name", c.name, "--description", c.description, "--output", dir.Path("x.si")});
+    ProcessResult r =
+        Inspector({"--name", c.name, "--description", c.description, "--output", dir.Path("x.si")});
     EXPECT_EQ(64, r.Status) << c.err;
     EXPECT_NE(std::string::npos, r.Err.find(c.err)) << r.Err;
   }
   EXPECT_EQ(0u, dir.Count());
   // Tabs and line breaks are what a description may hold.
-  EXPECT_EQ(0, Inspector({"--name", "PC", "--description", "a\tb\r\nc\nd", "--output", dir.Path("x.si")}).Status);
+  EXPECT_EQ(
+      0, Inspector({"--name", "PC", "--description", "a\tb\r\nc\nd", "--output", dir.Path("x.si")})
+             .Status);
 }
 
 TEST(CommandLinePrints, StandardOutputThatCannotBeWrittenIsStatus2) {
@@ -885,7 +920,8 @@ TEST(CommandLinePrints, StandardOutputThatCannotBeWrittenIsStatus2) {
                          ";\r\n");
   ASSERT_EQ(3, Inspector({"--check", differs}).Status);
   std::vector<std::vector<std::string>> runs = {
-      {"--help"}, {"--version"}, {"--show", path}, {"--name", "PC", "--output", "-"},
+      {"--help"},           {"--version"},
+      {"--show", path},     {"--name", "PC", "--output", "-"},
       {"--check", differs}, {"--check", differs, "--json"}};
   for (const std::vector<std::string> &args : runs) {
     ProcessResult r = Shell("exec \"$0\" \"$@\" >/dev/full", args);
@@ -899,7 +935,8 @@ TEST(CommandLinePrints, NoDisplayForTheWindow) {
   ProcessResult r = Inspector({});
   EXPECT_EQ(69, r.Status);
   EXPECT_NE(std::string::npos, r.Err.find("Не е открит дисплей")) << r.Err;
-  EXPECT_NE(std::string::npos, r.Err.find("velmora-inspector --name ИМЕ --output ФАЙЛ.si")) << r.Err;
+  EXPECT_NE(std::string::npos, r.Err.find("velmora-inspector --name ИМЕ --output ФАЙЛ.si"))
+      << r.Err;
   // A display that does not answer is no display either.
   std::vector<std::string> env = Env();
   env.push_back("DISPLAY=:99.9");
@@ -926,11 +963,13 @@ TEST(Build, ShippedProgramIsHardened) {
   for (const char *binary : {VELMORA_INSPECTOR, VELMORA_WINDOW_MODULE_PATH}) {
     ProcessResult headers = RunProcess({"/usr/bin/readelf", "-W", "-h", "-l", "-d", binary}, Env());
     if (headers.Status != 0) GTEST_SKIP() << "readelf is missing";
-    EXPECT_NE(std::string::npos, headers.Out.find("DYN (")) << binary << ": not position-independent";
+    EXPECT_NE(std::string::npos, headers.Out.find("DYN ("))
+        << binary << ": not position-independent";
     EXPECT_NE(std::string::npos, headers.Out.find("GNU_RELRO")) << binary;
     EXPECT_NE(std::string::npos, headers.Out.find("BIND_NOW")) << binary << ": lazy binding";
   }
-  ProcessResult symbols = RunProcess({"/usr/bin/readelf", "-W", "--dyn-syms", VELMORA_INSPECTOR}, Env());
+  ProcessResult symbols =
+      RunProcess({"/usr/bin/readelf", "-W", "--dyn-syms", VELMORA_INSPECTOR}, Env());
   EXPECT_NE(std::string::npos, symbols.Out.find("__stack_chk_fail"));
 #if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
   EXPECT_NE(std::string::npos, symbols.Out.find("_chk@")) << "no fortified calls";

@@ -68,15 +68,19 @@ class InspectionWorkflow : public ::testing::Test {
 }  // namespace
 
 TEST_F(InspectionWorkflow, WritesTheThreeRecordsByteForByte) {
-  Ui.Name = "\xD0\x9F\xD0\x9A \xE2\x84\x96" "1";  // "ПК №1" in UTF-8
+  Ui.Name =
+      "\xD0\x9F\xD0\x9A \xE2\x84\x96"
+      "1";  // "ПК №1" in UTF-8
   Ui.Description = "AB\r\nCD\r\nEF";
   ASSERT_EQ(InspectionWritten, RunInspection(&Ui));
   EXPECT_EQ(1, Ui.Closes);
   ASSERT_EQ(1u, Ui.Messages.size());
   EXPECT_EQ(MsgWritten, Ui.Messages[0]);
-  EXPECT_EQ(std::string("( MachineName=\xCF\xCA \xB9" "1;\r\n"
+  EXPECT_EQ(std::string("( MachineName=\xCF\xCA \xB9"
+                        "1;\r\n"
                         "( MachineDescr=AB\r\nCD\r\nEF;\r\n"
-                        "( Hardware=") + kSealedHex + ";\r\n",
+                        "( Hardware=") +
+                kSealedHex + ";\r\n",
             ReadFile(Ui.File));
 }
 
@@ -183,7 +187,7 @@ TEST_F(InspectionWorkflow, CharacterWindows1251CannotHold) {
     const char *character;
     const char *code;
   } cases[] = {
-      {"PC \xE2\x9C\x93", "", "\xE2\x9C\x93", "U+2713"},          // check mark in the name
+      {"PC \xE2\x9C\x93", "", "\xE2\x9C\x93", "U+2713"},             // check mark in the name
       {"PC", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD", "U+4E2D"},  // Chinese in the description
       {"PC\xF0\x9F\x98\x80", "", "\xF0\x9F\x98\x80", "U+1F600"},
       {"PC\xFF", "", "\xEF\xBF\xBD", "U+FFFD"},  // not UTF-8 at all

@@ -84,14 +84,17 @@ std::string Describe(CSISection &section) {
 bool EnterOverlayRoot(const std::string &base, const std::string &programFolder) {
   namespace fs = std::filesystem;
   std::error_code error;
-  for (const char *dir : {"lower", "upper", "work", "merged"}) fs::create_directory(base + "/" + dir, error);
+  for (const char *dir : {"lower", "upper", "work", "merged"})
+    fs::create_directory(base + "/" + dir, error);
   std::string merged = base + "/merged";
   std::string options =
       "lowerdir=" + base + "/lower,upperdir=" + base + "/upper,workdir=" + base + "/work";
-  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0)
     return false;
-  for (const char *name : {"bin", "sbin", "lib", "lib32", "lib64", "libx32", "usr", "etc", "dev", "proc"}) {
+  for (const char *name :
+       {"bin", "sbin", "lib", "lib32", "lib64", "libx32", "usr", "etc", "dev", "proc"}) {
     std::string from = std::string("/") + name, to = merged + from;
     fs::file_status status = fs::symlink_status(from, error);
     if (fs::is_symlink(status)) {
@@ -170,7 +173,8 @@ TEST(Probe, OverlayRootIsUnstableAndTheBatchRunWarns) {
   std::string program = VELMORA_INSPECTOR;
   std::string folder = program.substr(0, program.rfind('/'));
   TempDir probeBase, runBase;
-  ProcessResult probe = Inspector({"--probe", "--json"}, [&] { return EnterOverlayRoot(probeBase.Root(), folder); });
+  ProcessResult probe =
+      Inspector({"--probe", "--json"}, [&] { return EnterOverlayRoot(probeBase.Root(), folder); });
   if (probe.Status == kSetupFailed) GTEST_SKIP() << "an overlay root cannot be set up here";
   ASSERT_EQ(0, probe.Status) << probe.Err;
   nlohmann::ordered_json json = nlohmann::ordered_json::parse(probe.Out);
@@ -194,6 +198,7 @@ TEST(Probe, OverlayRootIsUnstableAndTheBatchRunWarns) {
   TempDir dir;
   ProcessResult host = Inspector({"--name", "PC", "--output", dir.Path("pc.si")});
   ProcessResult hostProbe = Inspector({"--probe", "--json"});
-  bool hostUnstable = nlohmann::ordered_json::parse(hostProbe.Out)["devices"][0]["stability"] == "unstable";
+  bool hostUnstable =
+      nlohmann::ordered_json::parse(hostProbe.Out)["devices"][0]["stability"] == "unstable";
   EXPECT_EQ(hostUnstable, host.Err.find(kWarning) != std::string::npos) << host.Err;
 }

@@ -28,7 +28,11 @@ TEST(TextCodec, Windows1251BothWays) {
     EXPECT_EQ(c.utf8, FileTextToUtf8(c.windows1251)) << c.utf8;
   }
   // The one unassigned byte does not stop the rest.
-  EXPECT_EQ("a\xEF\xBF\xBD" "b", FileTextToUtf8("a\x98" "b"));
+  EXPECT_EQ(
+      "a\xEF\xBF\xBD"
+      "b",
+      FileTextToUtf8("a\x98"
+                     "b"));
 }
 
 TEST(TextCodec, RefusalNamesTheCharacter) {
@@ -156,7 +160,7 @@ TEST(TextCodec, RefusedCharacterIsTheFirstThatDoesNotFit) {
     const char *refused;
     uint32_t code;
   } cases[] = {
-      {"Ве\xC2\x98", "\xC2\x98", 0x98},  // the C1 control of the unassigned byte
+      {"Ве\xC2\x98", "\xC2\x98", 0x98},   // the C1 control of the unassigned byte
       {"Ве\xD0\x80", "\xD0\x80", 0x400},  // Ѐ, beside Ё
       {"Ве\xD1\xA0", "\xD1\xA0", 0x460},
       {"Ве\xEF\xBF\xBD", "\xEF\xBF\xBD", 0xFFFD},
@@ -178,10 +182,22 @@ TEST(TextCodec, RefusedCharacterIsTheFirstThatDoesNotFit) {
 TEST(TextCodec, RefusesWhatIsNotUtf8) {
   ASSERT_NE(nullptr, std::setlocale(LC_ALL, "C"));  // a terminal taken as UTF-8
   const char *invalid[] = {
-      "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF",  // overlong
-      "\xED\xA0\x80", "\xED\xBF\xBF",                                              // surrogates
-      "\xF4\x90\x80\x80", "\xF7\xBF\xBF\xBF",                                      // > U+10FFFF
-      "\x80", "\xBF", "\xD0", "\xE2\x80", "\xFE", "\xFF", "\xF8\x88\x80\x80\x80",
+      "\xC0\x80",
+      "\xC1\xBF",
+      "\xE0\x80\x80",
+      "\xE0\x9F\xBF",
+      "\xF0\x8F\xBF\xBF",  // overlong
+      "\xED\xA0\x80",
+      "\xED\xBF\xBF",  // surrogates
+      "\xF4\x90\x80\x80",
+      "\xF7\xBF\xBF\xBF",  // > U+10FFFF
+      "\x80",
+      "\xBF",
+      "\xD0",
+      "\xE2\x80",
+      "\xFE",
+      "\xFF",
+      "\xF8\x88\x80\x80\x80",
   };
   for (const char *bytes : invalid) {
     std::string text = std::string("Ве") + bytes + "a", out, refused, utf8;

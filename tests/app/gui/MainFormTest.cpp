@@ -78,7 +78,8 @@ TEST_F(MainForm, CaptionsAndObjectNames) {
   EXPECT_EQ(Utf8("Изход"), Form.Button2->text());
   EXPECT_TRUE(Form.CompNameEdit->text().isEmpty());
   EXPECT_TRUE(Form.CompDescrMemo->toPlainText().isEmpty());
-  for (const char *name : {"Label1", "CompNameEdit", "Label2", "CompDescrMemo", "Button1", "Button2"})
+  for (const char *name :
+       {"Label1", "CompNameEdit", "Label2", "CompDescrMemo", "Button1", "Button2"})
     EXPECT_NE(nullptr, Form.findChild<QWidget *>(name)) << name;
   EXPECT_NE(nullptr, Form.findChild<TSaveDialog *>("SaveDlg"));
   EXPECT_GE(Form.CompNameEdit->maxLength(), 32767);  // no limit
@@ -121,7 +122,7 @@ TEST_F(MainForm, Geometry) {
     QWidget *widget;
     QRect rect;
   } cases[] = {
-      {Form.Label1, QRect(8, 20, 101, 13)},        {Form.Label2, QRect(8, 48, 53, 13)},
+      {Form.Label1, QRect(8, 20, 101, 13)},         {Form.Label2, QRect(8, 48, 53, 13)},
       {Form.CompNameEdit, QRect(120, 16, 145, 21)}, {Form.CompDescrMemo, QRect(8, 64, 257, 81)},
       {Form.Button1, QRect(296, 16, 75, 25)},       {Form.Button2, QRect(296, 120, 75, 25)},
   };
@@ -187,7 +188,9 @@ TEST_F(MainForm, SaveDialogSettings) {
   struct Case {
     const char *typed;
     const char *name;
-  } cases[] = {{"/a/pc", "/a/pc.si"}, {"/a/pc.txt", "/a/pc.txt"}, {"/a.b/pc", "/a.b/pc.si"},
+  } cases[] = {{"/a/pc", "/a/pc.si"},
+               {"/a/pc.txt", "/a/pc.txt"},
+               {"/a.b/pc", "/a.b/pc.si"},
                {"/a/pc.si", "/a/pc.si"}};
   for (const Case &c : cases) EXPECT_EQ(Utf8(c.name), dlg->ApplyDefaultExt(Utf8(c.typed)));
 }
@@ -206,7 +209,8 @@ TEST_F(MainForm, SuccessWritesFileAndCloses) {
   EXPECT_EQ(Utf8(MsgWritten), Messages[0]);
   EXPECT_FALSE(Form.isVisible());
   std::string bytes = ReadFile(Dir.Path("machine.si"));
-  EXPECT_EQ(0u, bytes.find("( MachineName=\xCF\xCA 7;\r\n( MachineDescr=AB\r\nCD\r\nEF;\r\n( Hardware="));
+  EXPECT_EQ(
+      0u, bytes.find("( MachineName=\xCF\xCA 7;\r\n( MachineDescr=AB\r\nCD\r\nEF;\r\n( Hardware="));
   EXPECT_EQ(QString::fromStdString(Dir.Path("machine.si")), Form.SaveDlg->FileName);
 }
 
@@ -286,7 +290,10 @@ TEST_F(MainForm, WrappedLinesGetNoBreak) {
   EXPECT_EQ(std::string::npos, text.find('\r'));
   EXPECT_EQ(251u, text.size());
   Form.CompDescrMemo->setPlainText(Utf8("a\u00A0b\n\n"));  // no-break space kept, empty lines stay
-  EXPECT_EQ("a\xC2\xA0" "b\r\n\r\n", Form.DescriptionText());
+  EXPECT_EQ(
+      "a\xC2\xA0"
+      "b\r\n\r\n",
+      Form.DescriptionText());
 }
 
 TEST_F(MainForm, FullDiskShowsTheWriteError) {

@@ -57,7 +57,8 @@ int main() {
     wchar_t text[256] = L"";
     int length = GetWindowTextW(control, text, 256);
     HDC dc = GetDC(control);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
     SIZE size = {0, 0};
     GetTextExtentPoint32W(dc, text, length, &size);
     SelectObject(dc, old);
