@@ -6,7 +6,7 @@
 VELMORA_BUILD_PACKAGES="cmake g++ make pkg-config libcrypto++-dev libblkid-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core"
 # shellcheck disable=SC2034
-VELMORA_TEST_PACKAGES="ansible ansible-lint libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev dpkg-dev locales
+VELMORA_TEST_PACKAGES="clang-format ansible ansible-lint libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev dpkg-dev locales
   clang-14 libclang-rt-14-dev lintian shellcheck appstream desktop-file-utils mmdebstrap xvfb xauth xdotool
   ansible-core python3-apt openssh-server openssh-client iproute2 attr acl"
 

@@ -11,6 +11,12 @@ velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_TEST_PACKAGES
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+
+echo "== formatting" >&2
+bash "$root/scripts/format.sh" --check | tee -a "$log"
+
 echo "== shell scripts" >&2
 # Every script, with no warning: scripts/, .ci/run and the tests' own.
 (cd "$root" && find scripts tests -name '*.sh' -print0 | xargs -0 shellcheck -x .ci/run)
@@ -18,8 +24,6 @@ echo "== shell scripts" >&2
 echo "== build and test" >&2
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON
 cmake --build "$root/build" -j"$jobs"
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
 (cd "$root/build" && ctest --output-on-failure -j"$jobs") | tee -a "$log"
 
 echo "== the same tests with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
@@ -50,7 +54,7 @@ TEST=1 bash "$root/scripts/windows-build.sh" | tee -a "$log"
 passed=$( (sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log"
            sed -n 's/^\(window smoke test\|program image check\|console test\|msi test\|signing test\): \([0-9]*\) passed.*/\2/p' "$log"
            grep -c '^\[       OK \] WindowsBuild\.' "$log" || true
-           grep -c '^\(fleet test\|zip check\|ansible lint\): passed' "$log" || true) | awk '{s += $1} END {print s + 0}')
+           grep -c '^\(fleet test\|zip check\|ansible lint\|format check\): passed' "$log" || true) | awk '{s += $1} END {print s + 0}')
 # Which Windows tests ran, and how: the Windows stage says it last.
 how="$(sed -n 's/^windows tests: //p' "$log" | tail -1)"
 [ -n "$how" ] || { echo "the Windows stage did not report how its tests ran" >&2; exit 1; }
