@@ -1,14 +1,28 @@
 # The exit-status table has one source, app/core/ExitStatus.txt: a status
-# at the start of a line, its meaning after it, continued on indented lines.
-# From it come the table of --help (a C++ string literal) and the man page's
-# section (troff).
-function(velmora_exit_status source help_var man_var)
+# at the start of a line, the name of its enumerator in brackets, its
+# meaning after it, continued on indented lines. From it come the enum of
+# the code (ExitStatus.h in the build tree), the table of --help (a C++
+# string literal) and the man page's section (troff); the names are the
+# code's alone.
+function(velmora_exit_status source header help_var man_var)
   # An edit of the table configures the build again.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(STRINGS ${source} lines)
   set(help "")
   set(man "")
+  set(enum "")
   foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ ]+)( +)\\[([A-Za-z]+)\\] (.*)$")
+      set(status "${CMAKE_MATCH_1}")
+      set(name "${CMAKE_MATCH_3}")
+      set(text "${CMAKE_MATCH_4}")
+      set(line "${status}${CMAKE_MATCH_2}${text}")
+      # 128+N: the first of a range.
+      string(REGEX REPLACE "\\+.*$" "" value "${status}")
+      string(APPEND enum "  Exit${name} = ${value},\n")
+    elseif(line MATCHES "^[^ ]")
+      message(FATAL_ERROR "${source}: a status without [Name]: ${line}")
+    endif()
     string(REPLACE "\\" "\\\\" escaped "${line}")
     string(REPLACE "\"" "\\\"" escaped "${escaped}")
     string(APPEND help "  \"  ${escaped}\\n\"\n")
@@ -21,6 +35,18 @@ function(velmora_exit_status source help_var man_var)
     endif()
     string(APPEND man "${text}\n")
   endforeach()
+  file(CONFIGURE OUTPUT ${header} CONTENT
+"// Made from app/core/ExitStatus.txt by cmake/ExitStatus.cmake: the program's
+// exit statuses; what each means is in that table. Edit the table, not this
+// file.
+#ifndef VELMORA_APP_CORE_EXITSTATUS_H
+#define VELMORA_APP_CORE_EXITSTATUS_H
+
+enum {
+${enum}};
+
+#endif
+" @ONLY)
   set(${help_var} "${help}" PARENT_SCOPE)
   set(${man_var} "${man}" PARENT_SCOPE)
 endfunction()

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
-#include <cstdio>
 #include <iostream>
 #include <new>
 #include <string>
@@ -11,14 +10,10 @@
 #include <vector>
 
 #include "app/core/CommandLineText.h"
-#include "app/core/ConfigurationFile.h"
 #include "app/core/InspectionWorkflow.h"
-#include "app/core/JsonOutput.h"
 #include "app/core/MachineCommands.h"
 #include "app/core/Messages.h"
 #include "app/core/TextCodec.h"
-#include "app/core/Utf8.h"
-#include "base/BasicStream.h"
 #include "platform/Platform.h"
 
 #ifndef VELMORA_VERSION
@@ -36,25 +31,6 @@ std::string ToCrLf(const std::string &text) {
     result += text[i];
   }
   return result;
-}
-
-// Reads a file (standard input for "-") of at most limitMiB MiB. On failure
-// returns false with the reason (UTF-8) in reason. The cap keeps /dev/zero
-// and the like from taking all memory.
-bool ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes,
-               std::string *reason) {
-  const uint32_t limit = limitMiB * 1024u * 1024u;
-  CFileError error;
-  if (!CPlatform::Current()->ReadFile(path == "-" ? nullptr : path.c_str(), limit + 1, bytes,
-                                      &error)) {
-    *reason = SystemErrorText(error.Code);
-    return false;
-  }
-  if (bytes->size() > limit) {
-    *reason = MsgInputTooLarge(limitMiB);
-    return false;
-  }
-  return true;
 }
 
 // The workflow's user interface on the command line: the texts come from
@@ -76,88 +52,6 @@ class CBatchUi : public CInspectionUi {
   std::string m_Name, m_Description, m_File;
   std::vector<std::string> m_Messages;
 };
-
-}  // namespace
-
-void Print(std::ostream &stream, const std::string &utf8) {
-  // Standard output is flushed once, at the end, unless an error line
-  // follows what it holds: a file of a million devices prints a million
-  // lines.
-  if (&stream != &std::cout) std::cout.flush();
-  stream << Utf8ToLocale(Visible(utf8)) << '\n';
-  if (&stream != &std::cout) stream.flush();
-}
-
-std::string Visible(const std::string &utf8) {
-  std::string result;
-  result.reserve(utf8.size());
-  char code[8];
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') {
-      i++;
-      continue;
-    }
-    if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F)) {
-      result += utf8[i++];
-      continue;
-    }
-    // Only well-formed UTF-8 passes: no overlong form (which could smuggle
-    // a control character), no surrogate, nothing past U+10FFFF.
-    uint32_t point = 0;
-    size_t length = c >= 0x80 ? DecodeUtf8(utf8, i, &point) : 0;
-    uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    bool wellFormed =
-        length > 1 && point >= least && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
-    if (wellFormed && point <= 0x9F) {
-      std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(point));
-      result += code;
-    } else if (wellFormed) {
-      result.append(utf8, i, length);
-    } else {
-      std::snprintf(code, sizeof code, "\\x%02X", c);
-      result += code;
-      length = 1;
-    }
-    i += length;
-  }
-  return result;
-}
-
-std::string Quoted(const std::string &path) { return "„" + Visible(PathText(path)) + "“"; }
-
-bool ReadConfigurationInput(const std::string &path, CConfigurationSummary *summary,
-                            std::string *hardware, std::ostream &err) {
-  std::string bytes, reason;
-  if (!ReadInput(path, VELMORA_FILE_LIMIT_MIB, &bytes, &reason)) {
-    Print(err, MsgCannotRead(Quoted(path), reason));
-    return false;
-  }
-  if (!ReadConfigurationFile(std::move(bytes), summary, &reason, hardware)) {
-    Print(err, MsgNotConfigurationFile(Quoted(path), reason));
-    return false;
-  }
-  return true;
-}
-
-namespace {
-
-int Show(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
-  CConfigurationSummary summary;
-  if (!ReadConfigurationInput(path, &summary, nullptr, err)) return ExitInspectionFailed;
-  if (json) {
-    out << ShowJson(PathText(path), FileTextToUtf8(summary.Name),
-                    FileTextToUtf8(summary.Description), summary.HardwareBytes)
-        << std::endl;
-    return ExitWritten;
-  }
-  // Print shows control characters of the file's texts as escapes.
-  Print(out, MsgShowFile(PathText(path)));
-  Print(out, MsgShowName(FileTextToUtf8(summary.Name)));
-  Print(out, MsgShowDescription(FileTextToUtf8(summary.Description)));
-  Print(out, MsgShowHardware(summary.HardwareBytes));
-  return ExitWritten;
-}
 
 // Reads the description file; on failure prints why and returns false.
 bool ReadDescription(const std::string &path, std::string *description, std::ostream &err) {
@@ -234,7 +128,7 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
     err << UsageOutputEmpty << "\n" << UsageTryHelp << std::endl;
     return ExitUsage;
   }
-  if (showOption->count() > 0) return Show(show, json, out, err);
+  if (showOption->count() > 0) return RunShow(show, json, out, err);
   if (probeOption->count() > 0) return RunProbe(json, out);
   if (checkOption->count() > 0) return RunCheck(check, json, out, err);
   if (nameOption->count() == 0) {

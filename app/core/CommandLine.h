@@ -6,17 +6,7 @@
 
 #include <iosfwd>
 
-// Exit statuses.
-enum {
-  ExitWritten = 0,
-  ExitInspectionFailed = 1,  // also: --show or --check of a file that does not read or
-                             // open; out of memory
-  ExitWriteFailed = 2,       // also: standard output could not be written
-  ExitMachineDiffers = 3,    // --check: the file opened, and the machine differs from it
-  ExitUsage = 64,
-  ExitNoDisplay = 69,  // no arguments, and no display for the window
-  ExitSignal = 128     // plus the signal that ended a write
-};
+#include "app/core/ExitStatus.h"  // made from ExitStatus.txt
 
 // Runs the command line; returns the exit status. setlocale must have run so
 // that texts convert from and to the terminal's encoding. Standard input

@@ -1,12 +1,18 @@
-// What the command line's modules share: reading a configuration file and
-// printing a message.
+// What the command line's modules share: reading their input and printing
+// a message.
 #ifndef VELMORA_APP_CORE_COMMANDLINETEXT_H
 #define VELMORA_APP_CORE_COMMANDLINETEXT_H
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 
 struct CConfigurationSummary;
+
+// Reads a file (standard input for "-") of at most limitMiB MiB. On failure
+// returns false with the reason (UTF-8) in reason. The cap keeps /dev/zero
+// and the like from taking all memory.
+bool ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes, std::string *reason);
 
 // Reads the configuration file given to --show or --check (at most
 // VELMORA_FILE_LIMIT_MIB) and checks that it is one the inspector writes.

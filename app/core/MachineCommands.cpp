@@ -3,9 +3,9 @@
 #include <iostream>
 #include <vector>
 
-#include "app/core/CommandLine.h"
 #include "app/core/CommandLineText.h"
 #include "app/core/ConfigurationFile.h"
+#include "app/core/ExitStatus.h"
 #include "app/core/JsonOutput.h"
 #include "app/core/Messages.h"
 #include "app/core/TextCodec.h"
@@ -46,6 +46,23 @@ std::string Joined(const std::vector<std::string> &items) {
 }
 
 }  // namespace
+
+int RunShow(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
+  CConfigurationSummary summary;
+  if (!ReadConfigurationInput(path, &summary, nullptr, err)) return ExitInspectionFailed;
+  if (json) {
+    out << ShowJson(PathText(path), FileTextToUtf8(summary.Name),
+                    FileTextToUtf8(summary.Description), summary.HardwareBytes)
+        << std::endl;
+    return ExitWritten;
+  }
+  // Print shows control characters of the file's texts as escapes.
+  Print(out, MsgShowFile(PathText(path)));
+  Print(out, MsgShowName(FileTextToUtf8(summary.Name)));
+  Print(out, MsgShowDescription(FileTextToUtf8(summary.Description)));
+  Print(out, MsgShowHardware(summary.HardwareBytes));
+  return ExitWritten;
+}
 
 int RunProbe(bool json, std::ostream &out) {
   CVelMachineInfo machine;

@@ -1,11 +1,18 @@
-// --probe and --check: what a batch run would seal, and whether a file
-// still matches this machine. Both inspect the machine exactly as the
-// batch run does (CVelMachineInfo::InspectMachine with a report).
+// --show, --probe and --check: what a hardware configuration file holds,
+// what a batch run would seal, and whether a file still matches this
+// machine. --probe and --check inspect the machine exactly as the batch run
+// does (CVelMachineInfo::InspectMachine with a report).
 #ifndef VELMORA_APP_CORE_MACHINECOMMANDS_H
 #define VELMORA_APP_CORE_MACHINECOMMANDS_H
 
 #include <iosfwd>
 #include <string>
+
+// Prints the computer's name and description and the sealed block's size
+// of a file the inspector writes; needs no key. ExitWritten, or
+// ExitInspectionFailed (saying why) for a file that does not read or is not
+// one the inspector writes.
+int RunShow(const std::string &path, bool json, std::ostream &out, std::ostream &err);
 
 // Prints the device description with each device's source and stability;
 // needs no key and writes nothing. Returns ExitWritten.
