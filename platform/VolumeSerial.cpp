@@ -11,14 +11,9 @@
 #include <cstring>
 #include <string>
 
-namespace {
+#include "base/Hex.h"
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+namespace {
 
 // The UUID of the block device dev, from the links udev keeps for every
 // user to read.

@@ -15,9 +15,7 @@ seconds="${FUZZ_SECONDS:-60}"
 # shellcheck disable=SC2086
 velmora_install $VELMORA_BUILD_PACKAGES clang-14 libclang-rt-14-dev python3
 build="$root/build-fuzz"
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_FUZZ=ON -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target si_reader_fuzzer configuration_fuzzer >/dev/null
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$(nproc)" >/dev/null)
 status=0
 for target in si_reader configuration; do
   work="$(mktemp -d)"

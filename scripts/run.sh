@@ -7,6 +7,5 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck disable=SC2086
 velmora_install $VELMORA_BUILD_PACKAGES
 build="$root/build-release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCHMARKS=OFF >&2
-cmake --build "$build" -j"$(nproc)" >&2
+(cd "$root" && cmake --preset release && cmake --build --preset release -j"$(nproc)") >&2
 exec "$build/app/velmora-inspector" "$@"

@@ -22,16 +22,14 @@ echo "== shell scripts" >&2
 (cd "$root" && find scripts tests -name '*.sh' -print0 | xargs -0 shellcheck -x .ci/run)
 
 echo "== build and test" >&2
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON
-cmake --build "$root/build" -j"$jobs"
-(cd "$root/build" && ctest --output-on-failure -j"$jobs") | tee -a "$log"
+# The configurations are CMakePresets.json's, as a contributor builds them.
+(cd "$root" && cmake --preset debug && cmake --build --preset debug -j"$jobs")
+(cd "$root" && ctest --preset debug -j"$jobs") | tee -a "$log"
 
 echo "== the same tests with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_WERROR=ON
-cmake --build "$root/build-asan" -j"$jobs"
-(cd "$root/build-asan" &&
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j"$jobs" -E "^(Packaging|Fleet)\.") | tee -a "$log"
+(cd "$root" && cmake --preset asan && cmake --build --preset asan -j"$jobs")
+# (the preset leaves out the package and fleet tests, which test no code)
+(cd "$root" && ctest --preset asan -j"$jobs") | tee -a "$log"
 
 echo "== the fleet playbook: syntax check and ansible-lint" >&2
 lint=0

@@ -111,15 +111,15 @@ build_cryptopp() {
   echo "$version" >"$cryptopp/version"
 }
 
-# build_windows TOOLCHAIN DIR TESTS: the program (and its tests) in DIR.
+# build_windows PRESET DIR TESTS: the program (and its tests) in DIR, the
+# preset's folder (CMakePresets.json), with the toolchain file it names.
 build_windows() {
-  local toolchain="$1" build="$2" tests="$3" triple
+  local preset="$1" build="$2" tests="$3" toolchain triple
+  toolchain="mingw-${preset#windows-}.cmake"
   triple="$(sed -n 's/^set(CMAKE_CXX_COMPILER \(.*\)-g++-posix)$/\1/p' "$root/cmake/$toolchain")"
   build_cryptopp "$triple" "$build/cryptopp"
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DVELMORA_CRYPTOPP_WIN32="$build/cryptopp" \
-    -DVELMORA_BUILD_TESTS="$tests" -DVELMORA_WERROR=ON >/dev/null
-  cmake --build "$build" -j"$(nproc)"
+  (cd "$root" && cmake --preset "$preset" -DVELMORA_BUILD_TESTS="$tests" >/dev/null &&
+     cmake --build --preset "$preset" -j"$(nproc)")
   echo "built $build/app/velmora-inspector.exe" >&2
 }
 
@@ -192,7 +192,7 @@ package_windows() {
 }
 
 # The shipped program: always the 32-bit build, and always checked as an image.
-build_windows mingw-i686.cmake "$root/build-win" "$([ "$test" = 1 ] && [ "$wine_bits" = 32 ] && echo ON || echo OFF)"
+build_windows windows-i686 "$root/build-win" "$([ "$test" = 1 ] && [ "$wine_bits" = 32 ] && echo ON || echo OFF)"
 package_windows "$root/build-win" 1
 # The .zip: the (signed) programs and the README's Windows section.
 rm -f "$root"/build-win/velmora-inspector-*-win32.zip
@@ -207,7 +207,7 @@ if [ "$wine_bits" = 32 ]; then
   run_windows_tests "$root/build-win" /usr/bin/wine 32
   echo "windows tests: under 32-bit Wine"
 else
-  build_windows mingw-x86_64.cmake "$root/build-win64" ON
+  build_windows windows-x86_64 "$root/build-win64" ON
   package_windows "$root/build-win64" 0
   run_windows_tests "$root/build-win64" /usr/lib/wine/wine64 64
   echo "windows tests: under 64-bit Wine; the 32-bit program was built and checked, not run"

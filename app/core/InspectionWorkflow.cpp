@@ -6,6 +6,7 @@
 #include "app/core/TextCodec.h"
 #include "base/BasicStream.h"
 #include "hardware/HardwareSealKey.h"
+#include "hardware/Seal.h"
 #include "hardware/MachineReport.h"
 #include "hardware/VelMachineInfo.h"
 #include "platform/Platform.h"
@@ -61,9 +62,10 @@ EInspectionResult RunInspection(CInspectionUi *ui, CMachineReport *report) {
   CMachineReport ownReport;
   if (report == nullptr) report = &ownReport;
   machine.InspectMachine(report);
-  if (!SealHardware(&machine, &hardware, 0)) {
+  ESealKeyStatus keyStatus = SealKeyValid;
+  if (SealHardware(&machine, &hardware, 0, &keyStatus) != SealDone) {
     std::string text = MsgInspectionFailed;
-    if (GetHardwareSealKeyStatus() != SealKeyValid) text += std::string("\n") + MsgSealKeyInvalid;
+    if (keyStatus != SealKeyValid) text += std::string("\n") + MsgSealKeyInvalid;
     ui->ShowMessage(text);
     return InspectionSealFailed;
   }

@@ -1,0 +1,48 @@
+// The seal, in one place: the sealed hardware block made (SealHardware,
+// HexEncode: declared with CVelMachineInfo) and opened again
+// (UnsealHardware, HexDecode), with the RC2 parameters both share. RC2 as
+// RFC 2268 defines it, 16 key bytes, effective key length 1024, each 8-byte
+// block on its own.
+#ifndef VELMORA_HARDWARE_SEAL_H
+#define VELMORA_HARDWARE_SEAL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "hardware/HardwareSealKey.h"
+#include "hardware/VelMachineInfo.h"
+#include "si/SISection.h"
+
+enum ESealResult {
+  SealDone,
+  SealNoKey,         // the seal key is missing or malformed (*keyStatus says which)
+  SealNoDescription  // info is not valid
+};
+
+// SealHardware, saying why it failed; keyStatus, when given, gets the key's
+// status, so that no caller needs to read the key a second time.
+ESealResult SealHardware(CVelMachineInfo *info, CBasicStream *stream, uint32_t revision,
+                         ESealKeyStatus *keyStatus);
+
+enum EUnsealResult {
+  UnsealOpened,
+  UnsealKeyInvalid,  // the seal key is missing or malformed
+  UnsealDamaged,     // not hexadecimal of whole 8-byte blocks, or only some
+                     // blocks open to text
+  UnsealOtherKey,    // (almost) no block opens to text: sealed under another key
+  UnsealMalformed    // every block opens to text, but not to a device
+                     // description as SealHardware writes it
+};
+
+// Decrypts the hexadecimal text block by block with RC2 under the seal key
+// and reads the device description into description (cleared first). Opened
+// only when the text is exactly what SealHardware writes: device sections of
+// records, an optional Revision record, then 0 to 7 spaces.
+EUnsealResult UnsealHardware(const char *hex, CSISection *description);
+
+// The bytes of length hexadecimal digits (either case), two per byte, high
+// half first; false for an odd length or a byte that is not a digit.
+bool HexDecode(const char *hex, size_t length, std::string *bytes);
+
+#endif
