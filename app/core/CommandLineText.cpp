@@ -46,7 +46,7 @@ std::string Visible(const std::string &utf8) {
       i++;
       continue;
     }
-    if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F)) {
+    if (c < 0x80 && (c == '\n' || c == '\t' || !IsControlCode(c))) {
       result += utf8[i++];
       continue;
     }
@@ -57,7 +57,7 @@ std::string Visible(const std::string &utf8) {
     uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
     bool wellFormed =
         length > 1 && point >= least && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
-    if (wellFormed && point <= 0x9F) {
+    if (wellFormed && IsControlCode(point)) {
       std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(point));
       result += code;
     } else if (wellFormed) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/core/TextCodec.h"
+#include "app/core/Utf8.h"
 #include "platform/Platform.h"
 
 #define VELMORA_TEXT_OF(x) #x
@@ -227,11 +228,11 @@ namespace {
 uint32_t ControlCharacter(const std::string &utf8, const char *allowed) {
   for (size_t i = 0; i < utf8.size(); i++) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if ((c < 0x20 || c == 0x7F) && (c == 0 || std::strchr(allowed, c) == nullptr)) return c;
-    // C1 controls are U+0080 to U+009F: C2 80 to C2 9F in UTF-8.
+    if (c < 0x80 && IsControlCode(c) && (c == 0 || std::strchr(allowed, c) == nullptr)) return c;
+    // A C1 control, U+0080 to U+009F, is C2 80 to C2 9F in UTF-8.
     if (c == 0xC2 && i + 1 < utf8.size()) {
       unsigned char next = static_cast<unsigned char>(utf8[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return next;
+      if (IsControlCode(next)) return next;
     }
   }
   return 0;
