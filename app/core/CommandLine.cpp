@@ -69,6 +69,42 @@ bool ReadDescription(const std::string &path, std::string *description, std::ost
   return true;
 }
 
+// --help in the shape of a GNU tool's: a usage line per mode, then the
+// options by mode, one line each, then the notes and the exit statuses.
+std::string HelpText() {
+  struct Line {
+    const char *option, *help;
+  };
+  struct Group {
+    const char *title;
+    std::vector<Line> lines;
+  };
+  const Group groups[] = {
+      {HelpGroupWrite,
+       {{"--name NAME", HelpName},
+        {"--output FILE", HelpOutput},
+        {"--description TEXT", HelpDescription},
+        {"--description-file FILE", HelpDescriptionFile}}},
+      {HelpGroupRead,
+       {{"--show FILE", HelpShow},
+        {"--probe", HelpProbe},
+        {"--check FILE", HelpCheck},
+        {"--json", HelpJson}}},
+      {HelpGroupOther, {{"-h, --help", HelpHelp}, {"--version", HelpVersion}}},
+  };
+  std::string text = std::string(HelpUsage) + "\n" + HelpSummary + "\n";
+  for (const Group &group : groups) {
+    text += std::string("\n") + group.title + "\n";
+    for (const Line &line : group.lines) {
+      std::string option = line.option[1] == '-' ? std::string("      ") + line.option
+                                                 : std::string("  ") + line.option;
+      option.resize(option.size() < 31 ? 31 : option.size() + 1, ' ');
+      text += option + line.help + "\n";
+    }
+  }
+  return text + "\n" + HelpFooter + "\n";
+}
+
 int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   CLI::App app(HelpSummary, "velmora-inspector");
   std::string name, output, description, descriptionFile, show;
@@ -107,7 +143,7 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   try {
     app.parse(args);
   } catch (const CLI::CallForHelp &) {
-    out << app.help();
+    out << HelpText();
     return ExitWritten;
   } catch (const CLI::CallForVersion &) {
     out << "velmora-inspector " << VELMORA_VERSION << std::endl;

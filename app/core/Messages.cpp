@@ -44,19 +44,26 @@ const char MsgNoDisplay[] =
 const char HelpSummary[] =
     "Velmora hardware inspector: writes the hardware configuration file\n"
     "(*.si) that a Velmora licence is issued for.";
+const char HelpUsage[] =
+    "Usage: velmora-inspector --name NAME --output FILE\n"
+    "                         [--description TEXT | --description-file FILE]\n"
+    "  or:  velmora-inspector --show FILE [--json]\n"
+    "  or:  velmora-inspector --probe [--json]\n"
+    "  or:  velmora-inspector --check FILE [--json]\n"
+    "  or:  velmora-inspector                  (the window)";
+const char HelpGroupWrite[] = "Writing a hardware configuration file:";
+const char HelpGroupRead[] = "Reading a file and this machine:";
+const char HelpGroupOther[] = "Other options:";
+const char HelpHelp[] = "print this help, then exit";
+const char HelpVersion[] = "print the version, then exit";
 const char HelpName[] = "computer name, as the licence shows it";
-const char HelpOutput[] = "the hardware configuration file to write (- for standard output)";
+const char HelpOutput[] = "the file to write (- for standard output)";
 const char HelpDescription[] = "description of the computer";
-const char HelpDescriptionFile[] = "read the description from FILE (- for standard input)";
+const char HelpDescriptionFile[] = "read the description from FILE (- for stdin)";
 const char HelpShow[] = "print what a hardware configuration file holds";
-const char HelpProbe[] =
-    "print the device description a run would seal, with each value's source and stability; "
-    "needs no key, writes nothing";
-const char HelpCheck[] =
-    "open FILE's sealed block with this installation's key and compare it with this machine, "
-    "record by record";
-const char HelpJson[] =
-    "with --show, --probe or --check: one JSON object (UTF-8) on standard output";
+const char HelpProbe[] = "print what a run would seal, with its sources";
+const char HelpCheck[] = "compare FILE's sealed block with this machine";
+const char HelpJson[] = "print JSON instead (--show, --probe, --check)";
 const char HelpFooter[] =
     "With no option the window opens.\n"
     "\n"

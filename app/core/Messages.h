@@ -36,6 +36,12 @@ extern const char MsgUnstableIdentity[];
 // The command line's help: its summary, each option's line, and the part
 // after the options (the exit statuses among it).
 extern const char HelpSummary[];
+extern const char HelpUsage[];  // a usage line per mode
+extern const char HelpGroupWrite[];
+extern const char HelpGroupRead[];
+extern const char HelpGroupOther[];
+extern const char HelpHelp[];
+extern const char HelpVersion[];
 extern const char HelpName[];
 extern const char HelpOutput[];
 extern const char HelpDescription[];

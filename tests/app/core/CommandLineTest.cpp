@@ -210,6 +210,44 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(0u, version.Out.find("velmora-inspector "));
 }
 
+// A usage line per mode, the options grouped by mode, one line each, and
+// none of the parser's own "Needs:" and "Excludes:" notes.
+TEST(CommandLine, HelpInTheShapeOfAGnuTool) {
+  ProcessResult help = Inspector({"--help"});
+  ASSERT_EQ(0, help.Status);
+  for (const char *usage : {"Usage: velmora-inspector --name NAME --output FILE\n",
+                            "  or:  velmora-inspector --show FILE [--json]\n",
+                            "  or:  velmora-inspector --probe [--json]\n",
+                            "  or:  velmora-inspector --check FILE [--json]\n",
+                            "  or:  velmora-inspector                  (the window)\n"})
+    EXPECT_NE(std::string::npos, help.Out.find(usage)) << usage;
+  EXPECT_EQ(std::string::npos, help.Out.find("Needs:"));
+  EXPECT_EQ(std::string::npos, help.Out.find("Excludes:"));
+  size_t write = help.Out.find("\nWriting a hardware configuration file:\n");
+  size_t read = help.Out.find("\nReading a file and this machine:\n");
+  size_t other = help.Out.find("\nOther options:\n");
+  ASSERT_NE(std::string::npos, write);
+  ASSERT_LT(write, read);
+  ASSERT_LT(read, other);
+  // Each option of its group on one line of at most 80 columns.
+  struct Case {
+    const char *option;
+    size_t after, before;
+  } cases[] = {
+      {"      --name NAME ", write, read},         {"      --output FILE ", write, read},
+      {"      --description TEXT ", write, read},  {"      --description-file FILE ", write, read},
+      {"      --show FILE ", read, other},         {"      --probe ", read, other},
+      {"      --check FILE ", read, other},        {"      --json ", read, other},
+      {"  -h, --help ", other, std::string::npos}, {"      --version ", other, std::string::npos}};
+  for (const Case &c : cases) {
+    size_t at = help.Out.find(std::string("\n") + c.option, c.after);
+    ASSERT_NE(std::string::npos, at) << c.option;
+    EXPECT_TRUE(at < c.before) << c.option << " is not in its group";
+    size_t end = help.Out.find('\n', at + 1);
+    EXPECT_LE(end - at - 1, 80u) << c.option;
+  }
+}
+
 TEST(CommandLine, Windows1251Terminal) {
   TempDir dir, locales;
   // A private copy of the locale, so the test does not depend on the
