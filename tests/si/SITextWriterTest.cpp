@@ -82,23 +82,33 @@ TEST(SITextWriter, WritesAppendWithoutRewinding) {
             std::string(reinterpret_cast<char *>(stream.GetBuffer()), stream.GetSize()));
 }
 
-// A name or value that does not fit must fail the write, not vanish.
+// A name or value that does not fit must fail the write, not vanish: plain,
+// escaped through the scratch copy, and escaped in place (a long text),
+// each before a byte of it is written.
 TEST(SITextWriter, GrowthFailureInsideTextRaises) {
-  CSISection root;
-  std::string big(100, 'v');
-  root.SetRecord("A", big.c_str());
-  CBasicStream stream(10, nullptr);  // "( A=" fits, the value does not
-  CSITextParser parser(&stream, 4096);
-  RefusingHeap refusing;
-  try {
-    parser.Write(&root);
-    ADD_FAILURE() << "no EBasicStream raised";
-  } catch (EBasicStream &e) {
-    EXPECT_EQ(255u, e.Code);
-    EXPECT_EQ(100u, e.Length);
-    EXPECT_EQ(4u, e.Size);
+  struct Case {
+    size_t count;
+    char fill;
+    uint32_t escapedLength;
+  } cases[] = {{100, 'v', 100}, {100, ';', 200}, {70000, ';', 140000}};
+  for (const Case &c : cases) {
+    CSISection root;
+    std::string big(c.count, c.fill);
+    root.SetRecord("A", big.c_str());
+    CBasicStream stream(10, nullptr);  // "( A=" fits, the value does not
+    CSITextParser parser(&stream, 4096);
+    RefusingHeap refusing;
+    try {
+      parser.Write(&root);
+      ADD_FAILURE() << "no EBasicStream raised for " << c.count << " x " << c.fill;
+    } catch (EBasicStream &e) {
+      EXPECT_EQ(255u, e.Code);
+      EXPECT_EQ(c.escapedLength, e.Length);
+      EXPECT_EQ(4u, e.Size);
+    }
   }
   // Structural bytes raise as well.
+  RefusingHeap refusing;
   CSISection names;
   names.SetRecord("LongName", "1");
   CBasicStream small(3, nullptr);
@@ -158,24 +168,5 @@ TEST(SITextWriter, LongEscapedTextsWriteTheSameBytes) {
     stream.Rewind();
     ASSERT_TRUE(CSITextParser(&stream, 16).Read(&back));
     EXPECT_STREQ(value.c_str(), back.GetRecord("Long")->ValueRef().Get()) << length;
-  }
-}
-
-// An escaped text the stream cannot grow for raises before a byte of it
-// is written, in place as through a copy.
-TEST(SITextWriter, GrowthFailureForALongEscapedTextRaises) {
-  CSISection root;
-  std::string big(70000, ';');
-  root.SetRecord("A", big.c_str());
-  CBasicStream stream(10, nullptr);
-  CSITextParser parser(&stream, 4096);
-  RefusingHeap refusing;
-  try {
-    parser.Write(&root);
-    ADD_FAILURE() << "no EBasicStream raised";
-  } catch (EBasicStream &e) {
-    EXPECT_EQ(255u, e.Code);
-    EXPECT_EQ(140000u, e.Length);
-    EXPECT_EQ(4u, e.Size);
   }
 }
