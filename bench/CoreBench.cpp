@@ -27,8 +27,7 @@ struct StringWriter : pugi::xml_writer {
 
 std::string SIText(CSISection *root) {
   CBasicStream stream(4096, nullptr);
-  CSITextParser parser(&stream, 4096);
-  parser.Write(root);
+  WriteSIText(root, &stream);
   return std::string(reinterpret_cast<char *>(stream.GetBuffer()), stream.GetSize());
 }
 
@@ -38,8 +37,7 @@ void SIWrite(benchmark::State &state) {
   size_t bytes = 0;
   for (auto _ : state) {
     CBasicStream stream(4096, nullptr);
-    CSITextParser parser(&stream, 4096);
-    parser.Write(&root);
+    WriteSIText(&root, &stream);
     bytes += stream.GetSize();
     benchmark::DoNotOptimize(stream.GetBuffer());
   }
@@ -68,9 +66,8 @@ void ReadLoop(benchmark::State &state, CSISection *root) {
   stream.Write(text.data(), static_cast<uint32_t>(text.size()));
   for (auto _ : state) {
     stream.Rewind();
-    CSITextParser parser(&stream, 4096);
     CSISection back;
-    if (!parser.Read(&back) || back.GetItemCount() != root->GetItemCount())
+    if (!ReadSIText(&stream, &back) || back.GetItemCount() != root->GetItemCount())
       state.SkipWithError("text did not read");
     benchmark::DoNotOptimize(back.GetItemCount());
   }

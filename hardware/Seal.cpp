@@ -39,14 +39,8 @@ bool IsDeviceDescription(const CSISection &section) {
 
 bool ReadExactly(const char *text, size_t size, CSISection *description) {
   if (size >= UINT32_MAX / 2) return false;
-  {
-    // The reader's stream and buffers go before the tree is written back.
-    CBasicStream stream(static_cast<uint32_t>(size) + 1, nullptr);
-    if (!stream.Write(text, static_cast<uint32_t>(size))) throw std::bad_alloc();
-    stream.Rewind();
-    CSITextParser reader(&stream, 4096);
-    if (!reader.Read(description)) return false;
-  }
+  // The reader's copy is gone before the tree is written back.
+  if (!ReadSIText(text, size, description)) return false;
   return IsDeviceDescription(*description) && WritesBackAs(description, text, size);
 }
 
@@ -66,7 +60,6 @@ ESealResult SealHardware(CVelMachineInfo *info, CBasicStream *stream, uint32_t r
   CryptoPP::RC2Encryption cipher(key.data(), key.size(), kEffectiveKeyBits);
 
   CSISection description;
-  CSITextParser parser(stream, 4096);
   if (!info->IsValid()) return SealNoDescription;
   info->GetInfo(&description);
   if (revision != 0 && revision < 999999) {
@@ -75,9 +68,7 @@ ESealResult SealHardware(CVelMachineInfo *info, CBasicStream *stream, uint32_t r
     description.SetRecord("Revision", text);
   }
 
-  stream->Rewind();
-  stream->SetSize(0);
-  parser.Write(&description);
+  WriteSIText(&description, stream);
   while (stream->GetSize() % kBlockSize != 0) stream->PutChar(' ');
 
   // Each block in place, on its own (no chaining): the memory stream's

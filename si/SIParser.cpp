@@ -10,11 +10,15 @@ CSIParser::CSIParser(CBasicStream *stream) : m_Stream(stream), m_OwnStream(1, nu
 
 CSIParser::~CSIParser() {}
 
-bool CSIParser::SaveToFile(const char *fileName, CSISection *section, CFileError *error) {
-  if (fileName == nullptr || fileName[0] == '\0') return false;
+void CSIParser::WriteDocument(CSISection *section) {
   m_Stream->Rewind();
   m_Stream->SetSize(0);
   Write(section);
+}
+
+bool CSIParser::SaveToFile(const char *fileName, CSISection *section, CFileError *error) {
+  if (fileName == nullptr || fileName[0] == '\0') return false;
+  WriteDocument(section);
 
   // A failure at any point leaves the target as it was: the text goes to a
   // new file beside it, which replaces the target only when complete.

@@ -20,10 +20,13 @@ class CSIParser {
   // EBasicStream (CannotGrow) when the stream cannot take the text.
   virtual void Write(CSISection *section) = 0;
 
-  // Writes section into the emptied stream and replaces the named file with
-  // the stream's bytes. The file is replaced only once every byte is on disk;
-  // on failure it keeps its former content. False for a null or empty name;
-  // other failures report the platform's reason in error, when given.
+  // Writes section into the emptied stream, which then holds the document's
+  // text and nothing else. Raises as Write does.
+  void WriteDocument(CSISection *section);
+
+  // WriteDocument, then replaces the named file with the stream's bytes. The file is replaced only
+  // once every byte is on disk; on failure it keeps its former content. False for a null or empty
+  // name; other failures report the platform's reason in error, when given.
   bool SaveToFile(const char *fileName, CSISection *section, CFileError *error = nullptr);
 
   CBasicStream *GetStream() const { return m_Stream; }

@@ -486,11 +486,28 @@ bool WritesBackAs(CSISection *section, const char *text, size_t size) {
   // that writes longer, which is a mismatch, not a want of memory.
   CBasicStream again(static_cast<uint32_t>(size) + 1, nullptr);
   if (again.GetCapacity() <= size) throw std::bad_alloc();
-  CSITextParser writer(&again, 4096);
   try {
-    writer.Write(section);
+    WriteSIText(section, &again);
   } catch (const EBasicStream &) {
     return false;
   }
   return again.GetSize() == size && std::memcmp(again.GetBuffer(), text, size) == 0;
+}
+
+bool ReadSIText(const char *text, size_t size, CSISection *section) {
+  if (size >= UINT32_MAX) throw std::bad_alloc();
+  CBasicStream stream(size == 0 ? 1 : static_cast<uint32_t>(size), nullptr);
+  if (!stream.Write(text, static_cast<uint32_t>(size))) throw std::bad_alloc();
+  stream.Rewind();
+  return ReadSIText(&stream, section);
+}
+
+bool ReadSIText(CBasicStream *stream, CSISection *section, int32_t bufferSize) {
+  CSITextParser reader(stream, bufferSize);
+  return reader.Read(section);
+}
+
+void WriteSIText(CSISection *section, CBasicStream *stream) {
+  CSITextParser writer(stream, kLeastBufferSize);  // writing needs no text buffer
+  writer.WriteDocument(section);
 }

@@ -59,4 +59,18 @@ class CSITextParser : public CSIParser {
 // a reader of received text asks that it be exactly what the writer wrote.
 bool WritesBackAs(CSISection *section, const char *text, size_t size);
 
+// Text into a tree and a tree into text, for code that has the one and wants
+// the other.
+//
+// Reads the size bytes at text into section, which is not cleared first;
+// Read's result. The reader works on a copy that is gone on return. Raises
+// std::bad_alloc for a text of 4 GiB or more, which no stream holds.
+bool ReadSIText(const char *text, size_t size, CSISection *section);
+// The same from a stream the caller lends, read from its position on: for a
+// caller that keeps the bytes there, or has no room for a second copy.
+bool ReadSIText(CBasicStream *stream, CSISection *section, int32_t bufferSize = 4096);
+// The SI text of section's children, in stream, emptied first. Raises
+// EBasicStream (CannotGrow) when the stream cannot take the text.
+void WriteSIText(CSISection *section, CBasicStream *stream);
+
 #endif

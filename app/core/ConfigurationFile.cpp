@@ -46,11 +46,7 @@ bool ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary, 
   std::string().swap(bytes);
   stream.Rewind();
   CSISection root;
-  {
-    // The reader's buffers go before the tree is written back.
-    CSITextParser parser(&stream, 4096);
-    if (!parser.Read(&root)) return Refuse(reason, ReasonEndsInsideEntry);
-  }
+  if (!ReadSIText(&stream, &root)) return Refuse(reason, ReasonEndsInsideEntry);
   const char *text = reinterpret_cast<const char *>(stream.GetBuffer());
   size_t size = stream.GetSize();
   const char *names[] = {"MachineName", "MachineDescr", "Hardware"};

@@ -26,10 +26,8 @@ namespace {
 // The same bytes SaveToFile writes, to a descriptor the target names.
 bool WriteToStream(CSITextParser *writer, CSISection *output, int descriptor,
                    const std::string &target, CFileError *error) {
+  writer->WriteDocument(output);
   CBasicStream *stream = writer->GetStream();
-  stream->Rewind();
-  stream->SetSize(0);
-  writer->Write(output);
   return CPlatform::Current()->WriteStream(descriptor, target.c_str(), stream->GetBuffer(),
                                            stream->GetSize(), error);
 }

@@ -41,6 +41,24 @@ TEST(SITextReader, ReadsTheExample) {
   EXPECT_EQ(0u, inner->GetItemCount());
 }
 
+// The copying form reads the bytes it is given and nothing past them, into
+// what the section already held, and tells a text cut inside an entry.
+TEST(SITextReader, ReadsFromBytesGiven) {
+  const std::string text = std::string(kExample) + "( Cut=past the size;\r\n";
+  CSISection root("Kept");
+  root.SetRecord("Before", "1");
+  ASSERT_TRUE(ReadSIText(text.data(), sizeof kExample - 1, &root));
+  EXPECT_EQ("Before=1,Name=a=b;c,Note=line 1\r\nline 2,Sub{Empty=,Inner{}}", DescribeTree(root));
+  EXPECT_STREQ("Kept", root.GetName().Get());
+
+  CSISection empty;
+  EXPECT_TRUE(ReadSIText("", 0, &empty));
+  EXPECT_EQ(0u, empty.GetItemCount());
+  CSISection cut;
+  EXPECT_FALSE(ReadSIText(kExample, 20, &cut));
+  EXPECT_EQ("Name=a=b;c", DescribeTree(cut));
+}
+
 TEST(SITextReader, HandMadeText) {
   struct Case {
     const char *text;

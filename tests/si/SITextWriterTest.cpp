@@ -82,6 +82,24 @@ TEST(SITextWriter, WritesAppendWithoutRewinding) {
             std::string(reinterpret_cast<char *>(stream.GetBuffer()), stream.GetSize()));
 }
 
+// Unlike Write, the whole-document forms start over: what the stream held
+// before, longer than the document or not, is gone.
+TEST(SITextWriter, WholeDocumentReplacesTheStream) {
+  CSISection root;
+  BuildExample(&root);
+  const std::string expected(kExample, sizeof kExample - 1);
+  CBasicStream stream(16, nullptr);
+  stream.Write(std::string(500, 'x').data(), 500);
+  WriteSIText(&root, &stream);
+  EXPECT_EQ(expected, std::string(reinterpret_cast<char *>(stream.GetBuffer()), stream.GetSize()));
+  EXPECT_EQ(stream.GetSize(), stream.GetPosition());
+
+  CSITextParser parser(&stream, 16);
+  stream.Seek(CBasicStream::SeekBegin, 3);
+  parser.WriteDocument(&root);
+  EXPECT_EQ(expected, std::string(reinterpret_cast<char *>(stream.GetBuffer()), stream.GetSize()));
+}
+
 // A name or value that does not fit must fail the write, not vanish: plain,
 // escaped through the scratch copy, and escaped in place (a long text),
 // each before a byte of it is written.

@@ -13,8 +13,7 @@
 // The SI text of section's children.
 inline std::string WriteText(CSISection *section) {
   CBasicStream stream(4096, nullptr);
-  CSITextParser parser(&stream, 4096);
-  parser.Write(section);
+  WriteSIText(section, &stream);
   return std::string(reinterpret_cast<const char *>(stream.GetBuffer()), stream.GetSize());
 }
 
@@ -24,8 +23,7 @@ inline bool ReadTextTo(const std::string &text, CSISection *section, int bufferS
   CBasicStream stream(text.empty() ? 1 : static_cast<uint32_t>(text.size()), nullptr);
   stream.Write(text.data(), static_cast<uint32_t>(text.size()));
   stream.Rewind();
-  CSITextParser parser(&stream, bufferSize);
-  bool result = parser.Read(section);
+  bool result = ReadSIText(&stream, section, bufferSize);
   *atEnd = stream.AtEnd();
   return result;
 }
