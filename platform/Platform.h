@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Status.h"
+
 // What GetVersionExA reports; 148 bytes, as the probes expect.
 struct OSVersionInfo {
   uint32_t dwOSVersionInfoSize;
@@ -46,40 +48,21 @@ struct CValueSource {
   }
 };
 
-// Why a file operation failed, as leveldb's PosixError(filename, errno) tells
-// it: the path the caller named and the system's error code (errno, or
-// GetLastError on Windows). Code 0 means no failure was recorded.
-struct CFileError {
-  enum {
-    NotRegularFile = -1,  // the target exists and is not a regular file
-    LinkRefused = -2      // a symbolic link in a sticky folder that anyone may
-                          // write, owned by neither the folder's owner nor us
-  };
-  std::string Path;
-  int Code = 0;
-
-  void Set(const std::string &path, int code) {
-    Path = path;
-    Code = code;
-  }
-};
-
 // A new file that is to replace its target. Close is called once, also
 // after a failure; Commit then puts the file in the target's place. A file
 // deleted without a successful Commit is removed, so the target keeps its
-// former content. A failure reports its error code in error, under the
-// file's target path.
+// former content. A failure is reported under the file's target path.
 class CWritableFile {
  public:
   virtual ~CWritableFile() {}
   // Writes all bytes or fails; written tells how many reached the file.
-  virtual bool Write(const void *data, uint32_t length, uint32_t *written, CFileError *error) = 0;
+  virtual CStatus Write(const void *data, uint32_t length, uint32_t *written) = 0;
   // Flushes the file's data to the device.
-  virtual bool Sync(CFileError *error) = 0;
-  virtual bool Close(CFileError *error) = 0;
+  virtual CStatus Sync() = 0;
+  virtual CStatus Close() = 0;
   // After Close: replaces the target with this file in one step, and makes
   // the change durable.
-  virtual bool Commit(CFileError *error) = 0;
+  virtual CStatus Commit() = 0;
 };
 
 class CPlatform {
@@ -110,13 +93,14 @@ class CPlatform {
   virtual bool GetVersionExA(OSVersionInfo *info) = 0;
   virtual void GetSystemInfo(SystemInfo *info, CValueSource *source = nullptr) = 0;
 
-  // Creates a new, empty file that is to replace target and reports its
-  // name; null on failure, with the reason in error. The target's folder is
+  // Creates a new, empty file that is to replace target in *file and
+  // reports its name; *file is null on failure. The target's folder is
   // looked up once and held open: everything after happens in that folder,
   // whatever its path names meanwhile. Symbolic links are followed as the
   // kernel follows them, except that in a sticky folder anyone may write,
   // only a link owned by the folder's owner or by this process is followed
-  // (LinkRefused otherwise); a link in /proc is not a file (NotRegularFile).
+  // (CStatus::LinkRefused otherwise); a link in /proc is not a file
+  // (CStatus::NotRegularFile).
   // The new file lies in the folder of the file a link names, under a short
   // name of its own, so any name the folder takes can be written. An
   // existing target must be a regular file this process could open for
@@ -127,20 +111,20 @@ class CPlatform {
   // a signal that would end the process removes the new file and ends the
   // process with status 128 plus the signal number, and a file-size limit
   // (SIGXFSZ) is a write error.
-  virtual CWritableFile *NewTempFileFor(const char *target, std::string *tempName,
-                                        CFileError *error) = 0;
+  virtual CStatus NewTempFileFor(const char *target, std::string *tempName,
+                                 CWritableFile **file) = 0;
 
   // The descriptor that target names as a stream: "-" is standard output,
   // and on POSIX systems /dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N
   // and /proc/self/fd/N name descriptor N of this process. -1 for a file.
   virtual int StreamDescriptor(const char *target) = 0;
   // Writes all bytes to that descriptor; a failure is reported under target.
-  virtual bool WriteStream(int descriptor, const char *target, const void *data, uint32_t length,
-                           CFileError *error) = 0;
+  virtual CStatus WriteStream(int descriptor, const char *target, const void *data,
+                              uint32_t length) = 0;
   // Reads at most limit bytes of the named file, or of standard input for a
   // null name. A directory, a closed standard input and a read error fail.
-  virtual bool ReadFile(const char *name, uint32_t limit, std::string *bytes,
-                        CFileError *error) = 0;
+  // A failure is reported under name, "-" for standard input.
+  virtual CStatus ReadFile(const char *name, uint32_t limit, std::string *bytes) = 0;
 };
 
 #endif

@@ -111,19 +111,17 @@ void WatchTempFile(int folder, const char *name) {
 
 // Writes all bytes, or fails with the reason in code; done tells how many
 // were written.
-bool WriteAll(int fd, const void *data, uint32_t length, uint32_t *done, int *code) {
+CStatus WriteAll(int fd, const std::string &target, const void *data, uint32_t length,
+                 uint32_t *done) {
   const char *p = static_cast<const char *>(data);
   *done = 0;
   while (*done < length) {
     ssize_t n = ::write(fd, p + *done, length - *done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *code = n < 0 ? errno : ENOSPC;
-      return false;
-    }
+    if (n <= 0) return CStatus::FileError(target, n < 0 ? errno : ENOSPC);
     *done += static_cast<uint32_t>(n);
   }
-  return true;
+  return CStatus::OK();
 }
 
 // The new file, in the target's folder, which it holds open until it is
@@ -148,42 +146,35 @@ class CPosixFile : public CWritableFile {
     ::close(m_Folder);
   }
 
-  bool Write(const void *data, uint32_t length, uint32_t *written, CFileError *error) override {
-    int code = 0;
-    if (WriteAll(m_Fd, data, length, written, &code)) return true;
-    error->Set(m_Target, code);
-    return false;
+  CStatus Write(const void *data, uint32_t length, uint32_t *written) override {
+    return WriteAll(m_Fd, m_Target, data, length, written);
   }
 
-  bool Sync(CFileError *error) override {
-    if (::fsync(m_Fd) == 0) return true;
-    error->Set(m_Target, errno);
-    return false;
+  CStatus Sync() override {
+    if (::fsync(m_Fd) == 0) return CStatus::OK();
+    return CStatus::FileError(m_Target, errno);
   }
 
-  bool Close(CFileError *error) override {
-    if (m_Fd < 0) return true;
+  CStatus Close() override {
+    if (m_Fd < 0) return CStatus::OK();
     int fd = m_Fd;
     m_Fd = -1;
-    if (::close(fd) == 0) return true;
-    error->Set(m_Target, errno);
-    return false;
+    if (::close(fd) == 0) return CStatus::OK();
+    return CStatus::FileError(m_Target, errno);
   }
 
-  bool Commit(CFileError *error) override {
+  CStatus Commit() override {
     {
       CSignalsBlocked blocked;
-      if (::renameat(m_Folder, m_Temp.c_str(), m_Folder, m_Name.c_str()) != 0) {
-        error->Set(m_Target, errno);
-        return false;
-      }
+      if (::renameat(m_Folder, m_Temp.c_str(), m_Folder, m_Name.c_str()) != 0)
+        return CStatus::FileError(m_Target, errno);
       m_Committed = true;
       WatchTempFile(-1, nullptr);
     }
     // The new directory entry is durable too (a folder this process may
     // not read is held by path only, and cannot be flushed).
     if (m_FolderReadable) ::fsync(m_Folder);
-    return true;
+    return CStatus::OK();
   }
 
  private:
@@ -217,8 +208,8 @@ bool MayFollow(const struct stat &folder, const struct stat &link) {
 // once, then each symbolic link of the last component read through a
 // descriptor of that very link, so no name is looked up twice. A dangling
 // link names the file it would create; a link to a link is followed on.
-bool OpenTargetFolder(const std::string &target, int *folderFd, bool *readable, std::string *name,
-                      CFileError *error) {
+CStatus OpenTargetFolder(const std::string &target, int *folderFd, bool *readable,
+                         std::string *name) {
   std::string path = target;
   int base = AT_FDCWD;
   for (int depth = 0; depth <= 40; depth++) {
@@ -231,10 +222,7 @@ bool OpenTargetFolder(const std::string &target, int *folderFd, bool *readable, 
     int code = leaf.empty() || leaf == "." || leaf == ".." ? EISDIR : errno;
     if (base != AT_FDCWD) ::close(base);
     base = AT_FDCWD;
-    if (dir < 0) {
-      error->Set(target, code);
-      return false;
-    }
+    if (dir < 0) return CStatus::FileError(target, code);
     int link = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat linkStat, dirStat;
     if (link < 0 || ::fstat(link, &linkStat) != 0 || !S_ISLNK(linkStat.st_mode)) {
@@ -242,20 +230,18 @@ bool OpenTargetFolder(const std::string &target, int *folderFd, bool *readable, 
       if (link >= 0) ::close(link);
       if (link < 0 && code != ENOENT) {
         ::close(dir);
-        error->Set(target, code);
-        return false;
+        return CStatus::FileError(target, code);
       }
       *folderFd = dir;
       *name = leaf;
-      return true;
+      return CStatus::OK();
     }
     struct statfs fs;
     bool inProc = ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
     if (inProc || ::fstat(dir, &dirStat) != 0 || !MayFollow(dirStat, linkStat)) {
       ::close(link);
       ::close(dir);
-      error->Set(target, inProc ? CFileError::NotRegularFile : CFileError::LinkRefused);
-      return false;
+      return CStatus::FileError(target, inProc ? CStatus::NotRegularFile : CStatus::LinkRefused);
     }
     char contents[PATH_MAX];
     ssize_t n = ::readlinkat(link, "", contents, sizeof contents);
@@ -263,15 +249,13 @@ bool OpenTargetFolder(const std::string &target, int *folderFd, bool *readable, 
     ::close(link);
     if (n <= 0 || n == static_cast<ssize_t>(sizeof contents)) {
       ::close(dir);
-      error->Set(target, n < 0 ? code : n == 0 ? ENOENT : ENAMETOOLONG);
-      return false;
+      return CStatus::FileError(target, n < 0 ? code : n == 0 ? ENOENT : ENAMETOOLONG);
     }
     path.assign(contents, n);
     base = dir;  // a relative link is read from the link's own folder
   }
   if (base != AT_FDCWD) ::close(base);
-  error->Set(target, ELOOP);
-  return false;
+  return CStatus::FileError(target, ELOOP);
 }
 
 // Gives to the new file what the replaced one had, where the process may:
@@ -392,12 +376,13 @@ class CPosixPlatform : public CPlatform {
 #endif
   }
 
-  CWritableFile *NewTempFileFor(const char *target, std::string *tempName,
-                                CFileError *error) override {
+  CStatus NewTempFileFor(const char *target, std::string *tempName, CWritableFile **file) override {
+    *file = nullptr;
     int folder = -1;
     bool readable = false;
     std::string name;
-    if (!OpenTargetFolder(target, &folder, &readable, &name, error)) return nullptr;
+    CStatus status = OpenTargetFolder(target, &folder, &readable, &name);
+    if (!status.IsOk()) return status;
     // The file to be replaced, opened itself (never through a link): never
     // a device, a pipe, a socket or a folder; and whoever could not open it
     // for writing may not replace it.
@@ -410,9 +395,9 @@ class CPosixPlatform : public CPlatform {
       if (existing < 0 && errno == ENOENT) {
         exists = false;  // gone meanwhile: a new file, then
       } else if (existing < 0) {
-        error->Set(target, errno);
+        status = CStatus::FileError(target, errno);
         ::close(folder);
-        return nullptr;
+        return status;
       } else if (::fstat(existing, &st) != 0) {
         st.st_mode = 0;
       }
@@ -420,8 +405,7 @@ class CPosixPlatform : public CPlatform {
     if (exists && !S_ISREG(st.st_mode)) {
       if (existing >= 0) ::close(existing);
       ::close(folder);
-      error->Set(target, CFileError::NotRegularFile);
-      return nullptr;
+      return CStatus::FileError(target, CStatus::NotRegularFile);
     }
 
     std::string temp;
@@ -437,10 +421,10 @@ class CPosixPlatform : public CPlatform {
       if (fd >= 0) WatchTempFile(folder, temp.c_str());
     }
     if (fd < 0) {
-      error->Set(target, errno);
+      status = CStatus::FileError(target, errno);
       if (existing >= 0) ::close(existing);
       ::close(folder);
-      return nullptr;
+      return status;
     }
     // The new file is private until it has the mode a plain create would
     // give, or the attributes, owner and mode of the file it will replace.
@@ -459,7 +443,8 @@ class CPosixPlatform : public CPlatform {
     }
     ::fchmod(fd, mode);
     *tempName = temp;
-    return new CPosixFile(folder, readable, name, temp, fd, target);
+    *file = new CPosixFile(folder, readable, name, temp, fd, target);
+    return CStatus::OK();
   }
 
   int StreamDescriptor(const char *target) override {
@@ -482,24 +467,18 @@ class CPosixPlatform : public CPlatform {
     return -1;
   }
 
-  bool WriteStream(int descriptor, const char *target, const void *data, uint32_t length,
-                   CFileError *error) override {
-    int code = 0;
+  CStatus WriteStream(int descriptor, const char *target, const void *data,
+                      uint32_t length) override {
     uint32_t done = 0;
-    if (WriteAll(descriptor, data, length, &done, &code)) return true;
-    error->Set(target, code);
-    return false;
+    return WriteAll(descriptor, target, data, length, &done);
   }
 
-  bool ReadFile(const char *name, uint32_t limit, std::string *bytes, CFileError *error) override {
+  CStatus ReadFile(const char *name, uint32_t limit, std::string *bytes) override {
     std::string path = name != nullptr ? name : "-";
     int fd = STDIN_FILENO;
     if (name != nullptr) {
       fd = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-      if (fd < 0) {
-        error->Set(path, errno);
-        return false;
-      }
+      if (fd < 0) return CStatus::FileError(path, errno);
     }
     bytes->clear();
     // A regular file's size is known: one block of it, not a string that
@@ -508,21 +487,20 @@ class CPosixPlatform : public CPlatform {
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
       bytes->reserve(std::min<uint64_t>(static_cast<uint64_t>(info.st_size), limit) + 1);
     char buffer[65536];
-    bool ok = true;
+    CStatus status;
     while (bytes->size() < limit) {
       size_t want = std::min<size_t>(sizeof buffer, limit - bytes->size());
       ssize_t n = ::read(fd, buffer, want);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        error->Set(path, errno);
-        ok = false;
+        status = CStatus::FileError(path, errno);
         break;
       }
       if (n == 0) break;
       bytes->append(buffer, n);
     }
     if (name != nullptr) ::close(fd);
-    return ok;
+    return status;
   }
 };
 

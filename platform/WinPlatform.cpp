@@ -23,40 +23,35 @@ class CWinFile : public CWritableFile {
     if (!m_Committed) DeleteFileA(m_Temp.c_str());
   }
 
-  bool Write(const void *data, uint32_t length, uint32_t *written, CFileError *error) override {
+  CStatus Write(const void *data, uint32_t length, uint32_t *written) override {
     DWORD done = 0;
     BOOL ok = WriteFile(m_Handle, data, length, &done, nullptr);
     *written = done;
-    if (ok && done == length) return true;
-    error->Set(m_Target, ok ? ERROR_DISK_FULL : static_cast<int>(GetLastError()));
-    return false;
+    if (ok && done == length) return CStatus::OK();
+    return CStatus::FileError(m_Target, ok ? ERROR_DISK_FULL : static_cast<int>(GetLastError()));
   }
 
-  bool Sync(CFileError *error) override {
-    if (FlushFileBuffers(m_Handle)) return true;
-    error->Set(m_Target, GetLastError());
-    return false;
+  CStatus Sync() override {
+    if (FlushFileBuffers(m_Handle)) return CStatus::OK();
+    return CStatus::FileError(m_Target, static_cast<int>(GetLastError()));
   }
 
-  bool Close(CFileError *error) override {
-    if (m_Handle == INVALID_HANDLE_VALUE) return true;
+  CStatus Close() override {
+    if (m_Handle == INVALID_HANDLE_VALUE) return CStatus::OK();
     HANDLE handle = m_Handle;
     m_Handle = INVALID_HANDLE_VALUE;
-    if (CloseHandle(handle)) return true;
-    error->Set(m_Target, GetLastError());
-    return false;
+    if (CloseHandle(handle)) return CStatus::OK();
+    return CStatus::FileError(m_Target, static_cast<int>(GetLastError()));
   }
 
-  bool Commit(CFileError *error) override {
+  CStatus Commit() override {
     DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     // Copying is allowed only where the target lies on another volume.
     if (VolumeOf(m_Temp) != VolumeOf(m_Path)) flags |= MOVEFILE_COPY_ALLOWED;
-    if (!MoveFileExA(m_Temp.c_str(), m_Path.c_str(), flags)) {
-      error->Set(m_Target, GetLastError());
-      return false;
-    }
+    if (!MoveFileExA(m_Temp.c_str(), m_Path.c_str(), flags))
+      return CStatus::FileError(m_Target, static_cast<int>(GetLastError()));
     m_Committed = true;
-    return true;
+    return CStatus::OK();
   }
 
  private:
@@ -67,16 +62,15 @@ class CWinFile : public CWritableFile {
 
 // The full path of name: drive-relative names such as C:x.si and relative
 // names resolved against the current folders, as CreateFileA would.
-bool FullPath(const char *name, std::string *full, CFileError *error) {
+CStatus FullPath(const char *name, std::string *full) {
   char buffer[MAX_PATH];
   char *part = nullptr;
   DWORD n = GetFullPathNameA(name, sizeof buffer, buffer, &part);
-  if (n == 0 || n >= sizeof buffer) {
-    error->Set(name, n == 0 ? static_cast<int>(GetLastError()) : ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
+  if (n == 0 || n >= sizeof buffer)
+    return CStatus::FileError(
+        name, n == 0 ? static_cast<int>(GetLastError()) : ERROR_FILENAME_EXCED_RANGE);
   full->assign(buffer, n);
-  return true;
+  return CStatus::OK();
 }
 
 std::string VolumeOf(const std::string &path) {
@@ -124,30 +118,24 @@ class CWinPlatform : public CPlatform {
     info->wProcessorRevision = system.wProcessorRevision;
   }
 
-  CWritableFile *NewTempFileFor(const char *target, std::string *tempName,
-                                CFileError *error) override {
+  CStatus NewTempFileFor(const char *target, std::string *tempName, CWritableFile **file) override {
+    *file = nullptr;
     std::string path;
-    if (!FullPath(target, &path, error)) return nullptr;
+    CStatus status = FullPath(target, &path);
+    if (!status.IsOk()) return status;
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-      if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
-        error->Set(target, CFileError::NotRegularFile);
-        return nullptr;
-      }
+      if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+        return CStatus::FileError(target, CStatus::NotRegularFile);
       // Whoever could not open the file for writing may not replace it.
       HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (probe == INVALID_HANDLE_VALUE) {
-        error->Set(target, GetLastError());
-        return nullptr;
-      }
+      if (probe == INVALID_HANDLE_VALUE)
+        return CStatus::FileError(target, static_cast<int>(GetLastError()));
       DWORD type = GetFileType(probe);
       CloseHandle(probe);
-      if (type != FILE_TYPE_DISK) {
-        error->Set(target, CFileError::NotRegularFile);
-        return nullptr;
-      }
+      if (type != FILE_TYPE_DISK) return CStatus::FileError(target, CStatus::NotRegularFile);
     }
     std::string folder = path.substr(0, path.find_last_of("\\/"));
     // A short name, so that the temporary path fits wherever the target does.
@@ -161,66 +149,60 @@ class CWinPlatform : public CPlatform {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
         *tempName = candidate;
-        return new CWinFile(handle, candidate, path, target);
+        *file = new CWinFile(handle, candidate, path, target);
+        return CStatus::OK();
       }
       DWORD code = GetLastError();
-      if (code != ERROR_FILE_EXISTS) {
-        error->Set(target, code);
-        return nullptr;
-      }
+      if (code != ERROR_FILE_EXISTS) return CStatus::FileError(target, static_cast<int>(code));
     }
-    error->Set(target, ERROR_FILE_EXISTS);
-    return nullptr;
+    return CStatus::FileError(target, ERROR_FILE_EXISTS);
   }
 
   int StreamDescriptor(const char *target) override {
     return std::strcmp(target, "-") == 0 ? 1 : -1;
   }
 
-  bool WriteStream(int descriptor, const char *target, const void *data, uint32_t length,
-                   CFileError *error) override {
+  CStatus WriteStream(int descriptor, const char *target, const void *data,
+                      uint32_t length) override {
     HANDLE out = GetStdHandle(descriptor == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     const char *p = static_cast<const char *>(data);
     while (length > 0) {
       DWORD done = 0;
       if (!WriteFile(out, p, length, &done, nullptr) || done == 0) {
-        error->Set(target, done == 0 && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError());
-        return false;
+        DWORD code = GetLastError();
+        return CStatus::FileError(target, static_cast<int>(code == 0 ? ERROR_DISK_FULL : code));
       }
       p += done;
       length -= done;
     }
-    return true;
+    return CStatus::OK();
   }
 
-  bool ReadFile(const char *name, uint32_t limit, std::string *bytes, CFileError *error) override {
+  CStatus ReadFile(const char *name, uint32_t limit, std::string *bytes) override {
     std::string path = name != nullptr ? name : "-";
     HANDLE in = name == nullptr ? GetStdHandle(STD_INPUT_HANDLE)
                                 : CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr,
                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (in == INVALID_HANDLE_VALUE || in == nullptr) {
-      error->Set(path, in == nullptr ? ERROR_INVALID_HANDLE : static_cast<int>(GetLastError()));
-      return false;
-    }
+    if (in == INVALID_HANDLE_VALUE || in == nullptr)
+      return CStatus::FileError(
+          path, in == nullptr ? ERROR_INVALID_HANDLE : static_cast<int>(GetLastError()));
     bytes->clear();
     char buffer[65536];
-    bool ok = true;
+    CStatus status;
     while (bytes->size() < limit) {
       DWORD want = static_cast<DWORD>(std::min<size_t>(sizeof buffer, limit - bytes->size()));
       DWORD got = 0;
       if (!::ReadFile(in, buffer, want, &got, nullptr)) {
         // A pipe whose writer closed is the end of the text.
-        if (GetLastError() != ERROR_BROKEN_PIPE) {
-          error->Set(path, GetLastError());
-          ok = false;
-        }
+        if (GetLastError() != ERROR_BROKEN_PIPE)
+          status = CStatus::FileError(path, static_cast<int>(GetLastError()));
         break;
       }
       if (got == 0) break;
       bytes->append(buffer, got);
     }
     if (name != nullptr) CloseHandle(in);
-    return ok;
+    return status;
   }
 };
 

@@ -16,25 +16,28 @@ void CSIParser::WriteDocument(CSISection *section) {
   Write(section);
 }
 
-bool CSIParser::SaveToFile(const char *fileName, CSISection *section, CFileError *error) {
-  if (fileName == nullptr || fileName[0] == '\0') return false;
+bool CSIParser::SaveToFile(const char *fileName, CSISection *section, CStatus *status) {
+  CStatus ignored;
+  if (status == nullptr) status = &ignored;
+  if (fileName == nullptr || fileName[0] == '\0') {
+    *status = CStatus::Failure();
+    return false;
+  }
   WriteDocument(section);
 
   // A failure at any point leaves the target as it was: the text goes to a
   // new file beside it, which replaces the target only when complete.
-  CFileError ignored;
-  if (error == nullptr) error = &ignored;
-  CPlatform *platform = CPlatform::Current();
   std::string tempName;
-  CWritableFile *file = platform->NewTempFileFor(fileName, &tempName, error);
+  CWritableFile *file = nullptr;
+  *status = CPlatform::Current()->NewTempFileFor(fileName, &tempName, &file);
   if (file == nullptr) return false;
   uint32_t written = 0;
-  bool ok = file->Write(m_Stream->GetBuffer(), m_Stream->GetSize(), &written, error) &&
-            written == m_Stream->GetSize();
-  ok = ok && file->Sync(error);
-  CFileError later;  // the first failure is the one reported
-  ok = file->Close(ok ? error : &later) && ok;
-  ok = ok && file->Commit(error);
+  *status = file->Write(m_Stream->GetBuffer(), m_Stream->GetSize(), &written);
+  if (status->IsOk() && written != m_Stream->GetSize()) *status = CStatus::Failure();
+  if (status->IsOk()) *status = file->Sync();
+  CStatus closed = file->Close();  // the first failure is the one reported
+  if (status->IsOk()) *status = closed;
+  if (status->IsOk()) *status = file->Commit();
   delete file;  // removes the new file unless it replaced the target
-  return ok;
+  return status->IsOk();
 }

@@ -24,10 +24,12 @@ class CSIParser {
   // text and nothing else. Raises as Write does.
   void WriteDocument(CSISection *section);
 
-  // WriteDocument, then replaces the named file with the stream's bytes. The file is replaced only
-  // once every byte is on disk; on failure it keeps its former content. False for a null or empty
-  // name; other failures report the platform's reason in error, when given.
-  bool SaveToFile(const char *fileName, CSISection *section, CFileError *error = nullptr);
+  // WriteDocument, then replaces the named file with the stream's bytes.
+  // The file is replaced only once every byte is on disk; on failure it
+  // keeps its former content. False for a null or empty name (the stream
+  // untouched, no cause on record); other failures report the platform's
+  // in status, when given.
+  bool SaveToFile(const char *fileName, CSISection *section, CStatus *status = nullptr);
 
   CBasicStream *GetStream() const { return m_Stream; }
 

@@ -55,13 +55,11 @@ class CBatchUi : public CInspectionUi {
 
 // Reads the description file; on failure prints why and returns false.
 bool ReadDescription(const std::string &path, std::string *description, std::ostream &err) {
-  std::string reason;
-  bool ok = ReadInput(path, VELMORA_DESCRIPTION_LIMIT_MIB, description, &reason);
-  if (ok && description->find('\0') != std::string::npos) {
-    reason = MsgNulByte;
-    ok = false;
-  }
-  if (!ok) {
+  CStatus status = ReadInput(path, VELMORA_DESCRIPTION_LIMIT_MIB, description);
+  if (status.IsOk() && description->find('\0') != std::string::npos)
+    status = CStatus::Refusal(path, MsgNulByte);
+  if (!status.IsOk()) {
+    std::string reason = ReasonText(status);
     Print(err, path == "-" ? MsgStandardInputUnreadable(reason)
                            : MsgDescriptionUnreadable(Quoted(path), reason));
     return false;

@@ -11,20 +11,13 @@
 #include "app/core/Utf8.h"
 #include "platform/Platform.h"
 
-bool ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes,
-               std::string *reason) {
+CStatus ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes) {
   const uint32_t limit = limitMiB * 1024u * 1024u;
-  CFileError error;
-  if (!CPlatform::Current()->ReadFile(path == "-" ? nullptr : path.c_str(), limit + 1, bytes,
-                                      &error)) {
-    *reason = SystemErrorText(error.Code);
-    return false;
-  }
-  if (bytes->size() > limit) {
-    *reason = MsgInputTooLarge(limitMiB);
-    return false;
-  }
-  return true;
+  CStatus status =
+      CPlatform::Current()->ReadFile(path == "-" ? nullptr : path.c_str(), limit + 1, bytes);
+  if (status.IsOk() && bytes->size() > limit)
+    return CStatus::Refusal(path, MsgInputTooLarge(limitMiB));
+  return status;
 }
 
 void Print(std::ostream &stream, const std::string &utf8) {
@@ -74,16 +67,18 @@ std::string Visible(const std::string &utf8) {
 
 std::string Quoted(const std::string &path) { return "„" + Visible(PathText(path)) + "“"; }
 
-bool ReadConfigurationInput(const std::string &path, CConfigurationSummary *summary,
-                            std::string *hardware, std::ostream &err) {
-  std::string bytes, reason;
-  if (!ReadInput(path, VELMORA_FILE_LIMIT_MIB, &bytes, &reason)) {
-    Print(err, MsgCannotRead(Quoted(path), reason));
-    return false;
-  }
-  if (!ReadConfigurationFile(std::move(bytes), summary, &reason, hardware)) {
-    Print(err, MsgNotConfigurationFile(Quoted(path), reason));
-    return false;
-  }
-  return true;
+CStatus ReadConfigurationInput(const std::string &path, CConfigurationSummary *summary,
+                               std::string *hardware) {
+  std::string bytes;
+  CStatus status = ReadInput(path, VELMORA_FILE_LIMIT_MIB, &bytes);
+  if (!status.IsOk()) return status;
+  status = ReadConfigurationFile(std::move(bytes), summary, hardware);
+  if (!status.IsOk()) return CStatus::Corruption(path, status.Reason());
+  return status;
+}
+
+std::string InputFailureText(const CStatus &status) {
+  if (status.Code() == CStatus::Corrupt)
+    return MsgNotConfigurationFile(Quoted(status.Path()), status.Reason());
+  return MsgCannotRead(Quoted(status.Path()), ReasonText(status));
 }

@@ -7,19 +7,23 @@
 #include <iosfwd>
 #include <string>
 
+#include "base/Status.h"
+
 struct CConfigurationSummary;
 
-// Reads a file (standard input for "-") of at most limitMiB MiB. On failure
-// returns false with the reason (UTF-8) in reason. The cap keeps /dev/zero
-// and the like from taking all memory.
-bool ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes, std::string *reason);
+// Reads a file (standard input for "-") of at most limitMiB MiB; a larger
+// one is refused. The cap keeps /dev/zero and the like from taking all
+// memory.
+CStatus ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes);
 
 // Reads the configuration file given to --show or --check (at most
-// VELMORA_FILE_LIMIT_MIB) and checks that it is one the inspector writes.
-// On failure prints why, with the path, and returns false. hardware, when
-// given, gets the sealed block's hexadecimal text.
-bool ReadConfigurationInput(const std::string &path, CConfigurationSummary *summary,
-                            std::string *hardware, std::ostream &err);
+// VELMORA_FILE_LIMIT_MIB) and checks that it is one the inspector writes:
+// a corruption under path says why it is not. hardware, when given, gets
+// the sealed block's hexadecimal text.
+CStatus ReadConfigurationInput(const std::string &path, CConfigurationSummary *summary,
+                               std::string *hardware);
+// The line that tells a failure of ReadConfigurationInput, with the path.
+std::string InputFailureText(const CStatus &status);
 
 // Prints a line (UTF-8) in the terminal's encoding.
 void Print(std::ostream &stream, const std::string &utf8);

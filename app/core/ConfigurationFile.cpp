@@ -24,21 +24,18 @@ const char *ValueOf(const CSIBase *item) {
   return value ? value : "";
 }
 
-bool Refuse(std::string *reason, const char *text) {
-  if (reason != nullptr) *reason = text;
-  return false;
-}
+CStatus Refuse(const char *reason) { return CStatus::Corruption(std::string(), reason); }
 
 }  // namespace
 
-bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,
-                           std::string *reason, std::string *hardware) {
-  return ReadConfigurationFile(std::string(bytes), summary, reason, hardware);
+CStatus ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,
+                              std::string *hardware) {
+  return ReadConfigurationFile(std::string(bytes), summary, hardware);
 }
 
-bool ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary, std::string *reason,
-                           std::string *hardware) {
-  if (bytes.size() >= UINT32_MAX) return Refuse(reason, ReasonTooLarge);
+CStatus ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary,
+                              std::string *hardware) {
+  if (bytes.size() >= UINT32_MAX) return Refuse(ReasonTooLarge);
   // The stream holds the file's bytes from here on: the reader reads them
   // and the tree is compared with them.
   CBasicStream stream(bytes.empty() ? 1 : static_cast<uint32_t>(bytes.size()), nullptr);
@@ -46,7 +43,7 @@ bool ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary, 
   std::string().swap(bytes);
   stream.Rewind();
   CSISection root;
-  if (!ReadSIText(&stream, &root)) return Refuse(reason, ReasonEndsInsideEntry);
+  if (!ReadSIText(&stream, &root)) return Refuse(ReasonEndsInsideEntry);
   const char *text = reinterpret_cast<const char *>(stream.GetBuffer());
   size_t size = stream.GetSize();
   const char *names[] = {"MachineName", "MachineDescr", "Hardware"};
@@ -55,17 +52,17 @@ bool ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary, 
     const CSIBase *item = root.GetItem(i);
     records = item->GetType() == CSIBase::TypeRecord && item->NameRef().Equals(names[i]);
   }
-  if (!records) return Refuse(reason, ReasonNotTheThreeRecords);
+  if (!records) return Refuse(ReasonNotTheThreeRecords);
   const char *hex = ValueOf(root.GetItem(2));
-  if (!IsSealedHex(hex)) return Refuse(reason, ReasonHardwareNotSealedHex);
+  if (!IsSealedHex(hex)) return Refuse(ReasonHardwareNotSealedHex);
   // Anything the reader would skip or take loosely (text between records,
   // a repeated record, a stray bracket, a needless escape) writes back
   // differently.
-  if (!WritesBackAs(&root, text, size)) return Refuse(reason, ReasonNotAsWritten);
+  if (!WritesBackAs(&root, text, size)) return Refuse(ReasonNotAsWritten);
   summary->Name = ValueOf(root.GetItem(0));
   summary->Description = ValueOf(root.GetItem(1));
   size_t hexLength = std::strlen(hex);
   summary->HardwareBytes = static_cast<uint32_t>(hexLength / 2);
   if (hardware != nullptr) hardware->assign(hex, hexLength);
-  return true;
+  return CStatus::OK();
 }

@@ -6,23 +6,25 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Status.h"
+
 struct CConfigurationSummary {
   std::string Name;         // Windows-1251, as in the file
   std::string Description;  // Windows-1251, CR LF between lines
   uint32_t HardwareBytes = 0;
 };
 
-// True when bytes are exactly what the writer writes for the records
+// Success when bytes are exactly what the writer writes for the records
 // MachineName, MachineDescr and Hardware, in this order, Hardware being
 // non-empty upper-case hexadecimal of whole 8-byte blocks: the tree read
-// from them writes back as the same bytes. Otherwise false, with the reason
-// (UTF-8) in reason when given. Hardware, when given, gets the sealed
-// block's hexadecimal text.
-bool ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,
-                           std::string *reason = nullptr, std::string *hardware = nullptr);
+// from them writes back as the same bytes. Otherwise a corruption without a
+// path, its reason (UTF-8) saying what is wrong. Hardware, when given, gets
+// the sealed block's hexadecimal text.
+CStatus ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,
+                              std::string *hardware = nullptr);
 // The same, taking the bytes over: they are released as soon as the reader
 // has its own copy, so that a large file is held once at a time, not twice.
-bool ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary,
-                           std::string *reason = nullptr, std::string *hardware = nullptr);
+CStatus ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary,
+                              std::string *hardware = nullptr);
 
 #endif

@@ -24,12 +24,12 @@ bool ToFileText(const std::string &utf8, std::string *text, std::string *message
 namespace {
 
 // The same bytes SaveToFile writes, to a descriptor the target names.
-bool WriteToStream(CSITextParser *writer, CSISection *output, int descriptor,
-                   const std::string &target, CFileError *error) {
+CStatus WriteToStream(CSITextParser *writer, CSISection *output, int descriptor,
+                      const std::string &target) {
   writer->WriteDocument(output);
   CBasicStream *stream = writer->GetStream();
   return CPlatform::Current()->WriteStream(descriptor, target.c_str(), stream->GetBuffer(),
-                                           stream->GetSize(), error);
+                                           stream->GetSize());
 }
 
 }  // namespace
@@ -76,10 +76,13 @@ EInspectionResult RunInspection(CInspectionUi *ui, CMachineReport *report) {
   }
 
   std::string fileName = ui->GetFileName();
-  CFileError error;
+  CStatus status;
   int descriptor = CPlatform::Current()->StreamDescriptor(fileName.c_str());
-  if (descriptor >= 0 ? WriteToStream(&writer, &output, descriptor, fileName, &error)
-                      : writer.SaveToFile(fileName.c_str(), &output, &error)) {
+  if (descriptor >= 0)
+    status = WriteToStream(&writer, &output, descriptor, fileName);
+  else
+    writer.SaveToFile(fileName.c_str(), &output, &status);
+  if (status.IsOk()) {
     std::string text = MsgWritten;
     if (report->HasUnstableValue()) text += std::string("\n") + MsgUnstableIdentity;
     ui->ShowMessage(text);
@@ -87,7 +90,7 @@ EInspectionResult RunInspection(CInspectionUi *ui, CMachineReport *report) {
     return InspectionWritten;
   }
   std::string text = MsgWriteFailed;
-  if (!error.Path.empty()) text += "\n" + MsgFileError(error);
+  if (!status.Path().empty()) text += "\n" + MsgFileError(status);
   ui->ShowMessage(text);
   return InspectionWriteFailed;
 }

@@ -49,7 +49,11 @@ std::string Joined(const std::vector<std::string> &items) {
 
 int RunShow(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
   CConfigurationSummary summary;
-  if (!ReadConfigurationInput(path, &summary, nullptr, err)) return ExitInspectionFailed;
+  CStatus status = ReadConfigurationInput(path, &summary, nullptr);
+  if (!status.IsOk()) {
+    Print(err, InputFailureText(status));
+    return ExitInspectionFailed;
+  }
   if (json) {
     out << ShowJson(PathText(path), FileTextToUtf8(summary.Name),
                     FileTextToUtf8(summary.Description), summary.HardwareBytes)
@@ -84,7 +88,11 @@ int RunProbe(bool json, std::ostream &out) {
 int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
   CConfigurationSummary summary;
   std::string hex;
-  if (!ReadConfigurationInput(path, &summary, &hex, err)) return ExitInspectionFailed;
+  CStatus status = ReadConfigurationInput(path, &summary, &hex);
+  if (!status.IsOk()) {
+    Print(err, InputFailureText(status));
+    return ExitInspectionFailed;
+  }
   CSISection sealed;
   switch (UnsealHardware(hex.c_str(), &sealed)) {
     case UnsealOpened: break;

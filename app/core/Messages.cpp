@@ -5,7 +5,7 @@
 
 #include "app/core/TextCodec.h"
 #include "app/core/Utf8.h"
-#include "platform/Platform.h"
+#include "base/Status.h"
 
 #define VELMORA_TEXT_OF(x) #x
 #define VELMORA_TEXT(x) VELMORA_TEXT_OF(x)
@@ -217,16 +217,24 @@ std::string MsgFolderMissing(const std::string &folder) {
   return "Папката „" + folder + "“ не съществува.";
 }
 
-std::string MsgFileError(const CFileError &error) {
-  std::string path = error.Path == "-" ? std::string("стандартният изход") : PathText(error.Path);
-  if (error.Code == CFileError::NotRegularFile)
-    return path + ": не е обикновен файл; устройства, канали, гнезда и папки не се заменят";
-  if (error.Code == CFileError::LinkRefused)
-    return path +
-           ": символната връзка не се следва: лежи в споделена папка с лепкав бит "
-           "(като /tmp) и не принадлежи нито на собственика на папката, нито на "
-           "този потребител";
-  return path + ": " + SystemErrorText(error.Code);
+std::string ReasonText(const CStatus &status) {
+  switch (status.Code()) {
+    case CStatus::NotRegularFile:
+      return "не е обикновен файл; устройства, канали, гнезда и папки не се заменят";
+    case CStatus::LinkRefused:
+      return "символната връзка не се следва: лежи в споделена папка с лепкав бит "
+             "(като /tmp) и не принадлежи нито на собственика на папката, нито на "
+             "този потребител";
+    case CStatus::Refused:
+    case CStatus::Corrupt: return status.Reason();
+    default: return SystemErrorText(status.Code());
+  }
+}
+
+std::string MsgFileError(const CStatus &status) {
+  std::string path =
+      status.Path() == "-" ? std::string("стандартният изход") : PathText(status.Path());
+  return path + ": " + ReasonText(status);
 }
 
 namespace {

@@ -109,11 +109,14 @@ std::string MsgWindowModuleMissing(const std::string &module, const std::string 
 // The save dialog's warning that the folder of the typed name is missing.
 std::string MsgFolderMissing(const std::string &folder);
 
-struct CFileError;
+class CStatus;
 
-// The line under MsgWriteFailed: the path and the system's reason, in the
-// system's language where it has one ("-" is standard output).
-std::string MsgFileError(const CFileError &error);
+// Why an operation failed, as a clause: the system's reason in the system's
+// language where it has one, or the status's own reason.
+std::string ReasonText(const CStatus &status);
+// The line under MsgWriteFailed: the path and the reason ("-" is standard
+// output).
+std::string MsgFileError(const CStatus &status);
 
 // A control character (C0, DEL, C1) in the name, or one other than tab and
 // line breaks in the description; empty when the texts (UTF-8) have none.

@@ -37,14 +37,14 @@ void CheckSIRoundTrip(const char *data, size_t size) {
 
 void CheckConfigurationFile(const char *data, size_t size) {
   CConfigurationSummary summary;
-  if (!ReadConfigurationFile(std::string(data, size), &summary)) return;
+  if (!ReadConfigurationFile(std::string(data, size), &summary).IsOk()) return;
   if (summary.HardwareBytes % 8 != 0) Fail("sealed block of partial blocks accepted");
   CSISection file;
   file.SetRecord("MachineName", summary.Name.c_str());
   file.SetRecord("MachineDescr", summary.Description.c_str());
   file.SetRecord("Hardware", std::string(summary.HardwareBytes * 2, 'A').c_str());
   CConfigurationSummary again;
-  if (!ReadConfigurationFile(WriteText(&file), &again)) Fail("rewritten file does not read");
+  if (!ReadConfigurationFile(WriteText(&file), &again).IsOk()) Fail("rewritten file does not read");
   if (again.Name != summary.Name || again.Description != summary.Description ||
       again.HardwareBytes != summary.HardwareBytes)
     Fail("rewritten file reads differently");

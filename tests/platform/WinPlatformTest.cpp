@@ -33,36 +33,37 @@ TEST(WinPlatform, TemporaryFileReplacesTarget) {
   WriteFile(target, "previous");
   CPlatform *platform = CPlatform::Default();
   std::string temp;
-  CFileError error;
-  CWritableFile *file = platform->NewTempFileFor(target.c_str(), &temp, &error);
+  CWritableFile *file = nullptr;
+  ASSERT_TRUE(platform->NewTempFileFor(target.c_str(), &temp, &file).IsOk());
   ASSERT_NE(nullptr, file);
   EXPECT_LT(temp.size(), target.size() + 16);  // short, for MAX_PATH
   uint32_t written = 0;
-  EXPECT_TRUE(file->Write("new", 3, &written, &error));
+  EXPECT_TRUE(file->Write("new", 3, &written).IsOk());
   EXPECT_EQ(3u, written);
-  EXPECT_TRUE(file->Sync(&error));
-  EXPECT_TRUE(file->Close(&error));
+  EXPECT_TRUE(file->Sync().IsOk());
+  EXPECT_TRUE(file->Close().IsOk());
   EXPECT_EQ(2u, dir.Count());
-  EXPECT_TRUE(file->Commit(&error));
+  EXPECT_TRUE(file->Commit().IsOk());
   delete file;
   EXPECT_EQ("new", ReadFile(target));
   EXPECT_EQ(1u, dir.Count());
-  EXPECT_EQ(0, error.Code);
 
   // A file deleted before it is committed is removed; the target stays.
-  file = platform->NewTempFileFor(target.c_str(), &temp, &error);
+  ASSERT_TRUE(platform->NewTempFileFor(target.c_str(), &temp, &file).IsOk());
   ASSERT_NE(nullptr, file);
-  EXPECT_TRUE(file->Write("newer", 5, &written, &error));
-  EXPECT_TRUE(file->Close(&error));
+  EXPECT_TRUE(file->Write("newer", 5, &written).IsOk());
+  EXPECT_TRUE(file->Close().IsOk());
   delete file;
   EXPECT_EQ("new", ReadFile(target));
   EXPECT_EQ(1u, dir.Count());
 
   std::string missing = dir.Path("missing\\x.si");
-  EXPECT_EQ(nullptr, platform->NewTempFileFor(missing.c_str(), &temp, &error));
-  EXPECT_EQ(missing, error.Path);
-  EXPECT_EQ(ERROR_PATH_NOT_FOUND, error.Code);
+  CStatus status = platform->NewTempFileFor(missing.c_str(), &temp, &file);
+  EXPECT_EQ(nullptr, file);
+  EXPECT_EQ(missing, status.Path());
+  EXPECT_EQ(ERROR_PATH_NOT_FOUND, status.Code());
   // A folder is not a file to replace.
-  EXPECT_EQ(nullptr, platform->NewTempFileFor(dir.Root().c_str(), &temp, &error));
-  EXPECT_EQ(CFileError::NotRegularFile, error.Code);
+  status = platform->NewTempFileFor(dir.Root().c_str(), &temp, &file);
+  EXPECT_EQ(nullptr, file);
+  EXPECT_EQ(CStatus::NotRegularFile, status.Code());
 }

@@ -60,22 +60,21 @@ class FakePlatform : public CPlatform {
     *info = System;
   }
 
-  CWritableFile *NewTempFileFor(const char *target, std::string *tempName,
-                                CFileError *error) override {
-    if (FailCreate) {
-      error->Set(target, kFaultCode);
-      return nullptr;
-    }
-    CWritableFile *real = Default()->NewTempFileFor(target, tempName, error);
-    return real ? new FaultyFile(real, this, target) : nullptr;
+  CStatus NewTempFileFor(const char *target, std::string *tempName, CWritableFile **file) override {
+    *file = nullptr;
+    if (FailCreate) return CStatus::FileError(target, kFaultCode);
+    CWritableFile *real = nullptr;
+    CStatus status = Default()->NewTempFileFor(target, tempName, &real);
+    if (real != nullptr) *file = new FaultyFile(real, this, target);
+    return status;
   }
   int StreamDescriptor(const char *target) override { return Default()->StreamDescriptor(target); }
-  bool WriteStream(int descriptor, const char *target, const void *data, uint32_t length,
-                   CFileError *error) override {
-    return Default()->WriteStream(descriptor, target, data, length, error);
+  CStatus WriteStream(int descriptor, const char *target, const void *data,
+                      uint32_t length) override {
+    return Default()->WriteStream(descriptor, target, data, length);
   }
-  bool ReadFile(const char *name, uint32_t limit, std::string *bytes, CFileError *error) override {
-    return Default()->ReadFile(name, limit, bytes, error);
+  CStatus ReadFile(const char *name, uint32_t limit, std::string *bytes) override {
+    return Default()->ReadFile(name, limit, bytes);
   }
 
   static CValueSource Source(const char *name, EValueStability stability) {
@@ -93,29 +92,25 @@ class FakePlatform : public CPlatform {
     FaultyFile(CWritableFile *real, FakePlatform *owner, const std::string &target)
         : m_Real(real), m_Owner(owner), m_Target(target) {}
     ~FaultyFile() override { delete m_Real; }
-    bool Write(const void *data, uint32_t length, uint32_t *written, CFileError *error) override {
+    CStatus Write(const void *data, uint32_t length, uint32_t *written) override {
       if (m_Owner->WriteLimit >= 0 && length > static_cast<uint32_t>(m_Owner->WriteLimit)) {
-        m_Real->Write(data, m_Owner->WriteLimit, written, error);
-        error->Set(m_Target, kFaultCode);
-        return false;
+        m_Real->Write(data, m_Owner->WriteLimit, written);
+        return CStatus::FileError(m_Target, kFaultCode);
       }
-      return m_Real->Write(data, length, written, error);
+      return m_Real->Write(data, length, written);
     }
-    bool Sync(CFileError *error) override {
-      if (!m_Owner->FailSync) return m_Real->Sync(error);
-      error->Set(m_Target, kFaultCode);
-      return false;
+    CStatus Sync() override {
+      if (!m_Owner->FailSync) return m_Real->Sync();
+      return CStatus::FileError(m_Target, kFaultCode);
     }
-    bool Close(CFileError *error) override {
-      if (!m_Real->Close(error)) return false;
-      if (!m_Owner->FailClose) return true;
-      error->Set(m_Target, kFaultCode);
-      return false;
+    CStatus Close() override {
+      CStatus status = m_Real->Close();
+      if (!status.IsOk() || !m_Owner->FailClose) return status;
+      return CStatus::FileError(m_Target, kFaultCode);
     }
-    bool Commit(CFileError *error) override {
-      if (!m_Owner->FailRename) return m_Real->Commit(error);
-      error->Set(m_Target, kFaultCode);
-      return false;
+    CStatus Commit() override {
+      if (!m_Owner->FailRename) return m_Real->Commit();
+      return CStatus::FileError(m_Target, kFaultCode);
     }
 
    private:

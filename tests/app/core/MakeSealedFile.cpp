@@ -57,10 +57,10 @@ int main(int argc, char **argv) {
     file.SetRecord("Hardware", hex.Get());
   }
   CSITextParser writer(4096);
-  CFileError error;
-  if (!writer.SaveToFile(argv[1], &file, &error)) {
+  CStatus status;
+  if (!writer.SaveToFile(argv[1], &file, &status)) {
     std::fprintf(stderr, "MakeSealedFile: cannot write %s: %s\n", argv[1],
-                 std::strerror(error.Code));
+                 std::strerror(status.Code()));
     return 2;
   }
   return 0;
