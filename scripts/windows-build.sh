@@ -163,7 +163,8 @@ run_windows_tests() {
   # The window under Xvfb: it opens with its caption, Escape closes it, no
   # caption is cut; the companion with no argument opens it too.
   WINE="$loader" bash "$root/tests/app/win32/window_smoke.sh" "$build/app/velmora-inspector.exe" \
-    "$build/window-windows.png" "$build/app/win32/win32_layout_check.exe"
+    "$build/window-windows.png" "$build/app/win32/win32_layout_check.exe" \
+    "$build/tests/win32_window_tests.exe"
 }
 
 # package_windows DIR SIGN: the MSI of DIR's package/ files (build/

@@ -15,6 +15,7 @@
 
 #include "app/gui/MessageBox.h"
 #include "app/core/Messages.h"
+#include "app/core/WindowLayout.h"
 #include "app/gui/SaveDialog.h"
 
 QFont DesignFont() {
@@ -54,18 +55,16 @@ bool LoadQtTranslations() {
 
 namespace {
 
-// Sizes a label to its caption, as the designed labels did, within room
-// pixels; a caption wider than that is drawn condensed rather than over
-// the control beside it.
-void FitLabel(QLabel *label, int room) {
-  int width = label->fontMetrics().horizontalAdvance(label->text());
-  if (width > room) {
+QRect Rect(const CLayoutRect &rect) { return QRect(rect.Left, rect.Top, rect.Width, rect.Height); }
+
+void FitCaption(QLabel *label, const CLayoutRect &designed, const CLayoutRect &beside) {
+  CLabelFit fit = FitLabel(designed, beside, label->fontMetrics().horizontalAdvance(label->text()));
+  if (fit.Stretch != 100) {
     QFont font = label->font();
-    font.setStretch(qMax(50, room * 100 / width));
+    font.setStretch(fit.Stretch);
     label->setFont(font);
-    width = qMin(room, label->fontMetrics().horizontalAdvance(label->text()));
   }
-  label->resize(qMax(label->width(), width), qMax(label->height(), label->sizeHint().height()));
+  label->resize(fit.Width, qMax(label->height(), label->sizeHint().height()));
 }
 
 }  // namespace
@@ -78,26 +77,27 @@ TMainForm::TMainForm(QWidget *owner)
   setWindowTitle(QString::fromUtf8(ApplicationTitle));
   setFont(DesignFont());
   setAttribute(Qt::WA_DeleteOnClose, false);
-  move(339, 228);
-  setFixedSize(382, 156);
+  const CMainFormLayout &layout = MainFormLayout;
+  move(layout.Form.Left, layout.Form.Top);
+  setFixedSize(layout.Form.Width, layout.Form.Height);
 
   Label1 = new QLabel(QString::fromUtf8(CaptionLabel1), this);
   Label1->setObjectName("Label1");
-  Label1->setGeometry(8, 20, 101, 13);
+  Label1->setGeometry(Rect(layout.Label1));
 
   Label2 = new QLabel(QString::fromUtf8(CaptionLabel2), this);
   Label2->setObjectName("Label2");
-  Label2->setGeometry(8, 48, 53, 13);
+  Label2->setGeometry(Rect(layout.Label2));
 
   CompNameEdit = new QLineEdit(this);
   CompNameEdit->setObjectName("CompNameEdit");
-  CompNameEdit->setGeometry(120, 16, 145, 21);
+  CompNameEdit->setGeometry(Rect(layout.CompNameEdit));
   CompNameEdit->setMaxLength(std::numeric_limits<int>::max());  // no limit
   Label1->setBuddy(CompNameEdit);
 
   CompDescrMemo = new QPlainTextEdit(this);
   CompDescrMemo->setObjectName("CompDescrMemo");
-  CompDescrMemo->setGeometry(8, 64, 257, 81);
+  CompDescrMemo->setGeometry(Rect(layout.CompDescrMemo));
   CompDescrMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   CompDescrMemo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   CompDescrMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -107,13 +107,13 @@ TMainForm::TMainForm(QWidget *owner)
 
   Button1 = new QPushButton(QString::fromUtf8(CaptionButton1), this);
   Button1->setObjectName("Button1");
-  Button1->setGeometry(296, 16, 75, 25);
+  Button1->setGeometry(Rect(layout.Button1));
   Button1->setAutoDefault(false);
   Button1->setDefault(false);
 
   Button2 = new QPushButton(QString::fromUtf8(CaptionButton2), this);
   Button2->setObjectName("Button2");
-  Button2->setGeometry(296, 120, 75, 25);
+  Button2->setGeometry(Rect(layout.Button2));
   Button2->setAutoDefault(false);
   Button2->setDefault(false);
 
@@ -138,8 +138,8 @@ TMainForm::TMainForm(QWidget *owner)
   connect(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TMainForm::Button2Click);
 
-  FitLabel(Label1, CompNameEdit->x() - Label1->x() - 4);
-  FitLabel(Label2, Button1->x() - Label2->x() - 4);
+  FitCaption(Label1, layout.Label1, layout.CompNameEdit);
+  FitCaption(Label2, layout.Label2, layout.Button1);
 
   CompNameEdit->setFocus(Qt::OtherFocusReason);
 }

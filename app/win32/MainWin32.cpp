@@ -1,13 +1,12 @@
 #include "app/win32/MainWin32.h"
 
-#include <commdlg.h>
-
 #include <exception>
 #include <new>
-#include <vector>
 
 #include "app/core/Messages.h"
 #include "app/core/WinTextCodec.h"
+#include "app/core/WindowLayout.h"
+#include "app/win32/MessageBox.h"
 
 namespace {
 
@@ -25,9 +24,10 @@ std::wstring WindowText(HWND window) {
 }
 
 HWND Control(HWND parent, DWORD exStyle, const wchar_t *kind, const wchar_t *text, DWORD style,
-             int x, int y, int width, int height, int id, HFONT font) {
-  HWND control = CreateWindowExW(exStyle, kind, text, WS_CHILD | WS_VISIBLE | style, x, y, width,
-                                 height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+             const CLayoutRect &rect, int id, HFONT font) {
+  HWND control = CreateWindowExW(exStyle, kind, text, WS_CHILD | WS_VISIBLE | style, rect.Left,
+                                 rect.Top, rect.Width, rect.Height, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  GetModuleHandleW(nullptr), nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return control;
@@ -45,63 +45,41 @@ int CaptionWidth(HWND control, HFONT font) {
   return size.cx;
 }
 
-// A control's rectangle in its parent's client coordinates.
-RECT ChildRect(HWND control) {
-  RECT rect;
-  GetWindowRect(control, &rect);
-  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT *>(&rect), 2);
-  return rect;
+// font at stretch percent of its width.
+HFONT Condensed(HFONT font, HWND control, int stretch) {
+  LOGFONTW logFont;
+  GetObjectW(font, sizeof logFont, &logFont);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics;
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  logFont.lfWidth = metrics.tmAveCharWidth * stretch / 100;
+  if (logFont.lfWidth < 1) logFont.lfWidth = 1;
+  return CreateFontIndirectW(&logFont);
 }
 
-// Widens a label to its caption, as the designed labels size themselves, so
-// that a font wider than the designed one does not cut it; returns its right
-// edge.
-int FitLabel(HWND label, HFONT font) {
-  RECT rect = ChildRect(label);
-  int width = CaptionWidth(label, font);
-  if (width > rect.right - rect.left) {
-    SetWindowPos(label, nullptr, 0, 0, width, rect.bottom - rect.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    rect.right = rect.left + width;
+// Shows a label's caption whole, as the layout says; a condensed font it
+// needs is returned, for the form to own, or null.
+HFONT FitCaption(HWND label, HFONT font, const CLayoutRect &designed, const CLayoutRect &beside) {
+  CLabelFit fit = FitLabel(designed, beside, CaptionWidth(label, font));
+  HFONT condensed = nullptr;
+  // A font's width in whole pixels per character only comes near the
+  // stretch asked: narrower steps until the caption fits the room.
+  for (int stretch = fit.Stretch; stretch < 100 && stretch >= 50; stretch -= 5) {
+    if (condensed != nullptr) DeleteObject(condensed);
+    condensed = Condensed(font, label, stretch);
+    if (CaptionWidth(label, condensed) <= LabelRoom(designed, beside)) break;
   }
-  return rect.right;
-}
-
-// Moves edit's left edge to left where its caption needs the room, keeping
-// its right edge, so the caption before it stays fully visible.
-void MakeRoomBefore(HWND edit, int left) {
-  RECT rect = ChildRect(edit);
-  if (left <= rect.left) return;
-  SetWindowPos(edit, nullptr, left, rect.top, rect.right - left, rect.bottom - rect.top,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  if (condensed != nullptr)
+    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(condensed), FALSE);
+  SetWindowPos(label, nullptr, 0, 0, fit.Width, designed.Height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return condensed;
 }
 
 }  // namespace
-
-bool TSaveDialog::Execute(HWND owner) {
-  // "description|pattern" becomes the double-zero list the dialog takes.
-  std::wstring filter = Filter;
-  for (wchar_t &c : filter)
-    if (c == L'|') c = L'\0';
-  filter.push_back(L'\0');
-  filter.push_back(L'\0');
-  std::vector<wchar_t> file(32768, L'\0');
-  FileName.copy(file.data(), file.size() - 1);
-  OPENFILENAMEW ofn;
-  ZeroMemory(&ofn, sizeof ofn);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file.data();
-  ofn.nMaxFile = static_cast<DWORD>(file.size());
-  ofn.lpstrTitle = Title.c_str();
-  ofn.lpstrDefExt = DefaultExt.c_str();
-  ofn.Flags = Options;
-  if (!GetSaveFileNameW(&ofn)) return false;
-  FileName = file.data();
-  return true;
-}
 
 TMainForm::TMainForm()
     : Handle(nullptr),
@@ -111,7 +89,8 @@ TMainForm::TMainForm()
       CompDescrMemo(nullptr),
       Button1(nullptr),
       Button2(nullptr),
-      m_Font(nullptr) {
+      m_Font(nullptr),
+      m_LabelFonts{nullptr, nullptr} {
   SaveDlg.Title = Utf8ToWide(SaveDialogTitle);
   SaveDlg.Filter = Utf8ToWide(SaveDialogFilter);
   SaveDlg.DefaultExt = Utf8ToWide(SaveDialogDefaultExt);
@@ -122,6 +101,8 @@ TMainForm::TMainForm()
 TMainForm::~TMainForm() {
   if (Handle != nullptr) DestroyWindow(Handle);
   if (m_Font != nullptr) DeleteObject(m_Font);
+  for (HFONT font : m_LabelFonts)
+    if (font != nullptr) DeleteObject(font);
 }
 
 bool TMainForm::Create(HINSTANCE instance) {
@@ -137,14 +118,15 @@ bool TMainForm::Create(HINSTANCE instance) {
   windowClass.hIconSm = windowClass.hIcon;
   RegisterClassExW(&windowClass);
 
-  // Fixed dialog frame with system menu and minimize; client area 382 x 156.
+  // Fixed dialog frame with system menu and minimize, around the client area.
+  const CMainFormLayout &layout = MainFormLayout;
   DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  RECT frame = {0, 0, 382, 156};
+  RECT frame = {0, 0, layout.Form.Width, layout.Form.Height};
   AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-  Handle = CreateWindowExW(exStyle, kClassName, Utf8ToWide(ApplicationTitle).c_str(), style, 339,
-                           228, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                           nullptr, instance, this);
+  Handle = CreateWindowExW(exStyle, kClassName, Utf8ToWide(ApplicationTitle).c_str(), style,
+                           layout.Form.Left, layout.Form.Top, frame.right - frame.left,
+                           frame.bottom - frame.top, nullptr, nullptr, instance, this);
   if (Handle == nullptr) return false;
 
   // "MS Sans Serif", 8 points at 96 pixels per inch.
@@ -152,25 +134,23 @@ bool TMainForm::Create(HINSTANCE instance) {
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
   // Created in tab order: the name, the description, Button1, Button2.
-  Label1 = Control(Handle, 0, L"STATIC", Utf8ToWide(CaptionLabel1).c_str(), SS_LEFTNOWORDWRAP, 8,
-                   20, 101, 13, -1, m_Font);
-  CompNameEdit = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, 120,
-                         16, 145, 21, IdCompNameEdit, m_Font);
+  Label1 = Control(Handle, 0, L"STATIC", Utf8ToWide(CaptionLabel1).c_str(), SS_LEFTNOWORDWRAP,
+                   layout.Label1, -1, m_Font);
+  CompNameEdit = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL,
+                         layout.CompNameEdit, IdCompNameEdit, m_Font);
   SendMessageW(CompNameEdit, EM_SETLIMITTEXT, 0, 0);  // no length limit
-  Label2 = Control(Handle, 0, L"STATIC", Utf8ToWide(CaptionLabel2).c_str(), SS_LEFTNOWORDWRAP, 8,
-                   48, 53, 13, -1, m_Font);
+  Label2 = Control(Handle, 0, L"STATIC", Utf8ToWide(CaptionLabel2).c_str(), SS_LEFTNOWORDWRAP,
+                   layout.Label2, -1, m_Font);
   CompDescrMemo = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"",
-                          WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, 8, 64, 257,
-                          81, IdCompDescrMemo, m_Font);
+                          WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL,
+                          layout.CompDescrMemo, IdCompDescrMemo, m_Font);
   SendMessageW(CompDescrMemo, EM_SETLIMITTEXT, 0, 0);
   Button1 = Control(Handle, 0, L"BUTTON", Utf8ToWide(CaptionButton1).c_str(),
-                    WS_TABSTOP | BS_PUSHBUTTON, 296, 16, 75, 25, IdButton1, m_Font);
+                    WS_TABSTOP | BS_PUSHBUTTON, layout.Button1, IdButton1, m_Font);
   Button2 = Control(Handle, 0, L"BUTTON", Utf8ToWide(CaptionButton2).c_str(),
-                    WS_TABSTOP | BS_PUSHBUTTON, 296, 120, 75, 25, IdButton2, m_Font);
-  // The designed layout where the font allows it (the name's caption ends
-  // before 116); with a wider font the name's edit gives up room to it.
-  MakeRoomBefore(CompNameEdit, FitLabel(Label1, m_Font) + 4);
-  FitLabel(Label2, m_Font);
+                    WS_TABSTOP | BS_PUSHBUTTON, layout.Button2, IdButton2, m_Font);
+  m_LabelFonts[0] = FitCaption(Label1, m_Font, layout.Label1, layout.CompNameEdit);
+  m_LabelFonts[1] = FitCaption(Label2, m_Font, layout.Label2, layout.Button1);
   return true;
 }
 
@@ -240,9 +220,7 @@ std::string TMainForm::GetFileName() {
   return WideToAnsi(SaveDlg.FileName, &ansi) ? ansi : std::string();
 }
 
-void TMainForm::ShowMessage(const std::string &text) {
-  MessageBoxW(Handle, Utf8ToWide(text).c_str(), Utf8ToWide(ApplicationTitle).c_str(), MB_OK);
-}
+void TMainForm::ShowMessage(const std::string &text) { TMessageBox::Show(Handle, text); }
 
 void TMainForm::Close() {
   if (Handle != nullptr) PostMessageW(Handle, WM_CLOSE, 0, 0);

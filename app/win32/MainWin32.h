@@ -8,18 +8,7 @@
 #include <string>
 
 #include "app/core/InspectionWorkflow.h"
-
-// The save dialog's settings, as a classic save dialog has them.
-struct TSaveDialog {
-  std::wstring Title;
-  std::wstring Filter;  // "description|pattern"
-  std::wstring DefaultExt;
-  DWORD Options = 0;
-  std::wstring FileName;  // remembered while the program runs
-
-  // Modal; true when the user confirmed a file name, now in FileName.
-  bool Execute(HWND owner);
-};
+#include "app/win32/SaveDialog.h"
 
 class TMainForm : private CInspectionUi {
  public:
@@ -54,6 +43,7 @@ class TMainForm : private CInspectionUi {
   void Close() override;
 
   HFONT m_Font;
+  HFONT m_LabelFonts[2];  // condensed, for a caption too wide; or null
 };
 
 // The program's window, from the entry point; an exception that escapes it

@@ -5,8 +5,9 @@
 # then exits). LAYOUT_CHECK (the build's win32_layout_check.exe) then checks
 # in the same fonts that no label's caption is wider than the label and no
 # two controls overlap, and the console companion beside EXE, started with
-# no argument, opens the window too.
-# Usage: window_smoke.sh EXE SCREENSHOT LAYOUT_CHECK
+# no argument, opens the window too. WINDOW_TESTS, when given (the build's
+# win32_window_tests.exe), runs the window's workflow tests on this display.
+# Usage: window_smoke.sh EXE SCREENSHOT LAYOUT_CHECK [WINDOW_TESTS]
 # WINE names the loader (wine for a 32-bit program, /usr/lib/wine/wine64 for
 # a 64-bit one).
 set -euo pipefail
@@ -16,6 +17,7 @@ export LC_ALL=C.UTF-8
 exe="$1"
 shot="$2"
 layout_check="$3"
+window_tests="${4:-}"
 companion="${exe%.exe}.com"
 wine="${WINE:-wine}"
 # shellcheck source=scripts/x11.sh
@@ -82,6 +84,18 @@ if ! "$wine" "$layout_check" >"$work/layout" 2>&1; then
   exit 1
 fi
 
+passed=4
+if [ -n "$window_tests" ]; then
+  # In Bulgarian, so that the ANSI code page is Windows-1251 as the tests expect.
+  if ! LC_ALL=bg_BG.UTF-8 "$wine" "$window_tests" >"$work/window_tests" 2>&1; then
+    echo "FAIL: the window's workflow tests:"
+    sed 's/^/  | /' "$work/window_tests"
+    exit 1
+  fi
+  grep -E '^\[  PASSED  \]' "$work/window_tests" || true
+  passed=5
+fi
+
 # The companion returns at once, leaving the window to the .exe it started.
 status=0
 timeout 60 "$wine" "$companion" >"$work/companion" 2>&1 || status=$?
@@ -103,4 +117,4 @@ if xdotool search --onlyvisible --name "Велмора хардуерен инс
   echo "FAIL: the window the companion opened did not close on Escape"
   exit 1
 fi
-echo "window smoke test: 4 passed, 0 failed"
+echo "window smoke test: $passed passed, 0 failed"
