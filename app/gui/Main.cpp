@@ -20,14 +20,16 @@
 
 QFont DesignFont() {
   // Fonts with the designed font's metrics come first; the platform's
-  // sans-serif font is the last resort. The database is asked whether each
-  // is installed: matching a missing family would make fontconfig sort every
-  // installed font for a fallback, once per family asked.
+  // sans-serif font is the last resort. The installed families are looked
+  // up in the list of them: matching a missing family would make fontconfig
+  // sort every installed font for a fallback, and asking hasFamily resolves
+  // each name as an alias through fontconfig first.
   const char *families[] = {"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"};
+  const QStringList installed = QFontDatabase::families();
   QFont font;
   bool found = false;
   for (const char *family : families) {
-    if (QFontDatabase::hasFamily(QString::fromLatin1(family))) {
+    if (installed.contains(QString::fromLatin1(family), Qt::CaseInsensitive)) {
       font = QFont(QString::fromLatin1(family));
       found = true;
       break;

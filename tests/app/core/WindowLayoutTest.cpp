@@ -28,8 +28,8 @@ TEST(WindowLayout, LabelGrowsToItsCaptionThenCondenses) {
 // Both windows read one design: nothing overlaps, all inside the client area.
 TEST(WindowLayout, ControlsInsideTheFormAndApart) {
   const CMainFormLayout &l = MainFormLayout;
-  const CLayoutRect controls[] = {l.Label1, l.CompNameEdit, l.Label2, l.CompDescrMemo,
-                                  l.Button1, l.Button2};
+  const CLayoutRect controls[] = {l.Label1,        l.CompNameEdit, l.Label2,
+                                  l.CompDescrMemo, l.Button1,      l.Button2};
   for (const CLayoutRect &a : controls) {
     EXPECT_GE(a.Left, 0);
     EXPECT_GE(a.Top, 0);
