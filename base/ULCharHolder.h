@@ -7,6 +7,8 @@
 #ifndef VELMORA_BASE_ULCHARHOLDER_H
 #define VELMORA_BASE_ULCHARHOLDER_H
 
+#include <cstddef>
+
 class ULCharHolder {
  public:
   ULCharHolder();
@@ -18,6 +20,9 @@ class ULCharHolder {
   // target unset rather than holding a released block.
   ULCharHolder &operator=(const ULCharHolder &source);
   ULCharHolder &operator=(const char *text);
+  // As operator= for a text of known length: the length bytes at text,
+  // which hold no zero byte, so they are not measured again.
+  ULCharHolder &Assign(const char *text, size_t length);
 
   // The held text, or null when unset. Valid until the next assignment,
   // and while the holder stays where it is.
@@ -38,6 +43,7 @@ class ULCharHolder {
   // Set expects m_Text null and leaves it so when it fails; Release ends
   // with it null.
   void Set(const char *text);
+  void Set(const char *text, size_t length);
   void Release();
 
   char *m_Text;  // null, m_Inline, or a block of new[]

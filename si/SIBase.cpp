@@ -9,4 +9,11 @@ CSIBase::CSIBase(const char *name) : m_Null(true) {
   }
 }
 
+CSIBase::CSIBase(const char *name, size_t length) : m_Null(true) {
+  if (name != nullptr && length > 0) {
+    m_Name.Assign(name, length);
+    m_Null = false;
+  }
+}
+
 CSIBase::~CSIBase() {}

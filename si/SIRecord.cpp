@@ -4,6 +4,11 @@ CSIRecord::CSIRecord() {}
 
 CSIRecord::CSIRecord(const char *name, const char *value) : CSIBase(name), m_Value(value) {}
 
+CSIRecord::CSIRecord(const char *name, size_t nameLength, const char *value, size_t valueLength)
+    : CSIBase(name, nameLength) {
+  m_Value.Assign(value, valueLength);
+}
+
 CSIRecord::CSIRecord(const CSIRecord &source) : CSIBase() { Assign(source); }
 
 CSIRecord::~CSIRecord() {}
@@ -16,6 +21,12 @@ CSIRecord &CSIRecord::operator=(const CSIRecord &source) {
 bool CSIRecord::SetValue(const char *value) {
   if (m_Null) return false;
   m_Value = value;
+  return true;
+}
+
+bool CSIRecord::SetValue(const char *value, size_t length) {
+  if (m_Null) return false;
+  m_Value.Assign(value, length);
   return true;
 }
 

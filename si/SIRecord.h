@@ -10,6 +10,8 @@ class CSIRecord : public CSIBase {
   CSIRecord();  // a null record
   // The value is copied whatever becomes of the name.
   CSIRecord(const char *name, const char *value);
+  // The same for texts of known length, without their zero bytes.
+  CSIRecord(const char *name, size_t nameLength, const char *value, size_t valueLength);
   CSIRecord(const CSIRecord &source);
   ~CSIRecord() override;
 
@@ -18,6 +20,7 @@ class CSIRecord : public CSIBase {
   ULCharHolder GetValue() const { return m_Value; }
   // False, and nothing changes, on a null record; a null text unsets.
   bool SetValue(const char *value);
+  bool SetValue(const char *value, size_t length);
   // A null source makes this record null, name and value unset.
   void Assign(const CSIRecord &source);
 

@@ -1,5 +1,9 @@
 #include "si/SITextParser.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <new>
 #include <random>
@@ -320,13 +324,42 @@ CSIBase *FirstChild(const CFirstChildIndex &index, const CSISection *section, co
   return nullptr;
 }
 
+// While each child's name is greater than the one before it (shorter
+// first, then by bytes), a greater name is new in the section and is
+// appended with no lookup at all: written numbered names come so. The first
+// name out of order ends this for the section, which then is searched as
+// before.
+struct CRising {
+  bool holds;
+  const char *last;  // the last child's name
+  size_t lastLength;
+
+  bool Admits(const char *name, size_t length) const {
+    if (!holds) return false;
+    if (length != lastLength) return length > lastLength;
+    return std::memcmp(name, last, length) > 0;
+  }
+};
+
+// A section Read is in, with what is known of its names' order.
+struct CFrame {
+  CSISection *section;
+  CRising rising;
+};
+
+// Names up to this long stay in the text buffer while the value is read
+// after them; a longer one is copied out, so the buffer's limit holds for
+// each text alone.
+const size_t kNameInBuffer = 65536;
+
 }  // namespace
 
 bool CSITextParser::Read(CSISection *section) {
-  CSISection *current = section;
-  CObjStack<CSISection *> enclosing;
+  // A section that has children may hold any names; a new one none.
+  CFrame current{section, CRising{section->GetItemCount() == 0, nullptr, 0}};
+  CObjStack<CFrame> enclosing;
   CFirstChildIndex index;
-  std::string name;
+  std::string longName;
   try {
     // The text of a section without children is empty, and reads as such.
     if (m_Stream->AtEnd()) return true;
@@ -334,43 +367,66 @@ bool CSITextParser::Read(CSISection *section) {
       int token = NextToken();
       if (token == TokenEnd) break;
       if (token == TokenRecord) {
-        ReadText('=');
-        // The name leaves the text buffer before the value needs it; the
-        // one string serves every record, so it allocates rarely.
-        name.assign(m_Text, m_TextLength);
+        ReadText('=', 0);
+        size_t nameLength = m_TextLength;
+        bool rising = current.rising.Admits(m_Text, nameLength);
         CPlace place{0, 0};
-        if (!name.empty()) place = Look(&index, current, name.c_str(), name.size());
-        ReadText(';');
-        const char *value = m_Text;
-        if (name.empty()) continue;  // refused, as SetRecord would
-        CSIBase *first = FirstChild(index, current, name.c_str(), place);
+        if (nameLength > 0 && !rising) place = Look(&index, current.section, m_Text, nameLength);
+        int32_t at = 0;
+        if (nameLength < kNameInBuffer)
+          at = static_cast<int32_t>(nameLength) + 1;
+        else
+          longName.assign(m_Text, nameLength);
+        ReadText(';', at);
+        if (nameLength == 0) continue;  // refused, as SetRecord would
+        // The buffer may have moved while the value was read.
+        const char *name = at > 0 ? m_Text : longName.c_str();
+        const char *value = m_Text + at;
+        CSIBase *first = rising ? nullptr : FirstChild(index, current.section, name, place);
         if (first == nullptr) {
-          CSIRecord *record = current->AppendRecord(name.c_str(), value);
-          if (place.number != 0 && !record->IsNull()) index.Add(place.number, record, place.hash);
+          CSIRecord *record = current.section->AppendRecord(name, nameLength, value, m_TextLength);
+          if (rising) {
+            if (!record->IsNull())
+              current.rising = CRising{true, record->NameRef().Get(), nameLength};
+          } else if (place.number != 0 && !record->IsNull()) {
+            index.Add(place.number, record, place.hash);
+          }
         } else if (first->GetType() == CSIBase::TypeRecord) {
-          static_cast<CSIRecord *>(first)->SetValue(value);
+          static_cast<CSIRecord *>(first)->SetValue(value, m_TextLength);
         } else {
-          current->AppendRecord(name.c_str(), value);  // hidden behind a section
+          // hidden behind a section
+          current.section->AppendRecord(name, nameLength, value, m_TextLength);
         }
+        if (!rising) current.rising.holds = false;
       } else if (token == TokenSectionStart) {
-        ReadText(';');
+        ReadText(';', 0);
         const char *title = m_Text;
+        size_t length = m_TextLength;
         // A refused (empty) name leaves the entries in the current section.
-        if (title[0] == '\0') continue;
-        CPlace place = Look(&index, current, title, m_TextLength);
-        CSIBase *first = FirstChild(index, current, title, place);
+        if (length == 0) continue;
+        bool rising = current.rising.Admits(title, length);
         CSISection *child;
-        if (first == nullptr) {
-          child = current->AppendSection(title);
-          if (place.number != 0 && !child->IsNull()) index.Add(place.number, child, place.hash);
-        } else if (first->GetType() == CSIBase::TypeSection) {
-          child = static_cast<CSISection *>(first);
+        bool created = true;
+        if (rising) {
+          child = current.section->AppendSection(title, length);
+          if (!child->IsNull()) current.rising = CRising{true, child->NameRef().Get(), length};
         } else {
-          child = current->AppendSection(title);  // hidden behind a record
+          current.rising.holds = false;
+          CPlace place = Look(&index, current.section, title, length);
+          CSIBase *first = FirstChild(index, current.section, title, place);
+          if (first == nullptr) {
+            child = current.section->AppendSection(title, length);
+            if (place.number != 0 && !child->IsNull()) index.Add(place.number, child, place.hash);
+          } else if (first->GetType() == CSIBase::TypeSection) {
+            child = static_cast<CSISection *>(first);
+            created = child->GetItemCount() == 0;
+          } else {
+            child = current.section->AppendSection(title, length);  // hidden behind a record
+          }
         }
         if (!child->IsNull()) {
           enclosing.Push(current);
-          current = child;
+          current = CFrame{child, CRising{created, nullptr, 0}};
         }
       } else if (enclosing.GetCount() > 0) {
         current = enclosing.Pop();
@@ -413,16 +469,42 @@ int CSITextParser::NextToken() {
   return TokenSectionEnd;
 }
 
-void CSITextParser::ReadText(char terminator) {
+namespace {
+
+// The first of stop, a backslash or a zero byte from p on, or end. Most
+// names and values are shorter than one block of sixteen.
+const unsigned char *FindSpecial(const unsigned char *p, const unsigned char *end,
+                                 unsigned char stop) {
+#ifdef __SSE2__
+  const __m128i stops = _mm_set1_epi8(static_cast<char>(stop));
+  const __m128i escapes = _mm_set1_epi8('\\');
+  const __m128i zeros = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, stops), _mm_cmpeq_epi8(bytes, escapes));
+    int mask = _mm_movemask_epi8(_mm_or_si128(hits, _mm_cmpeq_epi8(bytes, zeros)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (p < end && *p != stop && *p != '\\' && *p != 0) p++;
+  return p;
+}
+
+}  // namespace
+
+void CSITextParser::ReadText(char terminator, int32_t at) {
   const unsigned char *start = m_Stream->GetBuffer() + m_Stream->GetPosition();
   const unsigned char *end = m_Stream->GetBuffer() + m_Stream->GetSize();
   const unsigned char *p = start;
   const unsigned char stop = static_cast<unsigned char>(terminator);
-  int32_t i = 0;
+  // Room for at least the zero after at.
+  if (at >= m_BufferSize - 1) GrowText(at, static_cast<uint64_t>(end - start));
+  int32_t i = at;
+  int32_t zero = -1;  // where the first zero byte went: the C text ends there
   for (;;) {
     // A run of plain bytes at a time, copied whole.
     const unsigned char *run = p;
-    while (p < end && *p != stop && *p != '\\') p++;
+    p = FindSpecial(p, end, stop);
     while (run < p) {
       int32_t room = m_BufferSize - 1 - i;
       if (room == 0) {
@@ -438,14 +520,15 @@ void CSITextParser::ReadText(char terminator) {
     if (*p == stop) {
       p++;
       m_Text[i] = '\0';
-      m_TextLength = std::strlen(m_Text);  // up to a zero byte, as C text
+      m_TextLength = static_cast<size_t>((zero >= 0 ? zero : i) - at);
       Advance(static_cast<uint32_t>(p - start));
       return;
     }
     // A backslash: the byte after it is taken as it is, a terminator or a
-    // backslash included.
-    if (++p == end) break;
+    // backslash included. A zero byte is kept as it is.
+    if (*p == '\\' && ++p == end) break;
     if (i == m_BufferSize - 1) GrowText(i, static_cast<uint64_t>(end - p));
+    if (*p == 0 && zero < 0) zero = i;
     m_Text[i++] = static_cast<char>(*p++);
   }
   // The text ends inside the entry: GetChar raises at the data end.

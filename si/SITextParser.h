@@ -34,8 +34,9 @@ class CSITextParser : public CSIParser {
   void WriteText(const char *text);
   int NextToken();
   // Gathers a name or value up to its unescaped terminator into the text
-  // buffer, without its escapes, zero-terminated.
-  void ReadText(char terminator);
+  // buffer from offset at, without its escapes, zero-terminated; a record's
+  // value goes after its name, so the name needs no copy.
+  void ReadText(char terminator, int32_t at);
   // Makes the text buffer larger, keeping used bytes; left bytes of the
   // stream can still come.
   void GrowText(int32_t used, uint64_t left);
@@ -48,7 +49,7 @@ class CSITextParser : public CSIParser {
   void ReserveScratch(size_t size);
 
   char *m_Text;
-  size_t m_TextLength;  // of the text ReadText gathered last
+  size_t m_TextLength;  // of the text ReadText gathered last, from its offset
   int32_t m_BufferSize;
   char *m_Scratch;
   size_t m_ScratchSize;

@@ -305,3 +305,46 @@ TEST(SITextReader, PlacesEntriesAsTheModelDoes) {
     ASSERT_TRUE(SameTree(expected, actual, &why)) << why << "\n" << text;
   }
 }
+
+// Names written in rising order are appended without a lookup; the first
+// name out of order, and every entry after it, must still land where
+// SetRecord and AddSection would put it.
+TEST(SITextReader, RisingNamesThenRepeats) {
+  std::mt19937 random(4242);
+  for (int round = 0; round < 200; round++) {
+    CSISection expected;
+    std::string text;
+    std::vector<CSISection *> open(1, &expected);
+    unsigned rising = random() % 24;
+    for (unsigned entry = 0; entry < 60; entry++) {
+      // Rising names first: shorter before longer, then by bytes.
+      unsigned number = entry < rising ? entry * 3 : random() % (3 * rising + 2);
+      std::string name = "n" + std::to_string(number);
+      unsigned pick = random() % 8;
+      if (pick < 4) {
+        std::string value = std::to_string(entry);
+        text += "( " + name + "=" + value + ";\r\n";
+        open.back()->SetRecord(name.c_str(), value.c_str());
+      } else if (pick < 7) {
+        text += "{ " + name + ";\r\n";
+        open.push_back(open.back()->AddSection(name.c_str()));
+      } else if (open.size() > 1) {
+        text += "}\r\n";
+        open.pop_back();
+      }
+    }
+    CSISection actual;
+    ASSERT_TRUE(ReadText(text, &actual)) << text;
+    std::string why;
+    ASSERT_TRUE(SameTree(expected, actual, &why)) << why << "\n" << text;
+  }
+}
+
+// Names that differ only after a zero byte are one name; equal lengths
+// before it are compared by bytes.
+TEST(SITextReader, RisingNamesCutAtAZeroByte) {
+  const char bytes[] = "( a=1;\r\n( b\0x=2;\r\n( b\0y=3;\r\n( ba=4;\r\n( b=5;\r\n";
+  CSISection root;
+  ASSERT_TRUE(ReadText(std::string(bytes, sizeof bytes - 1), &root));
+  EXPECT_EQ("a=1,b=5,ba=4", DescribeTree(root));
+}
