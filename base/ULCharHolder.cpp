@@ -8,6 +8,10 @@ ULCharHolder::ULCharHolder(const ULCharHolder &source) : m_Text(nullptr) { Set(s
 
 ULCharHolder::ULCharHolder(const char *text) : m_Text(nullptr) { Set(text); }
 
+ULCharHolder::ULCharHolder(const char *text, size_t length) : m_Text(nullptr) {
+  if (text != nullptr) Set(text, length);
+}
+
 ULCharHolder::~ULCharHolder() { Release(); }
 
 ULCharHolder &ULCharHolder::operator=(const ULCharHolder &source) { return *this = source.m_Text; }

@@ -14,6 +14,8 @@ class ULCharHolder {
   ULCharHolder();
   ULCharHolder(const ULCharHolder &source);
   ULCharHolder(const char *text);  // null gives an unset holder
+  // The length bytes at text, which hold no zero byte; null: unset.
+  ULCharHolder(const char *text, size_t length);
   ~ULCharHolder();
 
   // Both release the old text first, so a failed allocation leaves the

@@ -30,6 +30,8 @@ const size_t kEscapeInPlace = 65536;
 
 CSITextParser::CSITextParser(int32_t bufferSize)
     : m_Text(nullptr),
+      m_At(nullptr),
+      m_End(nullptr),
       m_TextLength(0),
       m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
       m_Scratch(nullptr),
@@ -40,6 +42,8 @@ CSITextParser::CSITextParser(int32_t bufferSize)
 CSITextParser::CSITextParser(CBasicStream *stream, int32_t bufferSize)
     : CSIParser(stream),
       m_Text(nullptr),
+      m_At(nullptr),
+      m_End(nullptr),
       m_TextLength(0),
       m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
       m_Scratch(nullptr),
@@ -337,14 +341,27 @@ struct CRising {
   bool Admits(const char *name, size_t length) const {
     if (!holds) return false;
     if (length != lastLength) return length > lastLength;
-    return std::memcmp(name, last, length) > 0;
+    // Names are short: a call to memcmp would cost more than the compare.
+    const unsigned char *a = reinterpret_cast<const unsigned char *>(name);
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(last);
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) break;
+    }
+    for (; i < length; i++)
+      if (a[i] != b[i]) return a[i] > b[i];
+    return false;
   }
 };
 
-// A section Read is in, with what is known of its names' order.
-struct CFrame {
+// A section Read left for a subsection, and whether its names rose; the
+// last of them is that subsection's. Kept small: there is one per level.
+struct CEnclosing {
   CSISection *section;
-  CRising rising;
+  bool rising;
 };
 
 // Names up to this long stay in the text buffer while the value is read
@@ -356,22 +373,26 @@ const size_t kNameInBuffer = 65536;
 
 bool CSITextParser::Read(CSISection *section) {
   // A section that has children may hold any names; a new one none.
-  CFrame current{section, CRising{section->GetItemCount() == 0, nullptr, 0}};
-  CObjStack<CFrame> enclosing;
+  CSISection *current = section;
+  CRising order{current->GetItemCount() == 0, nullptr, 0};
+  CObjStack<CEnclosing> enclosing;
   CFirstChildIndex index;
+  CSIRecordBlocks blocks;
   std::string longName;
   try {
+    m_At = m_Stream->GetBuffer() + m_Stream->GetPosition();
+    m_End = m_Stream->GetBuffer() + m_Stream->GetSize();
     // The text of a section without children is empty, and reads as such.
-    if (m_Stream->AtEnd()) return true;
+    if (m_At >= m_End) return true;
     for (;;) {
       int token = NextToken();
       if (token == TokenEnd) break;
       if (token == TokenRecord) {
         ReadText('=', 0);
         size_t nameLength = m_TextLength;
-        bool rising = current.rising.Admits(m_Text, nameLength);
+        bool admitted = order.Admits(m_Text, nameLength);
         CPlace place{0, 0};
-        if (nameLength > 0 && !rising) place = Look(&index, current.section, m_Text, nameLength);
+        if (nameLength > 0 && !admitted) place = Look(&index, current, m_Text, nameLength);
         int32_t at = 0;
         if (nameLength < kNameInBuffer)
           at = static_cast<int32_t>(nameLength) + 1;
@@ -382,12 +403,11 @@ bool CSITextParser::Read(CSISection *section) {
         // The buffer may have moved while the value was read.
         const char *name = at > 0 ? m_Text : longName.c_str();
         const char *value = m_Text + at;
-        CSIBase *first = rising ? nullptr : FirstChild(index, current.section, name, place);
+        CSIBase *first = admitted ? nullptr : FirstChild(index, current, name, place);
         if (first == nullptr) {
-          CSIRecord *record = current.section->AppendRecord(name, nameLength, value, m_TextLength);
-          if (rising) {
-            if (!record->IsNull())
-              current.rising = CRising{true, record->NameRef().Get(), nameLength};
+          CSIRecord *record = current->AppendRecord(name, nameLength, value, m_TextLength, &blocks);
+          if (admitted) {
+            if (!record->IsNull()) order = CRising{true, record->NameRef().Get(), nameLength};
           } else if (place.number != 0 && !record->IsNull()) {
             index.Add(place.number, record, place.hash);
           }
@@ -395,52 +415,60 @@ bool CSITextParser::Read(CSISection *section) {
           static_cast<CSIRecord *>(first)->SetValue(value, m_TextLength);
         } else {
           // hidden behind a section
-          current.section->AppendRecord(name, nameLength, value, m_TextLength);
+          current->AppendRecord(name, nameLength, value, m_TextLength, &blocks);
         }
-        if (!rising) current.rising.holds = false;
+        if (!admitted) order.holds = false;
       } else if (token == TokenSectionStart) {
         ReadText(';', 0);
         const char *title = m_Text;
         size_t length = m_TextLength;
         // A refused (empty) name leaves the entries in the current section.
         if (length == 0) continue;
-        bool rising = current.rising.Admits(title, length);
+        bool admitted = order.Admits(title, length);
         CSISection *child;
         bool created = true;
-        if (rising) {
-          child = current.section->AppendSection(title, length);
-          if (!child->IsNull()) current.rising = CRising{true, child->NameRef().Get(), length};
+        if (admitted) {
+          child = current->AppendSection(title, length);
+          if (!child->IsNull()) order = CRising{true, child->NameRef().Get(), length};
         } else {
-          current.rising.holds = false;
-          CPlace place = Look(&index, current.section, title, length);
-          CSIBase *first = FirstChild(index, current.section, title, place);
+          order.holds = false;
+          CPlace place = Look(&index, current, title, length);
+          CSIBase *first = FirstChild(index, current, title, place);
           if (first == nullptr) {
-            child = current.section->AppendSection(title, length);
+            child = current->AppendSection(title, length);
             if (place.number != 0 && !child->IsNull()) index.Add(place.number, child, place.hash);
           } else if (first->GetType() == CSIBase::TypeSection) {
             child = static_cast<CSISection *>(first);
             created = child->GetItemCount() == 0;
           } else {
-            child = current.section->AppendSection(title, length);  // hidden behind a record
+            child = current->AppendSection(title, length);  // hidden behind a record
           }
         }
         if (!child->IsNull()) {
-          enclosing.Push(current);
-          current = CFrame{child, CRising{created, nullptr, 0}};
+          enclosing.Push(CEnclosing{current, order.holds});
+          current = child;
+          order = CRising{created, nullptr, 0};
         }
       } else if (enclosing.GetCount() > 0) {
-        current = enclosing.Pop();
+        CEnclosing left = enclosing.Pop();
+        current = left.section;
+        order.holds = left.rising;
+        if (order.holds) {
+          order.last = current->GetItem(current->GetItemCount() - 1)->NameRef().Get();
+          order.lastLength = std::strlen(order.last);
+        }
       }
     }
   } catch (EBasicStream &) {
+    SyncPosition();
     return false;
   }
+  SyncPosition();
   return true;
 }
 
 // The stream is read through its block: a call per byte would cost more than
-// the rest of the reading. Position and end are taken once per token or text
-// and the position is set once after it.
+// the rest of the reading.
 void CSITextParser::Advance(uint32_t count) {
   while (count > 0) {
     int32_t step = count > 0x7fffffffU ? 0x7fffffff : static_cast<int32_t>(count);
@@ -449,21 +477,29 @@ void CSITextParser::Advance(uint32_t count) {
   }
 }
 
+void CSITextParser::SyncPosition() {
+  m_Stream->Rewind();
+  Advance(static_cast<uint32_t>(m_At - m_Stream->GetBuffer()));
+}
+
+void CSITextParser::RaiseAtEnd() {
+  SyncPosition();
+  m_Stream->GetChar();
+}
+
 int CSITextParser::NextToken() {
   // At the data end, as right after an entry's ';', the text ended inside an
   // entry: GetChar raises, as it does there.
-  if (m_Stream->AtEnd()) m_Stream->GetChar();
-  const unsigned char *start = m_Stream->GetBuffer() + m_Stream->GetPosition();
-  const unsigned char *end = m_Stream->GetBuffer() + m_Stream->GetSize();
-  const unsigned char *p = start;
-  while (p < end && *p != '(' && *p != '{' && *p != '}') p++;
+  if (m_At >= m_End) RaiseAtEnd();
+  const unsigned char *p = m_At;
+  while (p < m_End && *p != '(' && *p != '{' && *p != '}') p++;
   // A token needs the byte after it (the space after ( and {, the CR after }).
-  if (end - p < 2) {
-    Advance(static_cast<uint32_t>(end - start));
+  if (m_End - p < 2) {
+    m_At = m_End;
     return TokenEnd;
   }
   unsigned char byte = *p;
-  Advance(static_cast<uint32_t>(p + 2 - start));
+  m_At = p + 2;
   if (byte == '(') return TokenRecord;
   if (byte == '{') return TokenSectionStart;
   return TokenSectionEnd;
@@ -493,8 +529,8 @@ const unsigned char *FindSpecial(const unsigned char *p, const unsigned char *en
 }  // namespace
 
 void CSITextParser::ReadText(char terminator, int32_t at) {
-  const unsigned char *start = m_Stream->GetBuffer() + m_Stream->GetPosition();
-  const unsigned char *end = m_Stream->GetBuffer() + m_Stream->GetSize();
+  const unsigned char *start = m_At;
+  const unsigned char *end = m_End;
   const unsigned char *p = start;
   const unsigned char stop = static_cast<unsigned char>(terminator);
   // Room for at least the zero after at.
@@ -521,7 +557,7 @@ void CSITextParser::ReadText(char terminator, int32_t at) {
       p++;
       m_Text[i] = '\0';
       m_TextLength = static_cast<size_t>((zero >= 0 ? zero : i) - at);
-      Advance(static_cast<uint32_t>(p - start));
+      m_At = p;
       return;
     }
     // A backslash: the byte after it is taken as it is, a terminator or a
@@ -531,13 +567,14 @@ void CSITextParser::ReadText(char terminator, int32_t at) {
     if (*p == 0 && zero < 0) zero = i;
     m_Text[i++] = static_cast<char>(*p++);
   }
-  // The text ends inside the entry: GetChar raises at the data end.
-  Advance(static_cast<uint32_t>(end - start));
+  // The text ends inside the entry.
+  m_At = end;
   m_Text[i] = '\0';
-  m_Stream->GetChar();
+  RaiseAtEnd();
 }
 
 void CSITextParser::GrowText(int32_t used, uint64_t left) {
+  SyncPosition();  // for the figures of a refusal
   // Long texts are read whole: the buffer doubles.
   if (m_BufferSize >= kMostBufferSize)
     throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(), m_Stream->GetSize(),

@@ -41,6 +41,10 @@ class CSITextParser : public CSIParser {
   // stream can still come.
   void GrowText(int32_t used, uint64_t left);
   void Advance(uint32_t count);
+  // Sets the stream's position to m_At, as Read leaves it.
+  void SyncPosition();
+  // At the data end: GetChar raises there, with the stream's figures.
+  void RaiseAtEnd();
   // The result lives in the scratch buffer until the next Escape; null for
   // a long text, which WriteEscapedInPlace writes. *length is the escaped
   // length.
@@ -49,6 +53,10 @@ class CSITextParser : public CSIParser {
   void ReserveScratch(size_t size);
 
   char *m_Text;
+  // While Read runs, it moves m_At through the stream's block up to m_End;
+  // the stream's own position is set only when Read leaves.
+  const unsigned char *m_At;
+  const unsigned char *m_End;
   size_t m_TextLength;  // of the text ReadText gathered last, from its offset
   int32_t m_BufferSize;
   char *m_Scratch;
