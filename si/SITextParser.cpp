@@ -32,6 +32,7 @@ CSITextParser::CSITextParser(int32_t bufferSize)
     : m_Text(nullptr),
       m_At(nullptr),
       m_End(nullptr),
+      m_Found(nullptr),
       m_TextLength(0),
       m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
       m_Scratch(nullptr),
@@ -44,6 +45,7 @@ CSITextParser::CSITextParser(CBasicStream *stream, int32_t bufferSize)
       m_Text(nullptr),
       m_At(nullptr),
       m_End(nullptr),
+      m_Found(nullptr),
       m_TextLength(0),
       m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
       m_Scratch(nullptr),
@@ -166,6 +168,13 @@ namespace {
 // Below this many children a section is searched by the model's own scan.
 const uint32_t kScannedChildren = 8;
 
+// True when a child's name is the length bytes at name, which may lie in
+// the stream with no zero after them. The child's name ends at its zero.
+bool SameName(const CSIBase *child, const char *name, size_t length) {
+  const char *own = child->NameRef().Get();
+  return own != nullptr && std::strncmp(own, name, length) == 0 && own[length] == '\0';
+}
+
 // The first child of each name in the sections Read fills, keyed by section
 // and name, so that an entry into a section with many children lands where
 // SetRecord or AddSection would put it without their scan of all earlier
@@ -214,15 +223,14 @@ class CFirstChildIndex {
   }
 
   // The first child of that name in a section, or null.
-  CSIBase *Find(uint32_t section, const char *name, uint64_t hash) const {
+  CSIBase *Find(uint32_t section, const char *name, size_t length, uint64_t hash) const {
     if (m_Slots.empty()) return nullptr;
     size_t mask = m_Slots.size() - 1;
     uint32_t tag = static_cast<uint32_t>(hash);
     for (size_t i = tag & mask;; i = (i + 1) & mask) {
       const Slot &slot = m_Slots[i];
       if (slot.child == nullptr) return nullptr;
-      if (slot.tag == tag && slot.section == section &&
-          std::strcmp(slot.child->NameRef().Get(), name) == 0)
+      if (slot.tag == tag && slot.section == section && SameName(slot.child, name, length))
         return slot.child;
     }
   }
@@ -244,8 +252,9 @@ class CFirstChildIndex {
       CSIBase *child = section->GetItem(i);
       const char *name = child->NameRef().Get();
       if (name == nullptr) continue;
-      uint64_t hash = Hash(name, std::strlen(name));
-      if (Find(number, name, hash) == nullptr) Add(number, child, hash);
+      size_t length = std::strlen(name);
+      uint64_t hash = Hash(name, length);
+      if (Find(number, name, length, hash) == nullptr) Add(number, child, hash);
     }
     return number;
   }
@@ -319,11 +328,11 @@ CPlace Look(CFirstChildIndex *index, CSISection *section, const char *name, size
 
 // The first child of that name in section, as the model's lookups see it.
 CSIBase *FirstChild(const CFirstChildIndex &index, const CSISection *section, const char *name,
-                    const CPlace &place) {
-  if (place.number != 0) return index.Find(place.number, name, place.hash);
+                    size_t length, const CPlace &place) {
+  if (place.number != 0) return index.Find(place.number, name, length, place.hash);
   for (uint32_t i = 0; i < section->GetItemCount(); i++) {
     CSIBase *child = section->GetItem(i);
-    if (child->NameRef().Equals(name)) return child;
+    if (SameName(child, name, length)) return child;
   }
   return nullptr;
 }
@@ -389,21 +398,24 @@ bool CSITextParser::Read(CSISection *section) {
       if (token == TokenEnd) break;
       if (token == TokenRecord) {
         ReadText('=', 0);
+        const char *name = m_Found;
         size_t nameLength = m_TextLength;
-        bool admitted = order.Admits(m_Text, nameLength);
+        bool admitted = order.Admits(name, nameLength);
         CPlace place{0, 0};
-        if (nameLength > 0 && !admitted) place = Look(&index, current, m_Text, nameLength);
+        if (nameLength > 0 && !admitted) place = Look(&index, current, name, nameLength);
+        // A name in the text buffer stays there while the value is read.
+        bool gathered = name == m_Text;
         int32_t at = 0;
-        if (nameLength < kNameInBuffer)
+        if (gathered && nameLength < kNameInBuffer)
           at = static_cast<int32_t>(nameLength) + 1;
-        else
-          longName.assign(m_Text, nameLength);
+        else if (gathered)
+          longName.assign(name, nameLength);
         ReadText(';', at);
         if (nameLength == 0) continue;  // refused, as SetRecord would
         // The buffer may have moved while the value was read.
-        const char *name = at > 0 ? m_Text : longName.c_str();
-        const char *value = m_Text + at;
-        CSIBase *first = admitted ? nullptr : FirstChild(index, current, name, place);
+        if (gathered) name = at > 0 ? m_Text : longName.c_str();
+        const char *value = m_Found;
+        CSIBase *first = admitted ? nullptr : FirstChild(index, current, name, nameLength, place);
         if (first == nullptr) {
           CSIRecord *record = current->AppendRecord(name, nameLength, value, m_TextLength, &blocks);
           if (admitted) {
@@ -420,7 +432,7 @@ bool CSITextParser::Read(CSISection *section) {
         if (!admitted) order.holds = false;
       } else if (token == TokenSectionStart) {
         ReadText(';', 0);
-        const char *title = m_Text;
+        const char *title = m_Found;
         size_t length = m_TextLength;
         // A refused (empty) name leaves the entries in the current section.
         if (length == 0) continue;
@@ -433,7 +445,7 @@ bool CSITextParser::Read(CSISection *section) {
         } else {
           order.holds = false;
           CPlace place = Look(&index, current, title, length);
-          CSIBase *first = FirstChild(index, current, title, place);
+          CSIBase *first = FirstChild(index, current, title, length, place);
           if (first == nullptr) {
             child = current->AppendSection(title, length);
             if (place.number != 0 && !child->IsNull()) index.Add(place.number, child, place.hash);
@@ -531,16 +543,21 @@ const unsigned char *FindSpecial(const unsigned char *p, const unsigned char *en
 void CSITextParser::ReadText(char terminator, int32_t at) {
   const unsigned char *start = m_At;
   const unsigned char *end = m_End;
-  const unsigned char *p = start;
   const unsigned char stop = static_cast<unsigned char>(terminator);
+  // Most texts hold no escape and no zero byte: they are left where they are.
+  const unsigned char *p = FindSpecial(start, end, stop);
+  if (p < end && *p == stop) {
+    m_Found = reinterpret_cast<const char *>(start);
+    m_TextLength = static_cast<size_t>(p - start);
+    m_At = p + 1;
+    return;
+  }
   // Room for at least the zero after at.
   if (at >= m_BufferSize - 1) GrowText(at, static_cast<uint64_t>(end - start));
   int32_t i = at;
   int32_t zero = -1;  // where the first zero byte went: the C text ends there
-  for (;;) {
-    // A run of plain bytes at a time, copied whole.
-    const unsigned char *run = p;
-    p = FindSpecial(p, end, stop);
+  // A run of plain bytes at a time, copied whole, up to the special at p.
+  for (const unsigned char *run = start;; run = p, p = FindSpecial(p, end, stop)) {
     while (run < p) {
       int32_t room = m_BufferSize - 1 - i;
       if (room == 0) {
@@ -556,6 +573,7 @@ void CSITextParser::ReadText(char terminator, int32_t at) {
     if (*p == stop) {
       p++;
       m_Text[i] = '\0';
+      m_Found = m_Text + at;
       m_TextLength = static_cast<size_t>((zero >= 0 ? zero : i) - at);
       m_At = p;
       return;

@@ -33,9 +33,11 @@ class CSITextParser : public CSIParser {
   // Writes a name or value, escaped; raises when the stream cannot grow.
   void WriteText(const char *text);
   int NextToken();
-  // Gathers a name or value up to its unescaped terminator into the text
-  // buffer from offset at, without its escapes, zero-terminated; a record's
-  // value goes after its name, so the name needs no copy.
+  // Reads a name or value up to its unescaped terminator, and sets m_Found
+  // and m_TextLength to it, up to its first zero byte as C text. A text
+  // without escapes or zero bytes is left in the stream's block; any other
+  // is gathered without its escapes into the text buffer from offset at,
+  // zero-terminated, so that a gathered name can stay before its value.
   void ReadText(char terminator, int32_t at);
   // Makes the text buffer larger, keeping used bytes; left bytes of the
   // stream can still come.
@@ -57,7 +59,8 @@ class CSITextParser : public CSIParser {
   // the stream's own position is set only when Read leaves.
   const unsigned char *m_At;
   const unsigned char *m_End;
-  size_t m_TextLength;  // of the text ReadText gathered last, from its offset
+  const char *m_Found;  // the text ReadText read last: not zero-terminated
+  size_t m_TextLength;  // its length
   int32_t m_BufferSize;
   char *m_Scratch;
   size_t m_ScratchSize;

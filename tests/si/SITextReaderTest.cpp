@@ -348,3 +348,21 @@ TEST(SITextReader, RisingNamesCutAtAZeroByte) {
   ASSERT_TRUE(ReadText(std::string(bytes, sizeof bytes - 1), &root));
   EXPECT_EQ("a=1,b=5,ba=4", DescribeTree(root));
 }
+
+// A name read straight from the text is followed there by more text, not
+// by a zero: a child whose name it begins, or that begins it, is another.
+TEST(SITextReader, NamesThatArePrefixesOfEachOther) {
+  for (int fill : {0, 10}) {  // a few children are scanned, many indexed
+    std::string text = "( ab=1;\r\n( a=2;\r\n( abc=3;\r\n";
+    for (int i = 0; i < fill; i++) text += "( x" + std::to_string(i) + "=0;\r\n";
+    text += "( a=4;\r\n( abc=5;\r\n( ab=6;\r\n{ a;\r\n}\r\n{ abcd;\r\n}\r\n";
+    CSISection root;
+    ASSERT_TRUE(ReadText(text, &root)) << text;
+    EXPECT_EQ(5u + fill, root.GetItemCount());
+    EXPECT_EQ("6", Value(root, "ab"));
+    EXPECT_EQ("4", Value(root, "a"));
+    EXPECT_EQ("5", Value(root, "abc"));
+    EXPECT_TRUE(root.GetSection("abcd")->GetType() == CSIBase::TypeSection);
+    EXPECT_FALSE(root.GetSection("abcd")->IsNull());
+  }
+}
