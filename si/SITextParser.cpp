@@ -479,8 +479,7 @@ bool CSITextParser::Read(CSISection *section) {
   return true;
 }
 
-// The stream is read through its block: a call per byte would cost more than
-// the rest of the reading.
+// One Seek moves at most 2 GiB; a 32-bit stream can be longer.
 void CSITextParser::Advance(uint32_t count) {
   while (count > 0) {
     int32_t step = count > 0x7fffffffU ? 0x7fffffff : static_cast<int32_t>(count);

@@ -55,8 +55,9 @@ class CSITextParser : public CSIParser {
   void ReserveScratch(size_t size);
 
   char *m_Text;
-  // While Read runs, it moves m_At through the stream's block up to m_End;
-  // the stream's own position is set only when Read leaves.
+  // While Read runs, it moves m_At through the stream's block up to m_End,
+  // since a call per byte would cost more than the rest of the reading; the
+  // stream's own position is set only when Read leaves.
   const unsigned char *m_At;
   const unsigned char *m_End;
   const char *m_Found;  // the text ReadText read last: not zero-terminated
