@@ -8,6 +8,10 @@ ULCharHolder::ULCharHolder(const ULCharHolder &source) : m_Text(nullptr) { Set(s
 
 ULCharHolder::ULCharHolder(const char *text) : m_Text(nullptr) { Set(text); }
 
+ULCharHolder::ULCharHolder(const char *text, size_t length) : m_Text(nullptr) {
+  if (text != nullptr) Set(text, length);
+}
+
 ULCharHolder::~ULCharHolder() { Release(); }
 
 ULCharHolder &ULCharHolder::operator=(const ULCharHolder &source) { return *this = source.m_Text; }
@@ -27,22 +31,38 @@ ULCharHolder &ULCharHolder::operator=(const char *text) {
   return *this;
 }
 
+ULCharHolder &ULCharHolder::Assign(const char *text, size_t length) {
+  if (text == nullptr) {
+    Release();
+    return *this;
+  }
+  if (m_Text != nullptr && text >= m_Text && text <= m_Text + std::strlen(m_Text)) {
+    ULCharHolder copy;
+    copy.Set(text, length);
+    Release();
+    Set(copy.m_Text, length);
+    return *this;
+  }
+  Release();
+  Set(text, length);
+  return *this;
+}
+
 bool ULCharHolder::Equals(const char *text) const {
   if (text == nullptr || m_Text == nullptr) return text == m_Text;
   return std::strcmp(m_Text, text) == 0;
 }
 
 void ULCharHolder::Set(const char *text) {
-  if (text == nullptr) return;
-  size_t size = std::strlen(text) + 1;
-  if (size <= kInline) {
-    std::memcpy(m_Inline, text, size);
-    m_Text = m_Inline;
-    return;
-  }
-  char *block = new char[size];
-  std::memcpy(block, text, size);
-  m_Text = block;
+  if (text != nullptr) Set(text, std::strlen(text));
+}
+
+void ULCharHolder::Set(const char *text, size_t length) {
+  char *to = m_Inline;
+  if (length >= kInline) to = new char[length + 1];
+  std::memcpy(to, text, length);
+  to[length] = '\0';
+  m_Text = to;
 }
 
 void ULCharHolder::Release() {

@@ -7,17 +7,24 @@
 #ifndef VELMORA_BASE_ULCHARHOLDER_H
 #define VELMORA_BASE_ULCHARHOLDER_H
 
+#include <cstddef>
+
 class ULCharHolder {
  public:
   ULCharHolder();
   ULCharHolder(const ULCharHolder &source);
   ULCharHolder(const char *text);  // null gives an unset holder
+  // The length bytes at text, which hold no zero byte; null: unset.
+  ULCharHolder(const char *text, size_t length);
   ~ULCharHolder();
 
   // Both release the old text first, so a failed allocation leaves the
   // target unset rather than holding a released block.
   ULCharHolder &operator=(const ULCharHolder &source);
   ULCharHolder &operator=(const char *text);
+  // As operator= for a text of known length: the length bytes at text,
+  // which hold no zero byte, so they are not measured again.
+  ULCharHolder &Assign(const char *text, size_t length);
 
   // The held text, or null when unset. Valid until the next assignment,
   // and while the holder stays where it is.
@@ -38,6 +45,7 @@ class ULCharHolder {
   // Set expects m_Text null and leaves it so when it fails; Release ends
   // with it null.
   void Set(const char *text);
+  void Set(const char *text, size_t length);
   void Release();
 
   char *m_Text;  // null, m_Inline, or a block of new[]

@@ -9,4 +9,7 @@ CSIBase::CSIBase(const char *name) : m_Null(true) {
   }
 }
 
+CSIBase::CSIBase(const char *name, size_t length)
+    : m_Name(length > 0 ? name : nullptr, length), m_Null(!m_Name.IsSet()) {}
+
 CSIBase::~CSIBase() {}

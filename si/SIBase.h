@@ -4,6 +4,7 @@
 #ifndef VELMORA_SI_SIBASE_H
 #define VELMORA_SI_SIBASE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/ULCharHolder.h"
@@ -16,6 +17,8 @@ class CSIBase {
   // The name is kept only when non-null and non-empty; otherwise the node
   // is null and unnamed.
   explicit CSIBase(const char *name);
+  // The same for a name of known length, without its zero byte.
+  CSIBase(const char *name, size_t length);
   virtual ~CSIBase();
 
   bool IsNull() const { return m_Null; }

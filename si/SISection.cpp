@@ -12,6 +12,8 @@ CSISection::CSISection() : m_Items(1) {}
 
 CSISection::CSISection(const char *name) : CSIBase(name), m_Items(1) {}
 
+CSISection::CSISection(const char *name, size_t length) : CSIBase(name, length), m_Items(1) {}
+
 CSISection::CSISection(const CSISection &source) : CSIBase(), m_Items(1) { Assign(source); }
 
 CSISection::~CSISection() { DestroyChildren(); }
@@ -142,6 +144,23 @@ CSIRecord *CSISection::AppendRecord(const char *name, const char *value) {
 CSISection *CSISection::AppendSection(const char *name) {
   if (name == nullptr || name[0] == '\0' || IsSentinel()) return &SINullSection;
   CSISection *section = new CSISection(name);
+  Adopt(section);
+  m_Null = false;
+  return section;
+}
+
+CSIRecord *CSISection::AppendRecord(const char *name, size_t nameLength, const char *value,
+                                    size_t valueLength, CSIRecordBlocks *blocks) {
+  if (name == nullptr || nameLength == 0 || IsSentinel()) return &SINullRecord;
+  CSIRecord *record = new (blocks) CSIRecord(name, nameLength, value, valueLength);
+  Adopt(record);
+  m_Null = false;
+  return record;
+}
+
+CSISection *CSISection::AppendSection(const char *name, size_t length) {
+  if (name == nullptr || length == 0 || IsSentinel()) return &SINullSection;
+  CSISection *section = new CSISection(name, length);
   Adopt(section);
   m_Null = false;
   return section;

@@ -18,7 +18,8 @@ class CSISection : public CSIBase {
  public:
   CSISection();  // a null section
   explicit CSISection(const char *name);
-  CSISection(const CSISection &source);  // deep copy
+  CSISection(const char *name, size_t length);  // a name of known length
+  CSISection(const CSISection &source);         // deep copy
   ~CSISection() override;
 
   CSISection &operator=(const CSISection &source);
@@ -49,6 +50,11 @@ class CSISection : public CSIBase {
   // reader keeps an index of first children). Null for a refused name.
   CSIRecord *AppendRecord(const char *name, const char *value);
   CSISection *AppendSection(const char *name);
+  // The same for texts of known length, without their zero bytes.
+  // A record is made in blocks' storage when blocks is given.
+  CSIRecord *AppendRecord(const char *name, size_t nameLength, const char *value,
+                          size_t valueLength, CSIRecordBlocks *blocks = nullptr);
+  CSISection *AppendSection(const char *name, size_t length);
 
   // Destroys every child, unsets the name, sets the null flag.
   void Clear();

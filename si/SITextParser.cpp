@@ -1,5 +1,9 @@
 #include "si/SITextParser.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <new>
 #include <random>
@@ -26,6 +30,9 @@ const size_t kEscapeInPlace = 65536;
 
 CSITextParser::CSITextParser(int32_t bufferSize)
     : m_Text(nullptr),
+      m_At(nullptr),
+      m_End(nullptr),
+      m_Found(nullptr),
       m_TextLength(0),
       m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
       m_Scratch(nullptr),
@@ -36,6 +43,9 @@ CSITextParser::CSITextParser(int32_t bufferSize)
 CSITextParser::CSITextParser(CBasicStream *stream, int32_t bufferSize)
     : CSIParser(stream),
       m_Text(nullptr),
+      m_At(nullptr),
+      m_End(nullptr),
+      m_Found(nullptr),
       m_TextLength(0),
       m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
       m_Scratch(nullptr),
@@ -158,6 +168,13 @@ namespace {
 // Below this many children a section is searched by the model's own scan.
 const uint32_t kScannedChildren = 8;
 
+// True when a child's name is the length bytes at name, which may lie in
+// the stream with no zero after them. The child's name ends at its zero.
+bool SameName(const CSIBase *child, const char *name, size_t length) {
+  const char *own = child->NameRef().Get();
+  return own != nullptr && std::strncmp(own, name, length) == 0 && own[length] == '\0';
+}
+
 // The first child of each name in the sections Read fills, keyed by section
 // and name, so that an entry into a section with many children lands where
 // SetRecord or AddSection would put it without their scan of all earlier
@@ -206,15 +223,14 @@ class CFirstChildIndex {
   }
 
   // The first child of that name in a section, or null.
-  CSIBase *Find(uint32_t section, const char *name, uint64_t hash) const {
+  CSIBase *Find(uint32_t section, const char *name, size_t length, uint64_t hash) const {
     if (m_Slots.empty()) return nullptr;
     size_t mask = m_Slots.size() - 1;
     uint32_t tag = static_cast<uint32_t>(hash);
     for (size_t i = tag & mask;; i = (i + 1) & mask) {
       const Slot &slot = m_Slots[i];
       if (slot.child == nullptr) return nullptr;
-      if (slot.tag == tag && slot.section == section &&
-          std::strcmp(slot.child->NameRef().Get(), name) == 0)
+      if (slot.tag == tag && slot.section == section && SameName(slot.child, name, length))
         return slot.child;
     }
   }
@@ -236,8 +252,9 @@ class CFirstChildIndex {
       CSIBase *child = section->GetItem(i);
       const char *name = child->NameRef().Get();
       if (name == nullptr) continue;
-      uint64_t hash = Hash(name, std::strlen(name));
-      if (Find(number, name, hash) == nullptr) Add(number, child, hash);
+      size_t length = std::strlen(name);
+      uint64_t hash = Hash(name, length);
+      if (Find(number, name, length, hash) == nullptr) Add(number, child, hash);
     }
     return number;
   }
@@ -311,80 +328,158 @@ CPlace Look(CFirstChildIndex *index, CSISection *section, const char *name, size
 
 // The first child of that name in section, as the model's lookups see it.
 CSIBase *FirstChild(const CFirstChildIndex &index, const CSISection *section, const char *name,
-                    const CPlace &place) {
-  if (place.number != 0) return index.Find(place.number, name, place.hash);
+                    size_t length, const CPlace &place) {
+  if (place.number != 0) return index.Find(place.number, name, length, place.hash);
   for (uint32_t i = 0; i < section->GetItemCount(); i++) {
     CSIBase *child = section->GetItem(i);
-    if (child->NameRef().Equals(name)) return child;
+    if (SameName(child, name, length)) return child;
   }
   return nullptr;
 }
 
+// While each child's name is greater than the one before it (shorter
+// first, then by bytes), a greater name is new in the section and is
+// appended with no lookup at all: written numbered names come so. The first
+// name out of order ends this for the section, which then is searched as
+// before.
+struct CRising {
+  bool holds;
+  const char *last;  // the last child's name
+  size_t lastLength;
+
+  bool Admits(const char *name, size_t length) const {
+    if (!holds) return false;
+    if (length != lastLength) return length > lastLength;
+    // Names are short: a call to memcmp would cost more than the compare.
+    const unsigned char *a = reinterpret_cast<const unsigned char *>(name);
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(last);
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) break;
+    }
+    for (; i < length; i++)
+      if (a[i] != b[i]) return a[i] > b[i];
+    return false;
+  }
+};
+
+// A section Read left for a subsection, and whether its names rose; the
+// last of them is that subsection's. Kept small: there is one per level.
+struct CEnclosing {
+  CSISection *section;
+  bool rising;
+};
+
+// Names up to this long stay in the text buffer while the value is read
+// after them; a longer one is copied out, so the buffer's limit holds for
+// each text alone.
+const size_t kNameInBuffer = 65536;
+
 }  // namespace
 
 bool CSITextParser::Read(CSISection *section) {
+  // A section that has children may hold any names; a new one none.
   CSISection *current = section;
-  CObjStack<CSISection *> enclosing;
+  CRising order{current->GetItemCount() == 0, nullptr, 0};
+  CObjStack<CEnclosing> enclosing;
   CFirstChildIndex index;
-  std::string name;
+  CSIRecordBlocks blocks;
+  std::string longName;
   try {
+    m_At = m_Stream->GetBuffer() + m_Stream->GetPosition();
+    m_End = m_Stream->GetBuffer() + m_Stream->GetSize();
     // The text of a section without children is empty, and reads as such.
-    if (m_Stream->AtEnd()) return true;
+    if (m_At >= m_End) return true;
     for (;;) {
       int token = NextToken();
       if (token == TokenEnd) break;
       if (token == TokenRecord) {
-        ReadText('=');
-        // The name leaves the text buffer before the value needs it; the
-        // one string serves every record, so it allocates rarely.
-        name.assign(m_Text, m_TextLength);
+        ReadText('=', 0);
+        const char *name = m_Found;
+        size_t nameLength = m_TextLength;
+        bool admitted = order.Admits(name, nameLength);
         CPlace place{0, 0};
-        if (!name.empty()) place = Look(&index, current, name.c_str(), name.size());
-        ReadText(';');
-        const char *value = m_Text;
-        if (name.empty()) continue;  // refused, as SetRecord would
-        CSIBase *first = FirstChild(index, current, name.c_str(), place);
+        if (nameLength > 0 && !admitted) place = Look(&index, current, name, nameLength);
+        // A name in the text buffer stays there while the value is read.
+        bool gathered = name == m_Text;
+        int32_t at = 0;
+        if (gathered && nameLength < kNameInBuffer)
+          at = static_cast<int32_t>(nameLength) + 1;
+        else if (gathered)
+          longName.assign(name, nameLength);
+        ReadText(';', at);
+        if (nameLength == 0) continue;  // refused, as SetRecord would
+        // The buffer may have moved while the value was read.
+        if (gathered) name = at > 0 ? m_Text : longName.c_str();
+        const char *value = m_Found;
+        CSIBase *first = admitted ? nullptr : FirstChild(index, current, name, nameLength, place);
         if (first == nullptr) {
-          CSIRecord *record = current->AppendRecord(name.c_str(), value);
-          if (place.number != 0 && !record->IsNull()) index.Add(place.number, record, place.hash);
+          CSIRecord *record = current->AppendRecord(name, nameLength, value, m_TextLength, &blocks);
+          if (admitted) {
+            if (!record->IsNull()) order = CRising{true, record->NameRef().Get(), nameLength};
+          } else if (place.number != 0 && !record->IsNull()) {
+            index.Add(place.number, record, place.hash);
+          }
         } else if (first->GetType() == CSIBase::TypeRecord) {
-          static_cast<CSIRecord *>(first)->SetValue(value);
+          static_cast<CSIRecord *>(first)->SetValue(value, m_TextLength);
         } else {
-          current->AppendRecord(name.c_str(), value);  // hidden behind a section
+          // hidden behind a section
+          current->AppendRecord(name, nameLength, value, m_TextLength, &blocks);
         }
+        if (!admitted) order.holds = false;
       } else if (token == TokenSectionStart) {
-        ReadText(';');
-        const char *title = m_Text;
+        ReadText(';', 0);
+        const char *title = m_Found;
+        size_t length = m_TextLength;
         // A refused (empty) name leaves the entries in the current section.
-        if (title[0] == '\0') continue;
-        CPlace place = Look(&index, current, title, m_TextLength);
-        CSIBase *first = FirstChild(index, current, title, place);
+        if (length == 0) continue;
+        bool admitted = order.Admits(title, length);
         CSISection *child;
-        if (first == nullptr) {
-          child = current->AppendSection(title);
-          if (place.number != 0 && !child->IsNull()) index.Add(place.number, child, place.hash);
-        } else if (first->GetType() == CSIBase::TypeSection) {
-          child = static_cast<CSISection *>(first);
+        bool created = true;
+        if (admitted) {
+          child = current->AppendSection(title, length);
+          if (!child->IsNull()) order = CRising{true, child->NameRef().Get(), length};
         } else {
-          child = current->AppendSection(title);  // hidden behind a record
+          order.holds = false;
+          CPlace place = Look(&index, current, title, length);
+          CSIBase *first = FirstChild(index, current, title, length, place);
+          if (first == nullptr) {
+            child = current->AppendSection(title, length);
+            if (place.number != 0 && !child->IsNull()) index.Add(place.number, child, place.hash);
+          } else if (first->GetType() == CSIBase::TypeSection) {
+            child = static_cast<CSISection *>(first);
+            created = child->GetItemCount() == 0;
+          } else {
+            child = current->AppendSection(title, length);  // hidden behind a record
+          }
         }
         if (!child->IsNull()) {
-          enclosing.Push(current);
+          enclosing.Push(CEnclosing{current, order.holds});
           current = child;
+          order = CRising{created, nullptr, 0};
         }
       } else if (enclosing.GetCount() > 0) {
-        current = enclosing.Pop();
+        CEnclosing left = enclosing.Pop();
+        current = left.section;
+        order.holds = left.rising;
+        if (order.holds) {
+          order.last = current->GetItem(current->GetItemCount() - 1)->NameRef().Get();
+          order.lastLength = std::strlen(order.last);
+        }
       }
     }
   } catch (EBasicStream &) {
+    SyncPosition();
     return false;
   }
+  SyncPosition();
   return true;
 }
 
-// The stream is read through its block: a call per byte would cost more than
-// the rest of the reading. Position and end are taken once per token or text
-// and the position is set once after it.
+// One Seek moves at most 2 GiB; a 32-bit stream can be longer.
 void CSITextParser::Advance(uint32_t count) {
   while (count > 0) {
     int32_t step = count > 0x7fffffffU ? 0x7fffffff : static_cast<int32_t>(count);
@@ -393,36 +488,75 @@ void CSITextParser::Advance(uint32_t count) {
   }
 }
 
+void CSITextParser::SyncPosition() {
+  m_Stream->Rewind();
+  Advance(static_cast<uint32_t>(m_At - m_Stream->GetBuffer()));
+}
+
+void CSITextParser::RaiseAtEnd() {
+  SyncPosition();
+  m_Stream->GetChar();
+}
+
 int CSITextParser::NextToken() {
   // At the data end, as right after an entry's ';', the text ended inside an
   // entry: GetChar raises, as it does there.
-  if (m_Stream->AtEnd()) m_Stream->GetChar();
-  const unsigned char *start = m_Stream->GetBuffer() + m_Stream->GetPosition();
-  const unsigned char *end = m_Stream->GetBuffer() + m_Stream->GetSize();
-  const unsigned char *p = start;
-  while (p < end && *p != '(' && *p != '{' && *p != '}') p++;
+  if (m_At >= m_End) RaiseAtEnd();
+  const unsigned char *p = m_At;
+  while (p < m_End && *p != '(' && *p != '{' && *p != '}') p++;
   // A token needs the byte after it (the space after ( and {, the CR after }).
-  if (end - p < 2) {
-    Advance(static_cast<uint32_t>(end - start));
+  if (m_End - p < 2) {
+    m_At = m_End;
     return TokenEnd;
   }
   unsigned char byte = *p;
-  Advance(static_cast<uint32_t>(p + 2 - start));
+  m_At = p + 2;
   if (byte == '(') return TokenRecord;
   if (byte == '{') return TokenSectionStart;
   return TokenSectionEnd;
 }
 
-void CSITextParser::ReadText(char terminator) {
-  const unsigned char *start = m_Stream->GetBuffer() + m_Stream->GetPosition();
-  const unsigned char *end = m_Stream->GetBuffer() + m_Stream->GetSize();
-  const unsigned char *p = start;
+namespace {
+
+// The first of stop, a backslash or a zero byte from p on, or end. Most
+// names and values are shorter than one block of sixteen.
+const unsigned char *FindSpecial(const unsigned char *p, const unsigned char *end,
+                                 unsigned char stop) {
+#ifdef __SSE2__
+  const __m128i stops = _mm_set1_epi8(static_cast<char>(stop));
+  const __m128i escapes = _mm_set1_epi8('\\');
+  const __m128i zeros = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, stops), _mm_cmpeq_epi8(bytes, escapes));
+    int mask = _mm_movemask_epi8(_mm_or_si128(hits, _mm_cmpeq_epi8(bytes, zeros)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (p < end && *p != stop && *p != '\\' && *p != 0) p++;
+  return p;
+}
+
+}  // namespace
+
+void CSITextParser::ReadText(char terminator, int32_t at) {
+  const unsigned char *start = m_At;
+  const unsigned char *end = m_End;
   const unsigned char stop = static_cast<unsigned char>(terminator);
-  int32_t i = 0;
-  for (;;) {
-    // A run of plain bytes at a time, copied whole.
-    const unsigned char *run = p;
-    while (p < end && *p != stop && *p != '\\') p++;
+  // Most texts hold no escape and no zero byte: they are left where they are.
+  const unsigned char *p = FindSpecial(start, end, stop);
+  if (p < end && *p == stop) {
+    m_Found = reinterpret_cast<const char *>(start);
+    m_TextLength = static_cast<size_t>(p - start);
+    m_At = p + 1;
+    return;
+  }
+  // Room for at least the zero after at.
+  if (at >= m_BufferSize - 1) GrowText(at, static_cast<uint64_t>(end - start));
+  int32_t i = at;
+  int32_t zero = -1;  // where the first zero byte went: the C text ends there
+  // A run of plain bytes at a time, copied whole, up to the special at p.
+  for (const unsigned char *run = start;; run = p, p = FindSpecial(p, end, stop)) {
     while (run < p) {
       int32_t room = m_BufferSize - 1 - i;
       if (room == 0) {
@@ -438,23 +572,26 @@ void CSITextParser::ReadText(char terminator) {
     if (*p == stop) {
       p++;
       m_Text[i] = '\0';
-      m_TextLength = std::strlen(m_Text);  // up to a zero byte, as C text
-      Advance(static_cast<uint32_t>(p - start));
+      m_Found = m_Text + at;
+      m_TextLength = static_cast<size_t>((zero >= 0 ? zero : i) - at);
+      m_At = p;
       return;
     }
     // A backslash: the byte after it is taken as it is, a terminator or a
-    // backslash included.
-    if (++p == end) break;
+    // backslash included. A zero byte is kept as it is.
+    if (*p == '\\' && ++p == end) break;
     if (i == m_BufferSize - 1) GrowText(i, static_cast<uint64_t>(end - p));
+    if (*p == 0 && zero < 0) zero = i;
     m_Text[i++] = static_cast<char>(*p++);
   }
-  // The text ends inside the entry: GetChar raises at the data end.
-  Advance(static_cast<uint32_t>(end - start));
+  // The text ends inside the entry.
+  m_At = end;
   m_Text[i] = '\0';
-  m_Stream->GetChar();
+  RaiseAtEnd();
 }
 
 void CSITextParser::GrowText(int32_t used, uint64_t left) {
+  SyncPosition();  // for the figures of a refusal
   // Long texts are read whole: the buffer doubles.
   if (m_BufferSize >= kMostBufferSize)
     throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(), m_Stream->GetSize(),

@@ -33,13 +33,20 @@ class CSITextParser : public CSIParser {
   // Writes a name or value, escaped; raises when the stream cannot grow.
   void WriteText(const char *text);
   int NextToken();
-  // Gathers a name or value up to its unescaped terminator into the text
-  // buffer, without its escapes, zero-terminated.
-  void ReadText(char terminator);
+  // Reads a name or value up to its unescaped terminator, and sets m_Found
+  // and m_TextLength to it, up to its first zero byte as C text. A text
+  // without escapes or zero bytes is left in the stream's block; any other
+  // is gathered without its escapes into the text buffer from offset at,
+  // zero-terminated, so that a gathered name can stay before its value.
+  void ReadText(char terminator, int32_t at);
   // Makes the text buffer larger, keeping used bytes; left bytes of the
   // stream can still come.
   void GrowText(int32_t used, uint64_t left);
   void Advance(uint32_t count);
+  // Sets the stream's position to m_At, as Read leaves it.
+  void SyncPosition();
+  // At the data end: GetChar raises there, with the stream's figures.
+  void RaiseAtEnd();
   // The result lives in the scratch buffer until the next Escape; null for
   // a long text, which WriteEscapedInPlace writes. *length is the escaped
   // length.
@@ -48,7 +55,13 @@ class CSITextParser : public CSIParser {
   void ReserveScratch(size_t size);
 
   char *m_Text;
-  size_t m_TextLength;  // of the text ReadText gathered last
+  // While Read runs, it moves m_At through the stream's block up to m_End,
+  // since a call per byte would cost more than the rest of the reading; the
+  // stream's own position is set only when Read leaves.
+  const unsigned char *m_At;
+  const unsigned char *m_End;
+  const char *m_Found;  // the text ReadText read last: not zero-terminated
+  size_t m_TextLength;  // its length
   int32_t m_BufferSize;
   char *m_Scratch;
   size_t m_ScratchSize;

@@ -101,3 +101,19 @@ TEST(ULCharHolder, TextsEitherSideOfTheInlineSize) {
     EXPECT_TRUE(assigned.Equals(text.c_str()));
   }
 }
+
+TEST(ULCharHolder, AssignTakesTheGivenLength) {
+  for (size_t length : {0u, 1u, 15u, 16u, 17u, 100u}) {
+    std::string text(length, 'q');
+    text += "tail";
+    SCOPED_TRACE(length);
+    ULCharHolder holder("old");
+    holder.Assign(text.data(), length);
+    EXPECT_EQ(std::string(length, 'q'), holder.Get());
+    // A head of its own text, short or long.
+    holder.Assign(holder.Get(), length / 2);
+    EXPECT_EQ(std::string(length / 2, 'q'), holder.Get());
+    holder.Assign(nullptr, 3);
+    EXPECT_FALSE(holder.IsSet());
+  }
+}

@@ -323,3 +323,64 @@ TEST(SITextReader, PlacesEntriesAsTheModelDoes) {
     ASSERT_TRUE(SameTree(expected, actual, &why)) << why << "\n" << text;
   }
 }
+
+// Names written in rising order are appended without a lookup; the first
+// name out of order, and every entry after it, must still land where
+// SetRecord and AddSection would put it.
+TEST(SITextReader, RisingNamesThenRepeats) {
+  std::mt19937 random(4242);
+  for (int round = 0; round < 200; round++) {
+    CSISection expected;
+    std::string text;
+    std::vector<CSISection *> open(1, &expected);
+    unsigned rising = random() % 24;
+    for (unsigned entry = 0; entry < 60; entry++) {
+      // Rising names first: shorter before longer, then by bytes.
+      unsigned number = entry < rising ? entry * 3 : random() % (3 * rising + 2);
+      std::string name = "n" + std::to_string(number);
+      unsigned pick = random() % 8;
+      if (pick < 4) {
+        std::string value = std::to_string(entry);
+        text += "( " + name + "=" + value + ";\r\n";
+        open.back()->SetRecord(name.c_str(), value.c_str());
+      } else if (pick < 7) {
+        text += "{ " + name + ";\r\n";
+        open.push_back(open.back()->AddSection(name.c_str()));
+      } else if (open.size() > 1) {
+        text += "}\r\n";
+        open.pop_back();
+      }
+    }
+    CSISection actual;
+    ASSERT_TRUE(ReadText(text, &actual)) << text;
+    std::string why;
+    ASSERT_TRUE(SameTree(expected, actual, &why)) << why << "\n" << text;
+  }
+}
+
+// Names that differ only after a zero byte are one name; equal lengths
+// before it are compared by bytes.
+TEST(SITextReader, RisingNamesCutAtAZeroByte) {
+  const char bytes[] = "( a=1;\r\n( b\0x=2;\r\n( b\0y=3;\r\n( ba=4;\r\n( b=5;\r\n";
+  CSISection root;
+  ASSERT_TRUE(ReadText(std::string(bytes, sizeof bytes - 1), &root));
+  EXPECT_EQ("a=1,b=5,ba=4", DescribeTree(root));
+}
+
+// A name read straight from the text is followed there by more text, not
+// by a zero: a child whose name it begins, or that begins it, is another.
+TEST(SITextReader, NamesThatArePrefixesOfEachOther) {
+  for (int fill : {0, 10}) {  // a few children are scanned, many indexed
+    std::string text = "( ab=1;\r\n( a=2;\r\n( abc=3;\r\n";
+    for (int i = 0; i < fill; i++) text += "( x" + std::to_string(i) + "=0;\r\n";
+    text += "( a=4;\r\n( abc=5;\r\n( ab=6;\r\n{ a;\r\n}\r\n{ abcd;\r\n}\r\n";
+    CSISection root;
+    ASSERT_TRUE(ReadText(text, &root)) << text;
+    EXPECT_EQ(5u + fill, root.GetItemCount());
+    EXPECT_EQ("6", Value(root, "ab"));
+    EXPECT_EQ("4", Value(root, "a"));
+    EXPECT_EQ("5", Value(root, "abc"));
+    EXPECT_TRUE(root.GetSection("abcd")->GetType() == CSIBase::TypeSection);
+    EXPECT_FALSE(root.GetSection("abcd")->IsNull());
+  }
+}
