@@ -18,17 +18,7 @@ ULCharHolder &ULCharHolder::operator=(const ULCharHolder &source) { return *this
 
 ULCharHolder &ULCharHolder::operator=(const char *text) {
   if (text == m_Text) return *this;
-  // A text inside our own storage must be copied before that storage goes.
-  if (m_Text != nullptr && text != nullptr && text > m_Text &&
-      text <= m_Text + std::strlen(m_Text)) {
-    ULCharHolder copy(text);
-    Release();
-    Set(copy.m_Text);
-    return *this;
-  }
-  Release();
-  Set(text);
-  return *this;
+  return Assign(text, text != nullptr ? std::strlen(text) : 0);
 }
 
 ULCharHolder &ULCharHolder::Assign(const char *text, size_t length) {
@@ -36,6 +26,7 @@ ULCharHolder &ULCharHolder::Assign(const char *text, size_t length) {
     Release();
     return *this;
   }
+  // A text inside our own storage must be copied before that storage goes.
   if (m_Text != nullptr && text >= m_Text && text <= m_Text + std::strlen(m_Text)) {
     ULCharHolder copy;
     copy.Set(text, length);

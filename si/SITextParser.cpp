@@ -29,27 +29,13 @@ const size_t kEscapeInPlace = 65536;
 }  // namespace
 
 CSITextParser::CSITextParser(int32_t bufferSize)
-    : m_Text(nullptr),
-      m_At(nullptr),
-      m_End(nullptr),
-      m_Found(nullptr),
-      m_TextLength(0),
-      m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
-      m_Scratch(nullptr),
-      m_ScratchSize(0) {
+    : m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize) {
   m_Text = new char[m_BufferSize];
 }
 
 CSITextParser::CSITextParser(CBasicStream *stream, int32_t bufferSize)
     : CSIParser(stream),
-      m_Text(nullptr),
-      m_At(nullptr),
-      m_End(nullptr),
-      m_Found(nullptr),
-      m_TextLength(0),
-      m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
-      m_Scratch(nullptr),
-      m_ScratchSize(0) {
+      m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize) {
   m_Text = new char[m_BufferSize];
 }
 

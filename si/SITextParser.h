@@ -54,17 +54,17 @@ class CSITextParser : public CSIParser {
   void WriteEscapedInPlace(const char *text, uint32_t length);
   void ReserveScratch(size_t size);
 
-  char *m_Text;
+  char *m_Text = nullptr;
   // While Read runs, it moves m_At through the stream's block up to m_End,
   // since a call per byte would cost more than the rest of the reading; the
   // stream's own position is set only when Read leaves.
-  const unsigned char *m_At;
-  const unsigned char *m_End;
-  const char *m_Found;  // the text ReadText read last: not zero-terminated
-  size_t m_TextLength;  // its length
+  const unsigned char *m_At = nullptr;
+  const unsigned char *m_End = nullptr;
+  const char *m_Found = nullptr;  // the text ReadText read last: not zero-terminated
+  size_t m_TextLength = 0;        // its length
   int32_t m_BufferSize;
-  char *m_Scratch;
-  size_t m_ScratchSize;
+  char *m_Scratch = nullptr;
+  size_t m_ScratchSize = 0;
 };
 
 // True when Write gives exactly the size bytes at text for section's

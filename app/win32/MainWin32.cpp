@@ -45,7 +45,7 @@ int CaptionWidth(HWND control, HFONT font) {
   return size.cx;
 }
 
-// font at stretch percent of its width.
+// A copy of font at stretch percent of its width.
 HFONT Condensed(HFONT font, HWND control, int stretch) {
   LOGFONTW logFont;
   GetObjectW(font, sizeof logFont, &logFont);

@@ -10,6 +10,7 @@
 
 #include "app/core/WinTextCodec.h"
 #include "app/win32/MainWin32.h"
+#include "tests/support/Win32Controls.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ std::string Describe(HWND control) {
   GetWindowTextW(control, text, 256);
   // UTF-8, as the test's log is.
   return WideToUtf8(std::wstring(kind) + L" \"" + text + L"\"");
-}
-
-RECT ChildRect(HWND control) {
-  RECT rect;
-  GetWindowRect(control, &rect);
-  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT *>(&rect), 2);
-  return rect;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Win32Controls.h"
 
 namespace {
 
@@ -65,13 +66,6 @@ class MainWin32 : public ::testing::Test {
   ScopedEnv m_Key;
   ScopedPlatform m_Scoped;
 };
-
-RECT ChildRect(HWND control) {
-  RECT rect;
-  GetWindowRect(control, &rect);
-  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT *>(&rect), 2);
-  return rect;
-}
 
 }  // namespace
 
