@@ -25,6 +25,9 @@ if(VELMORA_BUILD_GUI)
                  ${CMAKE_CURRENT_BINARY_DIR}/invalid.velmora.Inspector.metainfo.xml @ONLY)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/invalid.velmora.Inspector.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT gui)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/velmora-inspector-gui.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME velmora-inspector-gui COMPONENT gui)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/velmora-inspector.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions

@@ -21,7 +21,7 @@ hosts_count="${HOSTS:-10}"
 runs="${RUNS:-3}"
 . "$root/scripts/deps.sh"
 # shellcheck disable=SC2086
-velmora_install $VELMORA_BUILD_PACKAGES ansible-core openssh-server openssh-client iproute2 python3
+velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_FLEET_BENCH_PACKAGES
 
 [ "$(id -u)" -eq 0 ] || { echo "bench-fleet.sh needs root (network namespaces, sshd, installing the package)" >&2; exit 1; }
 if dpkg-query -W -f='${Status}' velmora-inspector 2>/dev/null | grep -q "ok installed"; then

@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
 # shellcheck disable=SC2086
-velmora_install $VELMORA_BUILD_PACKAGES libbenchmark-dev libpugixml-dev hyperfine time python3
+velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_BENCH_PACKAGES
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null

@@ -15,35 +15,64 @@ velmora_sudo() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Packages whose installation would start and enable a system service (the
-# tests run sshd instances of their own), with the services: the machine is
-# left with no service it did not have.
-VELMORA_SERVICES_OF_openssh_server="ssh.service ssh.socket"
+# The Windows build's packages: the cross compilers and packers, then what
+# its tests need, then each Wine path's own (windows-build.sh).
+# shellcheck disable=SC2034
+VELMORA_WINDOWS_PACKAGES="g++-mingw-w64-i686-posix mingw-w64-i686-dev dpkg-dev googletest wixl msitools osslsigncode"
+# shellcheck disable=SC2034
+VELMORA_WINDOWS_TEST_PACKAGES="openssl locales xvfb xauth xdotool imagemagick x11-utils openbox"
+# shellcheck disable=SC2034
+VELMORA_WINE32_PACKAGES="wine wine32:i386"
+# shellcheck disable=SC2034
+VELMORA_WINE64_PACKAGES="g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64"
+
+# The other scripts' own: fuzz.sh, bench.sh, bench-fleet.sh, screenshot.sh.
+# shellcheck disable=SC2034
+VELMORA_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev python3"
+# shellcheck disable=SC2034
+VELMORA_BENCH_PACKAGES="libbenchmark-dev libpugixml-dev hyperfine time python3"
+# shellcheck disable=SC2034
+VELMORA_FLEET_BENCH_PACKAGES="ansible-core openssh-server openssh-client iproute2 python3"
+# shellcheck disable=SC2034
+VELMORA_SCREENSHOT_PACKAGES="xvfb xauth xdotool imagemagick x11-utils openbox"
+
+# Where invoke-rc.d asks whether it may start a service.
+velmora_policy_rc_d=/usr/sbin/policy-rc.d
+
+# The services that installing a package would start and enable (the tests
+# run sshd instances of their own), looked up by the package's exact name:
+# the machine is left with no service it did not have.
+velmora_services_of() {
+  case "$1" in
+    openssh-server) echo "ssh.service ssh.socket" ;;
+  esac
+}
 
 velmora_install() {
-  local missing=() services=() policy_made=0
+  local missing=() services=() policy_made=0 p unit
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}" >&2
   for p in "${missing[@]}"; do
-    local var="VELMORA_SERVICES_OF_${p//-/_}"
-    # shellcheck disable=SC2206  # (a list of unit names)
-    [ -n "${!var:-}" ] && services+=(${!var})
+    # shellcheck disable=SC2207  # (a list of unit names)
+    services+=($(velmora_services_of "$p"))
   done
   # invoke-rc.d asks policy-rc.d before it starts a service: 101 is "no".
-  if [ ${#services[@]} -gt 0 ] && [ ! -e /usr/sbin/policy-rc.d ]; then
-    echo "Installing with services held back (/usr/sbin/policy-rc.d, removed after): ${services[*]}" >&2
-    printf '#!/bin/sh\nexit 101\n' | velmora_sudo tee /usr/sbin/policy-rc.d >/dev/null
-    velmora_sudo chmod 755 /usr/sbin/policy-rc.d
+  if [ ${#services[@]} -gt 0 ] && [ ! -e "$velmora_policy_rc_d" ]; then
+    echo "Installing with services held back ($velmora_policy_rc_d, removed after): ${services[*]}" >&2
+    printf '#!/bin/sh\nexit 101\n' | velmora_sudo tee "$velmora_policy_rc_d" >/dev/null
+    velmora_sudo chmod 755 "$velmora_policy_rc_d"
     policy_made=1
   fi
-  velmora_sudo apt-get update -qq
   local status=0
-  velmora_sudo env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2 || status=$?
-  [ "$policy_made" = 1 ] && velmora_sudo rm -f /usr/sbin/policy-rc.d
+  velmora_sudo apt-get update -qq || status=$?
+  if [ "$status" = 0 ]; then
+    velmora_sudo env DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2 || status=$?
+  fi
+  [ "$policy_made" = 1 ] && velmora_sudo rm -f "$velmora_policy_rc_d"
   # Installing enabled them for the next boot: not any more.
   if [ ${#services[@]} -gt 0 ] && command -v systemctl >/dev/null; then
     velmora_sudo systemctl disable --quiet "${services[@]}" >/dev/null 2>&1 || true

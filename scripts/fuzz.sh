@@ -13,7 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${FUZZ_SECONDS:-60}"
 . "$root/scripts/deps.sh"
 # shellcheck disable=SC2086
-velmora_install $VELMORA_BUILD_PACKAGES clang-14 libclang-rt-14-dev python3
+velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_FUZZ_PACKAGES
 build="$root/build-fuzz"
 (cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$(nproc)" >/dev/null)
 status=0

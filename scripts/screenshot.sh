@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
 # shellcheck disable=SC2086
-velmora_install $VELMORA_BUILD_PACKAGES xvfb xauth xdotool imagemagick x11-utils openbox
+velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_SCREENSHOT_PACKAGES
 build="${BUILD:-}"
 if [ -z "$build" ]; then
   build="$root/build-release"

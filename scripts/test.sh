@@ -2,12 +2,18 @@
 # Installs what is missing, builds everything and runs every test: the
 # ordinary build, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzzers for a bounded time, and the
-# Windows build with its tests under Wine.
+# Windows build with its tests under Wine. With VELMORA_INSTALL_ONLY=1 it
+# installs what is missing and stops.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
 # shellcheck disable=SC2086
 velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_TEST_PACKAGES
+# VELMORA_INSTALL_ONLY=1: the install stage alone, as a full run does it.
+if [ "${VELMORA_INSTALL_ONLY:-0}" = 1 ]; then
+  echo "test.sh: the build and test packages are installed" >&2
+  exit 0
+fi
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 

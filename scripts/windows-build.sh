@@ -12,6 +12,9 @@
 # emulation), they run a second, 64-bit build of the same sources under
 # 64-bit Wine, and the 32-bit program is built and checked without running.
 # VELMORA_WINE=32 or 64 forces one path (32 fails where it cannot run).
+# VELMORA_INSTALL_ONLY=1 installs what the build (with TEST=1, and its
+# tests on the chosen path) needs, and stops; VELMORA_WINE=32 then installs
+# 32-bit Wine also where it cannot run.
 #
 # Crypto++ comes from Debian's source package of the version the Linux build
 # uses, compiled here for Windows; nothing of it is kept in the repository.
@@ -33,31 +36,36 @@ can_run_i386() {
   [ "$status" -eq 42 ]
 }
 
+# (The compilers first: telling whether 32-bit programs run needs binutils.)
+# shellcheck disable=SC2086
+velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_WINDOWS_PACKAGES
+
 wine_bits="${VELMORA_WINE:-auto}"
 if [ "$test" = 1 ]; then
   case "$wine_bits" in
     auto) if can_run_i386; then wine_bits=32; else wine_bits=64; fi ;;
-    32) can_run_i386 || { echo "VELMORA_WINE=32: this machine cannot start 32-bit x86 programs" >&2; exit 1; } ;;
+    # (Installing 32-bit Wine needs no 32-bit program to run.)
+    32) can_run_i386 || [ "${VELMORA_INSTALL_ONLY:-0}" = 1 ] ||
+          { echo "VELMORA_WINE=32: this machine cannot start 32-bit x86 programs" >&2; exit 1; } ;;
     64) ;;
     *) echo "VELMORA_WINE must be auto, 32 or 64" >&2; exit 64 ;;
   esac
 fi
 
-# shellcheck disable=SC2086
-velmora_install $VELMORA_BUILD_PACKAGES g++-mingw-w64-i686-posix mingw-w64-i686-dev dpkg-dev googletest \
-  wixl msitools osslsigncode
-
 if [ "$test" = 1 ]; then
-  velmora_install openssl locales xvfb xauth xdotool imagemagick x11-utils openbox
+  # shellcheck disable=SC2086
+  velmora_install $VELMORA_WINDOWS_TEST_PACKAGES
   if [ "$wine_bits" = 32 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
       echo "Adding the i386 architecture to dpkg: 32-bit Wine (wine32:i386) runs the 32-bit tests." >&2
       velmora_sudo dpkg --add-architecture i386
       velmora_sudo apt-get update -qq
     fi
-    velmora_install wine wine32:i386
+    # shellcheck disable=SC2086
+    velmora_install $VELMORA_WINE32_PACKAGES
   else
-    velmora_install g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64
+    # shellcheck disable=SC2086
+    velmora_install $VELMORA_WINE64_PACKAGES
   fi
 fi
 
@@ -83,7 +91,16 @@ velmora_deb_src() {
   [ -s "$tmp" ] && velmora_sudo cp "$tmp" "$srcfile"
   rm -f "$tmp" "$tmp.list"
   velmora_sudo apt-get update -qq
+  apt-get source --print-uris libcrypto++="$version" >/dev/null ||
+    { echo "apt-get source cannot find Crypto++ $version's source package" >&2; return 1; }
 }
+velmora_deb_src
+
+# VELMORA_INSTALL_ONLY=1: the install stage alone, as a full run does it.
+if [ "${VELMORA_INSTALL_ONLY:-0}" = 1 ]; then
+  echo "windows-build.sh: the Windows build's packages are installed$([ "$test" = 1 ] && echo ", with its tests' for $wine_bits-bit Wine")" >&2
+  exit 0
+fi
 
 # build_cryptopp TRIPLE DIR: DIR/include/cryptopp and DIR/lib/libcryptopp.a.
 build_cryptopp() {
@@ -93,8 +110,8 @@ build_cryptopp() {
   # An interrupted build resumes: the source and finished objects are kept.
   if [ "$(cat "$cryptopp/src-version" 2>/dev/null)" != "$version" ]; then
     rm -rf "$cryptopp" && mkdir -p "$cryptopp/src" "$cryptopp/obj"
-    velmora_deb_src
-    (cd "$cryptopp/src" && apt-get source -qq libcrypto++="$version" >/dev/null 2>&1)
+    (cd "$cryptopp/src" && apt-get source -qq libcrypto++="$version" >../source.log 2>&1) ||
+      { cat "$cryptopp/source.log" >&2; echo "apt-get source libcrypto++=$version failed" >&2; exit 1; }
     echo "$version" >"$cryptopp/src-version"
   fi
   mkdir -p "$cryptopp/obj" "$cryptopp/lib" "$cryptopp/include"

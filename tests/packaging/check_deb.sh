@@ -28,6 +28,7 @@ holds "$gui" ./usr/share/applications/velmora-inspector.desktop \
              ./usr/share/icons/hicolor/48x48/apps/velmora-inspector.png \
              ./usr/share/icons/hicolor/256x256/apps/velmora-inspector.png \
              ./usr/share/metainfo/invalid.velmora.Inspector.metainfo.xml \
+             ./usr/share/lintian/overrides/velmora-inspector-gui \
              ./usr/share/doc/velmora-inspector-gui/copyright \
              ./usr/share/doc/velmora-inspector-gui/changelog.gz
 grep -q "/velmora-inspector/velmora-window.so\$" <<<"$(dpkg-deb -c "$gui")" ||
@@ -73,12 +74,11 @@ QT_QPA_PLATFORM=offscreen timeout 3 "$out/cli/usr/bin/velmora-inspector" >/dev/n
 
 # Debian's own checks: lintian with no errors or warnings, the desktop entry
 # and the AppStream metadata valid.
-lintian --no-tag-display-limit --suppress-tags running-with-root-privileges "$cli" "$gui" >"$out/lintian" 2>&1 || true
-if grep -qE '^[EW]: ' "$out/lintian"; then
-  echo "lintian:"; grep -E '^[EW]: ' "$out/lintian"; fail=1
+bash "$(dirname "$0")/lintian_check.sh" "$cli" "$gui" || fail=1
+if ! desktop-file-validate "$out/root/usr/share/applications/velmora-inspector.desktop" >"$out/desktop" 2>&1 ||
+   [ -s "$out/desktop" ]; then
+  echo "desktop-file-validate:"; cat "$out/desktop"; fail=1
 fi
-desktop-file-validate "$out/root/usr/share/applications/velmora-inspector.desktop" >"$out/desktop" 2>&1 || true
-[ ! -s "$out/desktop" ] || { cat "$out/desktop"; fail=1; }
 if ! appstreamcli validate --no-net --explain "$out/root/usr/share/metainfo/invalid.velmora.Inspector.metainfo.xml" >"$out/appstream" 2>&1 ||
    grep -qE '^[EW]: ' "$out/appstream"; then
   cat "$out/appstream"; fail=1

@@ -9,17 +9,9 @@
 # Usage: install_clean.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "$1" && pwd)"
-if [ "$(id -u)" -ne 0 ]; then
-  echo "SKIP: making and entering a Debian system needs root"
-  exit 77
-fi
-# The system is entered in a mount namespace of its own, which unshare makes
-# private from / down; where / is not a mount point (some containers) that
-# fails.
-if ! why="$(unshare --mount true 2>&1)"; then
-  echo "SKIP: no mount namespace can be made here (unshare: ${why:-failed})"
-  exit 77
-fi
+# shellcheck source=tests/packaging/debian_root.sh
+. "$(dirname "$0")/debian_root.sh"
+velmora_root_or_skip
 work="$(mktemp -d "${TMPDIR:-/var/tmp}/velmora-clean.XXXXXX")"
 root="$work/root"
 # shellcheck source=scripts/x11.sh
@@ -40,33 +32,10 @@ fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 cli="$(ls "$work"/pkg/velmora-inspector_*.deb)"
 gui="$(ls "$work"/pkg/velmora-inspector-gui_*.deb)"
 
-# The base system, from the Debian mirrors this machine uses. Made afresh on
-# every run: it lives only as long as this test.
-mirrors=()
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] && grep -qE '^Types:.*\bdeb\b' "$f" && mirrors+=("$f")
-done
-[ -f /etc/apt/sources.list ] && grep -qE '^deb ' /etc/apt/sources.list && mirrors+=(/etc/apt/sources.list)
+# The base system, made afresh on every run: it lives only as long as this test.
 echo "making a minimal Debian 12 system in $root"
-mmdebstrap --quiet --variant=minbase --mode=root \
-  --aptopt='Acquire::Check-Valid-Until "false"' --aptopt='Acquire::Languages "none"' \
-  bookworm "$root" "${mirrors[@]}" >/dev/null
-
-# Runs a command inside, with /proc, /dev and the X socket folder of the
-# host; the mounts and processes live in namespaces of their own and go
-# with them.
-inside_exec() {
-  # shellcheck disable=SC2016  # (expanded by the inner shell)
-  exec unshare --mount --pid --fork --kill-child sh -c '
-    root="$1"; shift
-    mount -t proc proc "$root/proc"
-    mount --rbind /dev "$root/dev"
-    if [ -d /tmp/.X11-unix ]; then
-      mkdir -p "$root/tmp/.X11-unix"
-      mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
-    fi
-    exec chroot "$root" "$@"' _ "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
-}
+velmora_make_root "$root"
+inside_exec() { velmora_inside_exec "$root" "$@"; }
 inside() { (inside_exec "$@"); }
 
 cp "$cli" "$gui" "$root/tmp/"

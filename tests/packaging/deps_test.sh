@@ -1,0 +1,115 @@
+#!/bin/bash
+# velmora_install (scripts/deps.sh) down the path only a fresh machine takes:
+# dpkg-query, apt-get, systemctl, update-rc.d and sudo are stand-ins on PATH
+# that report every package missing and record what they are asked. Every
+# list the scripts pass goes through it, so a package name that breaks the
+# shell or a service left running shows here, on any machine, in a second.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+mkdir "$tmp/bin"
+passed=0 failed=0
+ok() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+
+# The stand-ins. apt-get records each call and, for install, whether the
+# guard that keeps services from starting answers "no" (101) at that moment.
+cat >"$tmp/bin/dpkg-query" <<'SH'
+#!/bin/sh
+echo "dpkg-query: no packages found matching $*" >&2
+exit 1
+SH
+cat >"$tmp/bin/apt-get" <<'SH'
+#!/bin/sh
+echo "apt-get $*" >>"$FAKE_LOG"
+case "$1" in
+  update) exit "${FAKE_UPDATE_STATUS:-0}" ;;
+  install)
+    guard=none
+    if [ -x "$FAKE_POLICY" ]; then "$FAKE_POLICY"; guard=$?; fi
+    echo "guard $guard" >>"$FAKE_LOG"
+    exit "${FAKE_INSTALL_STATUS:-0}" ;;
+esac
+exit 2
+SH
+for tool in systemctl update-rc.d; do
+  # shellcheck disable=SC2016  # (the stand-in's own $*)
+  printf '#!/bin/sh\necho "%s $*" >>"$FAKE_LOG"\n' "$tool" >"$tmp/bin/$tool"
+done
+printf '#!/bin/sh\nexec "$@"\n' >"$tmp/bin/sudo"
+chmod +x "$tmp/bin"/*
+export PATH="$tmp/bin:$PATH" FAKE_LOG="$tmp/log" FAKE_POLICY="$tmp/policy-rc.d"
+
+# install PACKAGES...: velmora_install in a shell set as the scripts set theirs;
+# prints its status, the log in $tmp/log.
+install() {
+  : >"$tmp/log"
+  local status=0
+  # shellcheck disable=SC1091  # (the script under test)
+  (set -euo pipefail; . "$root/scripts/deps.sh"; velmora_policy_rc_d="$FAKE_POLICY"
+   velmora_install "$@") >"$tmp/out" 2>&1 || status=$?
+  echo "$status"
+}
+installed() { sed -n 's/^apt-get install -y -qq --no-install-recommends //p' "$tmp/log"; }
+
+# Every list, one by one: all its packages asked for in one install.
+# shellcheck disable=SC1091
+lists="$(. "$root/scripts/deps.sh"; compgen -v | grep -E '^VELMORA_[A-Z0-9_]+_PACKAGES$')"
+[ -n "$lists" ] || fail "scripts/deps.sh names no package list"
+for list in $lists; do
+  # shellcheck disable=SC1091
+  # shellcheck disable=SC2086  # (a list of names)
+  packages="$(. "$root/scripts/deps.sh"; echo ${!list})"
+  # shellcheck disable=SC2086
+  status="$(install $packages)"
+  if [ "$status" = 0 ] && [ "$(installed)" = "$packages" ] && grep -qx 'apt-get update -qq' "$tmp/log"; then ok; else
+    fail "$list: status $status, apt-get asked for '$(installed)', not '$packages'"; sed 's/^/  | /' "$tmp/out"
+  fi
+done
+
+# The scripts install only through those lists, so the loop above saw every name.
+# shellcheck disable=SC2016  # (a $ to match)
+literal="$(grep -nE '^\s*velmora_install\s' "$root"/scripts/*.sh | grep -vE 'velmora_install( \$VELMORA_[A-Z0-9_]+_PACKAGES)+$' || true)"
+if [ -z "$literal" ]; then ok; else fail "a script installs packages that are in no list of scripts/deps.sh: $literal"; fi
+
+# Names the shell cannot take as identifiers, beside a service package: each
+# case is "packages|what apt-get must be asked|the guard during install|systemctl's call".
+while IFS='|' read -r packages want guard disabled; do
+  rm -f "$FAKE_POLICY"
+  # shellcheck disable=SC2086
+  status="$(install $packages)"
+  got_guard="$(sed -n 's/^guard //p' "$tmp/log")"
+  got_disabled="$(sed -n 's/^systemctl //p' "$tmp/log")"
+  if [ "$status" = 0 ] && [ "$(installed)" = "$want" ] && [ "$got_guard" = "$guard" ] &&
+     [ "$got_disabled" = "$disabled" ] && [ ! -e "$FAKE_POLICY" ]; then ok; else
+    fail "velmora_install $packages: status $status, installed '$(installed)', guard '$got_guard', systemctl '$got_disabled'$([ -e "$FAKE_POLICY" ] && echo ', guard left behind')"
+    sed 's/^/  | /' "$tmp/out"
+  fi
+done <<'CASES'
+g++ libcrypto++-dev wine32:i386 a.b+c|g++ libcrypto++-dev wine32:i386 a.b+c|none|
+g++ openssh-server|g++ openssh-server|101|disable --quiet ssh.service ssh.socket
+openssh-server|openssh-server|101|disable --quiet ssh.service ssh.socket
+CASES
+
+# A failed update or install is the caller's failure, and the guard still goes.
+for case in "FAKE_UPDATE_STATUS=100" "FAKE_INSTALL_STATUS=100"; do
+  rm -f "$FAKE_POLICY"
+  status="$(env "$case" bash -c "$(declare -f install); $(declare -p root tmp); install openssh-server")"
+  if [ "$status" = 100 ] && [ ! -e "$FAKE_POLICY" ] &&
+     grep -qx 'systemctl disable --quiet ssh.service ssh.socket' "$tmp/log"; then ok; else
+    fail "with $case: status $status$([ -e "$FAKE_POLICY" ] && echo ', the guard was left behind')"
+    sed 's/^/  | /' "$tmp/out"
+  fi
+done
+
+# A guard the machine already has is the machine's: used, and left in place.
+printf '#!/bin/sh\nexit 101\n' >"$FAKE_POLICY"
+chmod 755 "$FAKE_POLICY"
+status="$(install openssh-server)"
+if [ "$status" = 0 ] && [ -x "$FAKE_POLICY" ] && grep -qx 'guard 101' "$tmp/log"; then ok; else
+  fail "with a policy-rc.d already there: status $status$([ -e "$FAKE_POLICY" ] || echo ', and it was removed')"
+fi
+
+echo "deps test: $passed passed, $failed failed"
+[ "$failed" = 0 ]

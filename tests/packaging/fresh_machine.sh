@@ -1,0 +1,104 @@
+#!/bin/bash
+# The README's two commands on a fresh Debian 12 machine: a minimal system
+# (mmdebstrap, minbase) that has none of the project's packages gets the
+# checkout's tracked files, nothing built. There scripts/run.sh installs,
+# builds and runs a batch inspection, then --version, and --show reads the
+# file back; then the install stage of scripts/test.sh, and that of
+# scripts/windows-build.sh on each Wine path this machine can run, each
+# stopped by VELMORA_INSTALL_ONLY=1 where a full run would go on to build.
+# Prints how long each step took. Needs root.
+# Usage: fresh_machine.sh
+set -euo pipefail
+src="$(cd "$(dirname "$0")/../.." && pwd)"
+# shellcheck source=tests/packaging/debian_root.sh
+. "$(dirname "$0")/debian_root.sh"
+velmora_root_or_skip
+work="$(mktemp -d "${TMPDIR:-/var/tmp}/velmora-fresh.XXXXXX")"
+root="$work/root"
+trap 'rm -rf --one-file-system "$work"' EXIT
+
+passed=0 failed=0
+ok() { passed=$((passed + 1)); echo "ok: $*"; }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+# step NAME COMMAND...: COMMAND in the system, its output in $work/NAME.log
+# (shown when it fails), and the time it took.
+step() {
+  local name="$1" start status=0
+  shift
+  start=$SECONDS
+  velmora_inside "$root" "$@" >"$work/$name.log" 2>&1 || status=$?
+  echo "step $name: $((SECONDS - start)) s, status $status"
+  [ "$status" = 0 ] || { sed 's/^/  | /' "$work/$name.log" | tail -40; return 1; }
+}
+
+start=$SECONDS
+velmora_make_root "$root"
+echo "step debian: $((SECONDS - start)) s (a minbase Debian 12 in $root)"
+
+# What a clone holds: the tracked files as they stand in the work tree.
+mkdir "$root/src"
+(cd "$src" && git ls-files -z | while IFS= read -r -d '' f; do
+   { [ -e "$f" ] || [ -L "$f" ]; } && printf '%s\0' "$f"
+ done | tar --null -T - -cf -) | tar -C "$root/src" -xf -
+echo "copied $(find "$root/src" -type f | wc -l) tracked files to /src"
+
+key=TryOnly12345678
+if step run-batch sh -c "cd /src && HARDWARE_SEAL_KEY=$key scripts/run.sh --name fresh-debian --description minbase --output /tmp/fresh.si" &&
+   [ -s "$root/tmp/fresh.si" ]; then
+  ok "scripts/run.sh installs, builds and writes a file"
+else
+  fail "scripts/run.sh with a batch run"
+fi
+if step run-version sh -c 'cd /src && scripts/run.sh --version' && grep -q '^velmora-inspector [0-9]' "$work/run-version.log"; then
+  ok "scripts/run.sh --version: $(grep '^velmora-inspector ' "$work/run-version.log")"
+else
+  fail "scripts/run.sh --version"
+fi
+if step show /src/build-release/app/velmora-inspector --show /tmp/fresh.si && grep -q 'fresh-debian' "$work/show.log"; then
+  ok "--show reads the file back"
+else
+  fail "--show did not show the computer's name"
+fi
+
+if step test-install env VELMORA_INSTALL_ONLY=1 bash /src/scripts/test.sh &&
+   grep -q 'the build and test packages are installed' "$work/test-install.log"; then
+  ok "the install stage of scripts/test.sh"
+else
+  fail "the install stage of scripts/test.sh"
+fi
+# A service package came with it (openssh-server): nothing runs or starts at boot.
+enabled="$(find "$root/etc/systemd/system" "$root"/etc/rc[2-5].d -name '*ssh*' \( -path '*.wants/*' -o -name 'S*' \) 2>/dev/null || true)"
+if [ -z "$enabled" ] && [ ! -e "$root/usr/sbin/policy-rc.d" ]; then
+  ok "sshd is installed, not enabled, and the guard is gone"
+else
+  fail "after the install: enabled ${enabled:-nothing}$([ -e "$root/usr/sbin/policy-rc.d" ] && echo ', policy-rc.d left behind')"
+fi
+
+# The Windows stage chooses its Wine path as a full run does; the other
+# path is then installed by VELMORA_WINE (32-bit Wine installs, though it
+# cannot run, where the kernel refuses 32-bit programs).
+if step windows-install env TEST=1 VELMORA_INSTALL_ONLY=1 bash /src/scripts/windows-build.sh &&
+   bits="$(sed -n "s/.*the Windows build's packages are installed, with its tests' for \([0-9]*\)-bit Wine.*/\1/p" "$work/windows-install.log")" &&
+   [ -n "$bits" ]; then
+  ok "the install stage of scripts/windows-build.sh chose $bits-bit Wine, as a full run here would"
+  other=$((bits == 32 ? 64 : 32))
+  if step "windows$other-install" env TEST=1 VELMORA_INSTALL_ONLY=1 VELMORA_WINE=$other bash /src/scripts/windows-build.sh; then
+    ok "the install stage of scripts/windows-build.sh with VELMORA_WINE=$other"
+  else
+    fail "the install stage of scripts/windows-build.sh with VELMORA_WINE=$other"
+  fi
+else
+  fail "the install stage of scripts/windows-build.sh"
+fi
+for package in wine32:i386 wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wixl osslsigncode; do
+  if velmora_inside "$root" dpkg-query -W "$package" >/dev/null 2>&1; then ok "$package is installed"; else fail "$package is not installed"; fi
+done
+if velmora_inside "$root" apt-get source --print-uris libcrypto++ >/dev/null 2>&1; then
+  ok "Crypto++'s source package is within reach of apt-get source"
+else
+  fail "apt-get source cannot find Crypto++'s source package"
+fi
+
+echo "step all: $((SECONDS - start)) s"
+echo "fresh machine test: $passed passed, $failed failed"
+[ "$failed" = 0 ]
