@@ -40,6 +40,7 @@ cleanup() {
   local status=$?
   set +e
   fleet_hosts_stop
+  [ -n "$control" ] && rm -rf "$control" "$home/.ansible/velmora-planted-key-$$"
   if [ "$was_installed" = 0 ] && dpkg-query -W -f='${Status}' velmora-inspector 2>/dev/null | grep -q "ok installed"; then
     DEBIAN_FRONTEND=noninteractive timeout 300 apt-get remove -y -qq velmora-inspector >/dev/null
   fi
@@ -49,7 +50,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-last=""
+last="" control="" home=""
 # On a failure, the output of the last playbook run goes with the message.
 fail() { [ -n "$last" ] && tail -n 120 "$last" >&2; echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "ok: $*"; }
@@ -227,13 +228,33 @@ PY
 # are in $tmp. In /tmp and /var/tmp, which other users share, only what
 # Ansible makes there (ansible-*: become's temp folders, module payloads).
 home="$(getent passwd root | cut -d: -f6)"
-{
-  grep -r -a -l -F "$key" "$tmp" /var/log 2>/dev/null
-  find /tmp /var/tmp -xdev -mindepth 1 -maxdepth 1 -name 'ansible*' -newer "$tmp/started" -print0 2>/dev/null |
-    xargs -0 -r grep -r -a -l -F "$key" 2>/dev/null
-  [ -d "$home/.ansible" ] && find "$home/.ansible" -xdev -type f -newer "$tmp/started" -print0 2>/dev/null |
-    xargs -0 -r grep -a -l -F "$key" 2>/dev/null
-} >"$tmp/leaks" || true
+# key_files: the files that hold the key, one a line. Its status says
+# nothing: grep fails when it finds none, and a file in the shared folders
+# may go while it is read.
+key_files() {
+  {
+    grep -r -a -l -F "$key" "$tmp" /var/log 2>/dev/null
+    find /tmp /var/tmp -xdev -mindepth 1 -maxdepth 1 -name 'ansible*' -newer "$tmp/started" -print0 2>/dev/null |
+      xargs -0 -r grep -r -a -l -F "$key" 2>/dev/null
+    if [ -d "$home/.ansible" ]; then
+      find "$home/.ansible" -xdev -type f -newer "$tmp/started" -print0 2>/dev/null |
+        xargs -0 -r grep -a -l -F "$key" 2>/dev/null
+    fi
+  } || true
+}
+# Finding nothing passes, so first the search must find the key planted in
+# each kind of place it looks in.
+control="$(mktemp -d /tmp/ansible-velmora-control.XXXXXX)"
+planted=("$tmp/planted-key" "$control/planted-key")
+[ -d "$home/.ansible" ] && planted+=("$home/.ansible/velmora-planted-key-$$")
+for f in "${planted[@]}"; do printf 'HARDWARE_SEAL_KEY=%s\n' "$key" >"$f"; done
+found="$(key_files)"
+missed=()
+for f in "${planted[@]}"; do grep -qxF "$f" <<<"$found" || missed+=("$f"); done
+rm -rf "${planted[@]}" "$control"
+control=""
+[ "${#missed[@]}" = 0 ] || fail "the search for the key does not find it in ${missed[*]}"
+key_files >"$tmp/leaks"
 if [ -s "$tmp/leaks" ]; then cat "$tmp/leaks" >&2; fail "the seal key appears in the files above"; fi
 pass "the seal key appears in no output (two runs at -vvv), log, report or file of the controller or the hosts"
 echo "fleet test: passed"

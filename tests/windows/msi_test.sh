@@ -23,6 +23,8 @@ tmp="$(mktemp -d)"
 export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 cleanup() { "$server" -k 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
+# shellcheck source=tests/windows/registry.sh
+. "$root/tests/windows/registry.sh"
 passed=0 failed=0
 ok() { passed=$((passed + 1)); }
 fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
@@ -33,7 +35,11 @@ bash "$root/packaging/windows/make-msi.sh" "$build/package" "$tmp/old.msi" "$old
 
 "$wine" wineboot -i >/dev/null 2>&1 || true
 "$server" -w
-winpath() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+if ! old_msi_path="$(velmora_winepath "$wine" "$tmp/old.msi")" ||
+   ! msi_path="$(velmora_winepath "$wine" "$msi")"; then
+  echo "FAIL: no Windows path for the MSIs"
+  exit 1
+fi
 msiexec() {
   local status=0
   timeout 300 "$wine" msiexec "$@" >/dev/null 2>&1 || status=$?
@@ -41,12 +47,19 @@ msiexec() {
   return "$status"
 }
 
+# export_key KEY FILE: a checked export; the registry checks cannot go on
+# without it. (Its message goes to standard error, as the output of
+# entries goes to a file.)
+export_key() {
+  velmora_reg_export "$wine" "$1" "$2" || { echo "FAIL: the registry export of $1" >&2; exit 1; }
+  "$server" -w
+}
+
 # Uninstall entries (both registry views) as "name|version|publisher|nomodify"
 # lines, and "icon|PATH" for the product icon Add/Remove Programs shows
 # (Windows Installer keeps it with the product, not in the entry).
 entries() {
-  "$wine" reg export 'HKLM\Software' "$(winpath "$tmp/hklm.reg")" /y >/dev/null 2>&1 || true
-  "$server" -w
+  export_key 'HKLM\Software' "$tmp/hklm.reg"
   python3 - "$tmp/hklm.reg" <<'PY'
 import re, sys
 text = open(sys.argv[1], encoding="utf-16").read()
@@ -68,8 +81,8 @@ installed_dir() {
   return 1
 }
 
-if msiexec /i "$(winpath "$tmp/old.msi")" /qn; then ok; else fail "msiexec /i of $old_version /qn failed"; fi
-if msiexec /i "$(winpath "$msi")" /qn; then ok; else fail "msiexec /i of $version /qn (the upgrade) failed"; fi
+if msiexec /i "$old_msi_path" /qn; then ok; else fail "msiexec /i of $old_version /qn failed"; fi
+if msiexec /i "$msi_path" /qn; then ok; else fail "msiexec /i of $version /qn (the upgrade) failed"; fi
 entries >"$tmp/entries"
 ours="$(grep -F "$title" "$tmp/entries" | grep -v '^icon|' || true)"
 want="$title|$version|Velmora|dword:00000001"
@@ -102,21 +115,23 @@ fi
 # and changes nothing. Its message is the launch condition's (Wine's
 # msiexec logs no launch condition's text, so it is read from the package).
 status=0
-msiexec /i "$(winpath "$tmp/old.msi")" /qn || status=$?
+msiexec /i "$old_msi_path" /qn || status=$?
+entries >"$tmp/entries"
 if { [ "$status" = 1603 ] || [ "$status" = $((1603 % 256)) ]; } &&
-   [ "$(entries | grep -F "$title" | grep -v '^icon|' || true)" = "$want" ] &&
+   [ "$(grep -F "$title" "$tmp/entries" | grep -v '^icon|' || true)" = "$want" ] &&
    msiinfo export "$tmp/old.msi" LaunchCondition | grep -q '^NOT WIX_DOWNGRADE_DETECTED	A newer version of Velmora'; then ok; else
   fail "installing $old_version over $version was not refused with its message (status $status)"
 fi
 
-if msiexec /x "$(winpath "$msi")" /qn; then ok; else fail "msiexec /x /qn failed"; fi
-"$wine" reg export 'HKCU\Software' "$(winpath "$tmp/hkcu.reg")" /y >/dev/null 2>&1 || true
-entries >/dev/null
-"$server" -w
+if msiexec /x "$msi_path" /qn; then ok; else fail "msiexec /x /qn failed"; fi
+export_key 'HKCU\Software' "$tmp/hkcu.reg"
+export_key 'HKLM\Software' "$tmp/hklm.reg"
 left="$(find "$WINEPREFIX/drive_c" -iname '*velmora*' -not -path '*/windows/Installer/*' | sed "s|^$WINEPREFIX/||")"
 left+="$(find "$WINEPREFIX/drive_c/windows/Installer" -type f 2>/dev/null | sed "s|^$WINEPREFIX/||")"
 for reg in "$tmp/hklm.reg" "$tmp/hkcu.reg"; do
-  left+="$(iconv -f utf-16 -t utf-8 "$reg" | grep -iF -e velmora -e "$title" -e 5c1d7e2a -e a2e7d1c5 | sed 's/^/registry: /' || true)"
+  text="$(iconv -f utf-16 -t utf-8 "$reg")" || { echo "FAIL: $reg does not decode"; exit 1; }
+  # (grep finding none of them is what passes)
+  left+="$(grep -iF -e velmora -e "$title" -e 5c1d7e2a -e a2e7d1c5 <<<"$text" | sed 's/^/registry: /' || true)"
 done
 if [ -z "$left" ]; then ok; else
   fail "after msiexec /x these are left:

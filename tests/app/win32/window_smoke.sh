@@ -22,6 +22,8 @@ companion="${exe%.exe}.com"
 wine="${WINE:-wine}"
 # shellcheck source=scripts/x11.sh
 . "$(dirname "$0")/../../../scripts/x11.sh"
+# shellcheck source=tests/app/win32/gtest_summary.sh
+. "$(dirname "$0")/gtest_summary.sh"
 app="" velmora_wm_pid="" velmora_xvfb_pid=""
 work="$(mktemp -d)"
 cleanup() {
@@ -92,7 +94,13 @@ if [ -n "$window_tests" ]; then
     sed 's/^/  | /' "$work/window_tests"
     exit 1
   fi
-  grep -E '^\[  PASSED  \]' "$work/window_tests" || true
+  # Status 0 also comes from a run of no test at all.
+  if ! velmora_gtest_passed "$work/window_tests" >"$work/summary"; then
+    echo "FAIL: the window's workflow tests did not all run and pass: $(cat "$work/summary")"
+    sed 's/^/  | /' "$work/window_tests"
+    exit 1
+  fi
+  cat "$work/summary"
   passed=5
 fi
 
