@@ -4,10 +4,13 @@
 # run; the failing input is kept under tests/fuzz/regressions/ and from then
 # on replayed by the ordinary tests.
 #
-# Inputs reach 1 MiB, so that depth and width faults are within reach; an
-# input that takes more than the timeout (quadratic work) or more memory
-# than the RSS limit counts as a failure. Two large seeds, a deep and a wide
-# document, are made here rather than kept in the tree.
+# Each target runs twice in its time: most of it with inputs of at most
+# 8 KiB from the small seeds, for many executions a second; then briefly with
+# inputs up to 1 MiB and two large seeds made here (a deep and a wide
+# document), so that depth and width faults are within reach. An input that
+# takes more than the timeout (quadratic work) or more memory than the RSS
+# limit counts as a failure. Each run prints how many inputs it tried, and
+# how many a second.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${FUZZ_SECONDS:-60}"
@@ -17,23 +20,36 @@ velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_FUZZ_PACKAGES
 build="$root/build-fuzz"
 (cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j"$(nproc)" >/dev/null)
 status=0
-for target in si_reader configuration; do
-  work="$(mktemp -d)"
-  cp "$root/tests/fuzz/corpus/$target/"* "$work/" 2>/dev/null || true
-  if [ "$target" = si_reader ]; then
-    python3 -c 'import sys; sys.stdout.buffer.write(b"{ a;\r\n" * 150000)' >"$work/deep.si"
-    python3 -c 'import sys; sys.stdout.buffer.write(b"".join(b"( r%d=%d;\r\n" % (i, i) for i in range(60000)))' >"$work/wide.si"
-  fi
-  echo "fuzzing $target for ${seconds}s"
-  if ! "$build/tests/fuzz/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 \
-       -rss_limit_mb=2048 -max_len=1048576 -print_final_stats=1 \
-       -artifact_prefix="$root/tests/fuzz/regressions/$target/" "$work" 2>"$work.log"; then
-    tail -40 "$work.log"
+# fuzz TARGET PHASE SECONDS MAX_LEN DIR...: one run; false when it failed.
+fuzz() {
+  local target="$1" phase="$2" time="$3" max_len="$4" log
+  shift 4
+  log="$(mktemp)"
+  echo "fuzzing $target ($phase inputs, up to $max_len bytes) for ${time}s"
+  if ! "$build/tests/fuzz/${target}_fuzzer" -max_total_time="$time" -timeout=10 \
+       -rss_limit_mb=2048 -max_len="$max_len" -print_final_stats=1 \
+       -artifact_prefix="$root/tests/fuzz/regressions/$target/" "$@" 2>"$log"; then
+    tail -40 "$log"
     echo "fuzzer $target failed; the input is kept in tests/fuzz/regressions/$target/"
-    status=1
-  else
-    grep -E "stat::number_of_executed_units|Done" "$work.log" | tail -2
+    rm -f "$log"
+    return 1
   fi
-  rm -rf "$work" "$work.log"
+  sed -n 's/^stat::number_of_executed_units: *\([0-9]*\)/\1/p; s/^stat::average_exec_per_sec: *\([0-9]*\)/\1/p' "$log" |
+    paste -sd' ' | awk -v t="$target" -v p="$phase" '{print t " (" p "): " $1 " inputs, " $2 " a second"}'
+  rm -f "$log"
+}
+large_seconds=$((seconds / 6 > 5 ? seconds / 6 : 5))
+small_seconds=$((seconds - large_seconds > 5 ? seconds - large_seconds : 5))
+for target in si_reader configuration; do
+  small="$(mktemp -d)" large="$(mktemp -d)"
+  cp "$root/tests/fuzz/corpus/$target/"* "$small/"
+  fuzz "$target" small "$small_seconds" 8192 "$small" || status=1
+  if [ "$target" = si_reader ]; then
+    python3 -c 'import sys; sys.stdout.buffer.write(b"{ a;\r\n" * 150000)' >"$large/deep.si"
+    python3 -c 'import sys; sys.stdout.buffer.write(b"".join(b"( r%d=%d;\r\n" % (i, i) for i in range(60000)))' >"$large/wide.si"
+  fi
+  # (what the small run found goes in as seeds too)
+  fuzz "$target" large "$large_seconds" 1048576 "$large" "$small" || status=1
+  rm -rf "$small" "$large"
 done
 exit $status
