@@ -31,6 +31,8 @@ echo "== build and test" >&2
 # The configurations are CMakePresets.json's, as a contributor builds them.
 (cd "$root" && cmake --preset debug && cmake --build --preset debug -j"$jobs")
 (cd "$root" && ctest --preset debug -j"$jobs") | tee -a "$log"
+# How long the fresh machine's steps took (the test keeps them in its output).
+sed -n 's/^\(step [a-z0-9-]*: .*\)/fresh Debian 12: \1/p' "$root/build/Testing/Temporary/LastTest.log" >&2 || true
 
 echo "== the same tests with AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 (cd "$root" && cmake --preset asan && cmake --build --preset asan -j"$jobs")
