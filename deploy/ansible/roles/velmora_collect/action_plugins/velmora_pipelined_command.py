@@ -208,5 +208,9 @@ class ActionModule(ActionBase):
             kept = kept_result(ran, getattr(self, '_discovered_interpreter_key', None))
         except ValueError as e:
             raise AnsibleActionFail('%s answered what is not kept: %s' % (module, e))
+        # (what the role reads next; without it the host would pass unread)
+        missing = [k for k in ('shown', 'probed', 'size') if k not in kept]
+        if module == 'velmora_host' and missing and not kept.get('failed') and not kept.get('install_needed'):
+            raise AnsibleActionFail('velmora_host answered without %s' % ', '.join(missing))
         result.update(kept)
         return result
