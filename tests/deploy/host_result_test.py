@@ -53,17 +53,17 @@ CASES = {
     'surrogates': (answer(name='web\ud800', devices=[device('HDD', source='x\udfff',
                                                             records={'Serial\ud800': 'F\udc00'})]),
                    'ok', '', {'computer_name': 'web\ufffd', 'hdd_source': 'x\ufffd'}),
-    'size-x': (answer(size='x'), 'failed', 'size is not a whole number', {}),
+    'size-x': (answer(size='x'), 'failed', 'size is a string, not a number', {}),
     'size-negative': (answer(size=-1), 'failed', 'size is not a whole number', {}),
-    'size-bool': (answer(size=True), 'failed', 'size is a bool', {}),
+    'size-bool': (answer(size=True), 'failed', 'size is a boolean', {}),
     'probed-list': (answer(probed=[]), 'failed', 'probed is a list', {}),
-    'shown-string': (answer(shown='web'), 'failed', 'shown is a str', {}),
-    'name-dict': (answer(shown=shown(name={'a': 1})), 'failed', 'shown.name is a dict', {}),
+    'shown-string': (answer(shown='web'), 'failed', 'shown is a string', {}),
+    'name-dict': (answer(shown=shown(name={'a': 1})), 'failed', 'shown.name is an object', {}),
     'name-missing': (answer(shown={'description': 'd'}), 'failed', 'shown.name is missing', {}),
     'records-dict': (answer(devices=[device('HDD', records={'SerialNumber': {'a': 1}})]),
-                     'failed', 'records.SerialNumber is a dict', {}),
+                     'failed', 'records.SerialNumber is an object', {}),
     'devices-dict': (answer(probed={'devices': {'HDD': 1}}), 'failed', 'probed.devices is not a list', {}),
-    'device-string': (answer(probed={'devices': ['HDD']}), 'failed', 'probed.devices[0] is a str', {}),
+    'device-string': (answer(probed={'devices': ['HDD']}), 'failed', 'probed.devices[0] is a string', {}),
     'stability-odd': (answer(devices=[device('HDD', stability='=1')]), 'failed', 'stability is none of', {}),
     'shown-missing': ({'changed': False, 'install_needed': False}, 'failed', 'answered without shown', {}),
     'megabytes-of-name': (answer(name='x' * (4 * MIB)), 'failed', 'shown is larger than', {}),
@@ -71,10 +71,12 @@ CASES = {
     'many-devices': (answer(devices=[device('D%d' % i) for i in range(65)]), 'failed', 'at most 64', {}),
     'deep': (answer(probed={'devices': [], 'x': [[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]}),
              'failed', 'nested too deeply', {}),
-    'megabytes-of-message': ({'failed': True, 'msg': 'm' * (4 * MIB), 'rc': 'x'}, 'failed', 'rc is a str', {}),
+    'megabytes-of-message': ({'failed': True, 'msg': 'm' * (4 * MIB), 'rc': 'x'}, 'failed', 'rc is a string', {}),
     'long-message': ({'failed': True, 'msg': 'm' * (4 * MIB)}, 'failed', 'Inspect the host: mmm', {}),
     'facts': (answer(ansible_facts=STEER), 'failed', 'holds ansible_facts', {}),
-    'add-host': (answer(add_host={'host_name': 'planted', 'groups': ['linux']}), 'failed', 'holds add_host', {}),
+    # (Ansible leaves add_host out of what a module hands its action, and the
+    # action passes on only what it keeps: no host is added)
+    'add-host': (answer(add_host={'host_name': 'planted', 'groups': ['linux']}), 'ok', '', {}),
     'extra-keys': (answer(velmora_result=FORGED, invocation={'module_args': {}}, stdout_lines=['x']),
                    'ok', '', {}),
     '=1+2': (
@@ -140,7 +142,9 @@ def run(tmp, expect):
             f.write('#!/bin/sh\nexec %s %s %s "$@"\n' % (
                 sys.executable, os.path.join(ROOT, 'tests', 'deploy', 'standin_python.py'), plan))
         os.chmod(plan + '.sh', 0o755)
-        hosts[host] = {'ansible_connection': 'local', 'ansible_python_interpreter': plan + '.sh'}
+        # (velmora_host's shebang is python3, so Ansible reads ansible_python3_interpreter)
+        hosts[host] = {'ansible_connection': 'local', 'ansible_python_interpreter': plan + '.sh',
+                       'ansible_python3_interpreter': plan + '.sh'}
         if '/' not in host and '\x00' not in host and host not in ('.', '..') and len(host) < 200:
             os.makedirs(os.path.join(tmp, 'hosts', host))
             with open(os.path.join(tmp, 'hosts', host, host + '.si'), 'wb') as f:

@@ -64,6 +64,22 @@ _STEERING = ('ansible_facts', 'add_host', 'add_group', 'ansible_stats')
 
 
 _SURROGATE = re.compile('[\ud800-\udfff]')
+_KINDS = {bool: 'a boolean', int: 'a number', str: 'a string', dict: 'an object'}
+
+
+def json_kind(value):
+    """What JSON calls the value's type, for a message."""
+    if isinstance(value, bool):
+        return 'a boolean'
+    if isinstance(value, (int, float)):
+        return 'a number'
+    if isinstance(value, str):
+        return 'a string'
+    if isinstance(value, (list, tuple)):
+        return 'a list'
+    if isinstance(value, dict):
+        return 'an object'
+    return 'null' if value is None else 'a ' + type(value).__name__
 
 
 def clean_text(value):
@@ -108,7 +124,7 @@ def kept_result(ran, ansible_facts_key=None):
         value = ran[key]
         # (bool is an int to Python, not to JSON)
         if not isinstance(value, kind) or (kind is int and isinstance(value, bool)):
-            raise ValueError('%s is a %s, not a %s' % (key, type(value).__name__, kind.__name__))
+            raise ValueError('%s is %s, not %s' % (key, json_kind(value), _KINDS[kind]))
         if kind is str:
             value = clean_text(value[:_TEXT_LIMIT])
         elif kind is dict:

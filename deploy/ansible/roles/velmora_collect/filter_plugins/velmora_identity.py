@@ -4,6 +4,8 @@
 #
 # velmora_unsafe_name: why a host's name cannot name its file, or ''.
 #
+# velmora_malformed: why a host's result cannot make its row, or ''.
+#
 # velmora_same_identity: gives every row of the fleet report
 # "same_identity_as", the sorted names of the other hosts of the run whose
 # device records (what --probe --json reported, the records the file seals)
@@ -78,6 +80,21 @@ def clean_text(value):
     return _SURROGATE.sub('\ufffd', value)
 
 
+def json_kind(value):
+    """What JSON calls the value's type, for a message."""
+    if isinstance(value, bool):
+        return 'a boolean'
+    if isinstance(value, (int, float)):
+        return 'a number'
+    if isinstance(value, str):
+        return 'a string'
+    if isinstance(value, (list, tuple)):
+        return 'a list'
+    if isinstance(value, dict):
+        return 'an object'
+    return 'missing' if value is None else 'a ' + type(value).__name__
+
+
 def text(value, what, limit, default=None):
     """A string of the host's result, cleaned; ValueError where it is not a
     string or longer than limit. A missing one is default, where there is
@@ -85,8 +102,7 @@ def text(value, what, limit, default=None):
     if value is None and default is not None:
         return default
     if not isinstance(value, str):
-        raise ValueError('%s is %s, not a string' % (what, 'missing' if value is None else
-                                                         'a ' + type(value).__name__))
+        raise ValueError('%s is %s, not a string' % (what, json_kind(value)))
     if len(value) > limit:
         raise ValueError('%s is %d characters long, more than %d' % (what, len(value), limit))
     return clean_text(value)
@@ -104,8 +120,7 @@ def count(value, what):
 
 def mapping(value, what):
     if not isinstance(value, dict):
-        raise ValueError('%s is %s, not an object' % (what, 'missing' if value is None else
-                                                       'a ' + type(value).__name__))
+        raise ValueError('%s is %s, not an object' % (what, json_kind(value)))
     return value
 
 
@@ -149,6 +164,16 @@ def host_row(host, ran):
             'devices': devices, 'unstable_identity': bool(unstable), 'unstable_devices': unstable, 'reason': ''}
 
 
+def velmora_malformed(ran):
+    """Why an inspected host's result is not one velmora-inspector gives,
+    or '': checked before the host's file is fetched."""
+    try:
+        host_row('', ran)
+    except ValueError as e:
+        return str(e)
+    return ''
+
+
 def failed_row(host, reason):
     reason = clean_text(reason if isinstance(reason, str) else 'the host recorded a failure without a reason')
     if len(reason) > REASON_LIMIT:
@@ -190,4 +215,5 @@ class FilterModule:
     def filters(self):
         return {'velmora_same_identity': velmora_same_identity,
                 'velmora_report_rows': velmora_report_rows,
-                'velmora_unsafe_name': velmora_unsafe_name}
+                'velmora_unsafe_name': velmora_unsafe_name,
+                'velmora_malformed': velmora_malformed}
