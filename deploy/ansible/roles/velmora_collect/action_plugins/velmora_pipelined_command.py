@@ -26,10 +26,16 @@
 # on a POSIX host it becomes "NAME=value" on the /bin/sh command line, so
 # env is refused on any host whose shell is not PowerShell.
 #
-# The result holds rc, stdout, stderr and the command, never the module's
-# "invocation" (which repeats stdin).
+# The result holds only the fields the role reads, each checked for its type
+# and size: never the module's "invocation" (which repeats stdin), and
+# nothing of the host's that Ansible would act on. Root on the host can
+# answer anything, and Ansible turns a result's "ansible_facts" into the
+# host's variables (which outrank the role's defaults) and its "add_host"
+# into the inventory: an answer holding one of those is refused.
 
 import base64
+import json
+import re
 
 from ansible import constants as C
 from ansible.errors import AnsibleActionFail, AnsibleError
@@ -43,10 +49,90 @@ _SPEC = {
     'module_args': {'type': 'dict', 'no_log': True},
     'module_files': {'type': 'dict'},
 }
-_KEPT = ('rc', 'stdout', 'stderr', 'stdout_lines', 'stderr_lines', 'cmd',
-         'start', 'end', 'delta', 'msg', 'changed', 'failed', 'warnings', 'ansible_facts',
-         # velmora_host's own
-         'install_needed', 'installed_version', 'installed', 'made', 'check_rc', 'shown', 'probed', 'size')
+# What the role reads of a result, and the type each must have; a string
+# is cut to its limit, a dict or list must fit in its limit as JSON.
+_TEXT_LIMIT = 16384
+_TREE_LIMIT = 1 << 20
+_KEPT = {
+    'rc': int, 'stdout': str, 'stderr': str, 'msg': str, 'changed': bool, 'failed': bool,
+    # velmora_host's own
+    'install_needed': bool, 'installed_version': str, 'installed': bool, 'made': bool,
+    'check_rc': int, 'shown': dict, 'probed': dict, 'size': int,
+}
+# Keys of a result that Ansible acts on, whichever module returned them.
+_STEERING = ('ansible_facts', 'add_host', 'add_group', 'ansible_stats')
+
+
+_SURROGATE = re.compile('[\ud800-\udfff]')
+_KINDS = {bool: 'a boolean', int: 'a number', str: 'a string', dict: 'an object'}
+
+
+def json_kind(value):
+    """What JSON calls the value's type, for a message."""
+    if isinstance(value, bool):
+        return 'a boolean'
+    if isinstance(value, (int, float)):
+        return 'a number'
+    if isinstance(value, str):
+        return 'a string'
+    if isinstance(value, (list, tuple)):
+        return 'a list'
+    if isinstance(value, dict):
+        return 'an object'
+    return 'null' if value is None else 'a ' + type(value).__name__
+
+
+def clean_text(value):
+    """value with every code point that UTF-8 cannot hold (a lone
+    surrogate) replaced by U+FFFD."""
+    return _SURROGATE.sub('\ufffd', value) if isinstance(value, str) else value
+
+
+def clean_tree(value, depth=0):
+    """A copy of a JSON value with its strings cleaned; ValueError for a
+    value JSON does not have or one nested deeper than 16."""
+    if depth > 16:
+        raise ValueError('is nested too deeply')
+    if isinstance(value, dict):
+        if not all(isinstance(k, str) for k in value):
+            raise ValueError('has a key that is not a string')
+        return {clean_text(k): clean_tree(v, depth + 1) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [clean_tree(v, depth + 1) for v in value]
+    if value is None or isinstance(value, (bool, int, float)):
+        return value
+    if isinstance(value, str):
+        return clean_text(value)
+    raise ValueError('holds a %s' % type(value).__name__)
+
+
+def kept_result(ran, ansible_facts_key=None):
+    """The fields of _KEPT that a module's answer holds, checked and
+    cleaned. ValueError, saying why, where the answer is not one to keep:
+    a field of the wrong type or too large, or a key of _STEERING (other
+    than the interpreter Ansible itself discovered, ansible_facts_key)."""
+    facts = ran.get('ansible_facts')
+    if facts is not None and (not isinstance(facts, dict) or set(facts) - {ansible_facts_key}):
+        raise ValueError('the answer holds ansible_facts, which would set variables of the host')
+    for key in _STEERING[1:]:
+        if key in ran:
+            raise ValueError('the answer holds %s, which Ansible would act on' % key)
+    kept = {}
+    for key, kind in _KEPT.items():
+        if key not in ran or ran[key] is None:
+            continue
+        value = ran[key]
+        # (bool is an int to Python, not to JSON)
+        if not isinstance(value, kind) or (kind is int and isinstance(value, bool)):
+            raise ValueError('%s is %s, not %s' % (key, json_kind(value), _KINDS[kind]))
+        if kind is str:
+            value = clean_text(value[:_TEXT_LIMIT])
+        elif kind is dict:
+            value = clean_tree(value)
+            if len(json.dumps(value)) > _TREE_LIMIT:
+                raise ValueError('%s is larger than %d bytes' % (key, _TREE_LIMIT))
+        kept[key] = value
+    return kept
 
 
 class ActionModule(ActionBase):
@@ -134,5 +220,13 @@ class ActionModule(ActionBase):
         finally:
             self._velmora_env = None
             self._remove_tmp_path(self._connection._shell.tmpdir)
-        result.update((k, v) for k, v in ran.items() if k in _KEPT)
+        try:
+            kept = kept_result(ran, getattr(self, '_discovered_interpreter_key', None))
+        except ValueError as e:
+            raise AnsibleActionFail('%s answered what is not kept: %s' % (module, e))
+        # (what the role reads next; without it the host would pass unread)
+        missing = [k for k in ('shown', 'probed', 'size') if k not in kept]
+        if module == 'velmora_host' and missing and not kept.get('failed') and not kept.get('install_needed'):
+            raise AnsibleActionFail('velmora_host answered without %s' % ', '.join(missing))
+        result.update(kept)
         return result

@@ -37,12 +37,22 @@ def report_json(rows):
     return json.dumps(report, indent=2, sort_keys=True, ensure_ascii=False) + '\n'
 
 
-def one_line(value):
-    return str(value).replace('\r', ' ').replace('\n', ' ')
+# A spreadsheet reads a cell that starts with one of these as a formula.
+_FORMULA_START = ('=', '+', '-', '@', '\t', '\r')
+
+
+def cell(value):
+    """A CSV cell of one line; one that a spreadsheet would read as a
+    formula starts with a ' instead (the JSON keeps the value as it is)."""
+    value = str(value)
+    if value.startswith(_FORMULA_START):
+        value = "'" + value
+    return value.replace('\r', ' ').replace('\n', ' ')
 
 
 def report_csv(rows):
-    """Every field quoted, quotes doubled (RFC 4180); one line per host."""
+    """Every field quoted, quotes doubled (RFC 4180), formulas defused
+    (cell); one line per host."""
     out = io.StringIO()
     writer = csv.writer(out, quoting=csv.QUOTE_ALL, lineterminator='\n')
     out.write(','.join(_CSV_FIELDS) + '\n')
@@ -52,7 +62,7 @@ def report_csv(rows):
         def device(name, attr):
             return devices.get(name, {}).get(attr, '')
 
-        writer.writerow([one_line(v) for v in (
+        writer.writerow([cell(v) for v in (
             r.get('host', ''), r.get('status', ''), r.get('computer_name', ''), r.get('file', ''),
             r.get('size', ''), device('HDD', 'source'), device('HDD', 'stability'),
             device('CPU', 'source'), device('CPU', 'stability'),
@@ -63,7 +73,8 @@ def report_csv(rows):
 
 def replace_if_changed(folder, name, text):
     path = os.path.join(folder, name)
-    data = text.encode('utf-8')
+    # (the rows' strings are cleaned already; no host's text stops the report)
+    data = text.encode('utf-8', 'replace')
     try:
         with open(path, 'rb') as f:
             if f.read() == data:

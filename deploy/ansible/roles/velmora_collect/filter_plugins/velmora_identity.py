@@ -2,6 +2,10 @@
 #
 # velmora_report_rows: one row per host of the run.
 #
+# velmora_unsafe_name: why a host's name cannot name its file, or ''.
+#
+# velmora_malformed: why a host's result cannot make its row, or ''.
+#
 # velmora_same_identity: gives every row of the fleet report
 # "same_identity_as", the sorted names of the other hosts of the run whose
 # device records (what --probe --json reported, the records the file seals)
@@ -12,6 +16,8 @@
 # A host without a file, or whose probe reported no device, shares nothing.
 # Hosts are grouped by their records, so finding the groups is linear; each
 # group is sorted once.
+
+import re
 
 
 def identity(row):
@@ -40,43 +46,174 @@ def velmora_same_identity(rows):
 
 
 NOT_REACHED = 'not reached: the host was unreachable, or the run stopped before it'
+NAME_LIMIT = 200
+REASON_LIMIT = 2000
+STABILITIES = ('stable', 'unstable', 'absent')
+
+
+def velmora_unsafe_name(name):
+    """Why a host's (inventory) name cannot be the name of its file on the
+    controller, or '' where it can: the file is <velmora_fleet_dir>/<name>.si."""
+    if not isinstance(name, str) or not name:
+        return 'the host has no name'
+    if name in ('.', '..'):
+        return 'the name is "%s"' % name
+    if '/' in name:
+        return 'the name holds a "/"'
+    if any(ord(c) < 0x20 or 0x7f <= ord(c) < 0xa0 for c in name):
+        return 'the name holds a control character'
+    try:
+        size = len(name.encode('utf-8'))
+    except UnicodeEncodeError:
+        return 'the name is not UTF-8'
+    if size > NAME_LIMIT:
+        return 'the name is %d bytes long, more than %d' % (size, NAME_LIMIT)
+    return ''
+
+
+_SURROGATE = re.compile('[\ud800-\udfff]')
+
+
+def clean_text(value):
+    """value with every code point UTF-8 cannot hold (a lone surrogate)
+    replaced by U+FFFD."""
+    return _SURROGATE.sub('\ufffd', value)
+
+
+def json_kind(value):
+    """What JSON calls the value's type, for a message."""
+    if isinstance(value, bool):
+        return 'a boolean'
+    if isinstance(value, (int, float)):
+        return 'a number'
+    if isinstance(value, str):
+        return 'a string'
+    if isinstance(value, (list, tuple)):
+        return 'a list'
+    if isinstance(value, dict):
+        return 'an object'
+    return 'missing' if value is None else 'a ' + type(value).__name__
+
+
+def text(value, what, limit, default=None):
+    """A string of the host's result, cleaned; ValueError where it is not a
+    string or longer than limit. A missing one is default, where there is
+    one."""
+    if value is None and default is not None:
+        return default
+    if not isinstance(value, str):
+        raise ValueError('%s is %s, not a string' % (what, json_kind(value)))
+    if len(value) > limit:
+        raise ValueError('%s is %d characters long, more than %d' % (what, len(value), limit))
+    return clean_text(value)
+
+
+def count(value, what):
+    """A whole number of at least 0; a string of digits (what a template
+    makes of one) is read as one."""
+    if isinstance(value, str) and value.isascii() and value.isdigit() and len(value) <= 20:
+        return int(value)
+    if isinstance(value, bool) or not isinstance(value, int) or value < 0:
+        raise ValueError('%s is not a whole number of at least 0' % what)
+    return value
+
+
+def mapping(value, what):
+    if not isinstance(value, dict):
+        raise ValueError('%s is %s, not an object' % (what, json_kind(value)))
+    return value
+
+
+def device_row(d, where):
+    d = mapping(d, where)
+    records = mapping(d.get('records', {}), where + '.records')
+    if len(records) > 64:
+        raise ValueError('%s.records has %d entries, more than 64' % (where, len(records)))
+    clean = {}
+    for k, v in records.items():
+        key = text(k, where + '.records key', 256)
+        clean[key] = v if isinstance(v, int) and not isinstance(v, bool) else \
+            text(v, '%s.records.%s' % (where, key), 1024)
+    stability = text(d.get('stability'), where + '.stability', 16)
+    if stability not in STABILITIES:
+        raise ValueError('%s.stability is none of %s' % (where, ', '.join(STABILITIES)))
+    return {'device': text(d.get('device'), where + '.device', 64),
+            'source': text(d.get('source'), where + '.source', 256, ''),
+            'detail': text(d.get('detail'), where + '.detail', 1024, ''),
+            'stability': stability, 'records': clean}
 
 
 def host_row(host, ran):
     """An inspected host's row, from what velmora_host (or the Windows
-    play) returned: --show --json, --probe --json and the file's size."""
-    shown, devices = ran['shown'], []
-    for d in ran['probed'].get('devices') or []:
-        devices.append({'device': d.get('device'), 'source': d.get('source'), 'detail': d.get('detail', ''),
-                        'stability': d.get('stability'), 'records': d.get('records') or {}})
+    play) returned: --show --json, --probe --json and the file's size.
+    ValueError, saying what, where the result is not one velmora-inspector
+    gives."""
+    ran = mapping(ran, 'the result')
+    shown = mapping(ran.get('shown'), 'shown')
+    probed = mapping(ran.get('probed'), 'probed')
+    listed = probed.get('devices', [])
+    if not isinstance(listed, list) or len(listed) > 64:
+        raise ValueError('probed.devices is not a list of at most 64 devices')
+    devices = [device_row(d, 'probed.devices[%d]' % i) for i, d in enumerate(listed)]
+    hardware_bytes = shown.get('hardware_bytes')
     unstable = [d['device'] for d in devices if d['stability'] == 'unstable']
-    return {'host': host, 'status': 'ok', 'computer_name': shown.get('name'),
-            'description': shown.get('description'), 'file': host + '.si', 'size': int(ran['size']),
-            'hardware_bytes': shown.get('hardware_bytes'), 'devices': devices,
-            'unstable_identity': bool(unstable), 'unstable_devices': unstable, 'reason': ''}
+    return {'host': host, 'status': 'ok', 'computer_name': text(shown.get('name'), 'shown.name', 1024),
+            'description': text(shown.get('description'), 'shown.description', 4096, ''),
+            'file': host + '.si', 'size': count(ran.get('size'), 'size'),
+            'hardware_bytes': None if hardware_bytes is None else count(hardware_bytes, 'shown.hardware_bytes'),
+            'devices': devices, 'unstable_identity': bool(unstable), 'unstable_devices': unstable, 'reason': ''}
+
+
+def velmora_malformed(ran):
+    """Why an inspected host's result is not one velmora-inspector gives,
+    or '': checked before the host's file is fetched."""
+    try:
+        host_row('', ran)
+    except ValueError as e:
+        return str(e)
+    return ''
+
+
+def failed_row(host, reason):
+    reason = clean_text(reason if isinstance(reason, str) else 'the host recorded a failure without a reason')
+    if len(reason) > REASON_LIMIT:
+        reason = reason[:REASON_LIMIT] + '...'
+    return {'host': host, 'status': 'failed', 'reason': reason}
 
 
 def velmora_report_rows(hosts, hostvars):
-    """One row per host of the run: the failure the role caught
-    (velmora_result), the inspection (velmora_inspected, or velmora_installed
-    where the package had to be installed first), or why it has neither."""
+    """One row per host of the run, under its inventory name, from that
+    host's own variables: the failure the role caught (velmora_result, of
+    which only the reason is read), the inspection (velmora_inspected, or
+    velmora_installed where the package had to be installed first), or
+    why it has neither. A host whose name is not a safe file name, or
+    whose result is malformed, is failed with the reason."""
     rows = []
     for host in hosts:
-        known = hostvars[host] if host in hostvars else {}
+        name = clean_text(host) if isinstance(host, str) else ''
+        unsafe = velmora_unsafe_name(host)
+        known = hostvars[host] if not unsafe and host in hostvars else {}
         failure = known['velmora_result'] if 'velmora_result' in known else None
         ran = known['velmora_inspected'] if 'velmora_inspected' in known else None
-        if ran and ran.get('install_needed'):
+        if isinstance(ran, dict) and ran.get('install_needed'):
             ran = known['velmora_installed'] if 'velmora_installed' in known else None
-        if failure:
-            rows.append(dict(failure))
-        elif ran and 'shown' in ran:
-            rows.append(host_row(host, ran))
+        if unsafe:
+            rows.append(failed_row(name, 'the host is refused, its name is not a safe file name: ' + unsafe))
+        elif failure:
+            rows.append(failed_row(name, failure.get('reason') if isinstance(failure, dict) else None))
+        elif isinstance(ran, dict) and 'shown' in ran:
+            try:
+                rows.append(host_row(name, ran))
+            except ValueError as e:
+                rows.append(failed_row(name, 'the host\'s result is malformed: %s' % e))
         else:
-            rows.append({'host': host, 'status': 'failed', 'reason': NOT_REACHED})
+            rows.append(failed_row(name, NOT_REACHED))
     return rows
 
 
 class FilterModule:
     def filters(self):
         return {'velmora_same_identity': velmora_same_identity,
-                'velmora_report_rows': velmora_report_rows}
+                'velmora_report_rows': velmora_report_rows,
+                'velmora_unsafe_name': velmora_unsafe_name,
+                'velmora_malformed': velmora_malformed}

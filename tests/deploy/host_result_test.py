@@ -1,0 +1,237 @@
+#!/usr/bin/python3
+"""What a hostile host can make of the fleet play: collect.yml over a table
+of local hosts, each answering velmora_host through standin_python.py with
+what its case gives (malformed, huge, or steering the controller), and
+hosts whose names are no safe file names. Every host must get the row its
+case expects, the others theirs, both reports must be written, nothing
+outside the fleet folder may change, and no CSV cell may start a formula.
+
+    tests/deploy/host_result_test.py   (exit 77 = skipped: no ansible-playbook)
+"""
+import csv
+import importlib.util
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ROLE = os.path.join(ROOT, 'deploy', 'ansible', 'roles', 'velmora_collect')
+MIB = 1 << 20
+
+
+def device(name, source='statfs f_fsid', stability='stable', records=None):
+    return {'device': name, 'description': name, 'source': source, 'detail': 'd', 'stability': stability,
+            'records': {'SerialNumber': 'F9909E06'} if records is None else records}
+
+
+def answer(name='web', size=300, devices=None, **fields):
+    """velmora_host's answer for an inspected host, with fields put over it."""
+    ran = {'changed': False, 'install_needed': False, 'installed': False, 'made': False, 'check_rc': 0,
+           'shown': {'name': name, 'description': 'Rack 3', 'hardware_bytes': 96},
+           'probed': {'devices': [device('HDD'), device('CPU', 'CPUID')] if devices is None else devices},
+           'size': size}
+    ran.update(fields)
+    return ran
+
+
+def shown(**fields):
+    return dict(answer()['shown'], **fields)
+
+
+ELSEWHERE = '@ELSEWHERE@'   # replaced by a folder of the case, outside the fleet folder
+FORGED = {'host': 'web-01-the-good-one', 'status': 'ok', 'computer_name': '+cmd', 'reason': ''}
+STEER = {'velmora_fleet_dir': ELSEWHERE, 'velmora_remote_file': '/etc/passwd', 'velmora_result': FORGED,
+         'velmora_controller': {'fetch_dest': ELSEWHERE + '/x.si', 'deb': '/etc/shadow', 'msi': '/etc/shadow'}}
+
+# host name: (velmora_host's answer, expected status, in the reason; in the
+# CSV's cells {column: value})
+CASES = {
+    'good': (answer(), 'ok', '', {}),
+    'surrogates': (answer(name='web\ud800', devices=[device('HDD', source='x\udfff',
+                                                            records={'Serial\ud800': 'F\udc00'})]),
+                   'ok', '', {'computer_name': 'web\ufffd', 'hdd_source': 'x\ufffd'}),
+    'size-x': (answer(size='x'), 'failed', 'size is a string, not a number', {}),
+    'size-negative': (answer(size=-1), 'failed', 'size is not a whole number', {}),
+    'size-bool': (answer(size=True), 'failed', 'size is a boolean', {}),
+    'probed-list': (answer(probed=[]), 'failed', 'probed is a list', {}),
+    'shown-string': (answer(shown='web'), 'failed', 'shown is a string', {}),
+    'name-dict': (answer(shown=shown(name={'a': 1})), 'failed', 'shown.name is an object', {}),
+    'name-missing': (answer(shown={'description': 'd'}), 'failed', 'shown.name is missing', {}),
+    'records-dict': (answer(devices=[device('HDD', records={'SerialNumber': {'a': 1}})]),
+                     'failed', 'records.SerialNumber is an object', {}),
+    'devices-dict': (answer(probed={'devices': {'HDD': 1}}), 'failed', 'probed.devices is not a list', {}),
+    'device-string': (answer(probed={'devices': ['HDD']}), 'failed', 'probed.devices[0] is a string', {}),
+    'stability-odd': (answer(devices=[device('HDD', stability='=1')]), 'failed', 'stability is none of', {}),
+    'shown-missing': ({'changed': False, 'install_needed': False}, 'failed', 'answered without shown', {}),
+    'megabytes-of-name': (answer(name='x' * (4 * MIB)), 'failed', 'shown is larger than', {}),
+    'long-name': (answer(name='x' * 100000), 'failed', 'shown.name is 100000 characters long', {}),
+    'many-devices': (answer(devices=[device('D%d' % i) for i in range(65)]), 'failed', 'at most 64', {}),
+    'deep': (answer(probed={'devices': [], 'x': [[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]}),
+             'failed', 'nested too deeply', {}),
+    'megabytes-of-message': ({'failed': True, 'msg': 'm' * (4 * MIB), 'rc': 'x'}, 'failed', 'rc is a string', {}),
+    'long-message': ({'failed': True, 'msg': 'm' * (4 * MIB)}, 'failed', 'Inspect the host: mmm', {}),
+    'facts': (answer(ansible_facts=STEER), 'failed', 'holds ansible_facts', {}),
+    # (Ansible leaves add_host out of what a module hands its action, and the
+    # action passes on only what it keeps: no host is added)
+    'add-host': (answer(add_host={'host_name': 'planted', 'groups': ['linux']}), 'ok', '', {}),
+    'extra-keys': (answer(velmora_result=FORGED, invocation={'module_args': {}}, stdout_lines=['x']),
+                   'ok', '', {}),
+    '=1+2': (
+        answer(name='+SUM(1)', devices=[device('HDD', source='-2+3'), device('CPU', source='@A1')]), 'ok', '',
+        {'host': '\'=1+2', 'computer_name': "'+SUM(1)", 'hdd_source': "'-2+3",
+         'cpu_source': "'@A1"}),
+    'tab-and-cr': (answer(name='\tname', devices=[device('HDD', source='\rsrc')]), 'ok', '',
+                   {'computer_name': "'\tname", 'hdd_source': "' src"}),
+    # names that cannot name a file of the controller (a good answer each,
+    # so only the name refuses them)
+    '.': (answer(), 'failed', 'the name is "."', {}),
+    '..': (answer(), 'failed', 'the name is ".."', {}),
+    '../up': (answer(), 'failed', 'holds a "/"', {}),
+    'a/b': (answer(), 'failed', 'holds a "/"', {}),
+    'nul\x00name': (answer(), 'failed', 'control character', {}),
+    'bell\x07name': (answer(), 'failed', 'control character', {}),
+    'c1\x85name': (answer(), 'failed', 'control character', {}),
+    'n' * 201: (answer(), 'failed', '201 bytes long', {}),
+}
+
+# velmora_unsafe_name on what no inventory can hold: '' means safe.
+NAMES = {'': 'no name', None: 'no name', 'web-01': '', 'n' * 200: '', 'é' * 100: '', 'é' * 101: '202 bytes',
+         'x\ud800': 'not UTF-8', '...': '', '-dash': '', 'a\\b': ''}
+
+
+def filters():
+    spec = importlib.util.spec_from_file_location('velmora_identity',
+                                                  os.path.join(ROLE, 'filter_plugins', 'velmora_identity.py'))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def check_names(expect):
+    unsafe = filters().velmora_unsafe_name
+    for name, why in NAMES.items():
+        got = unsafe(name)
+        expect(got == '' if not why else why in got, 'velmora_unsafe_name(%.20r) is %r' % (name, got))
+
+
+def tree(top, skip):
+    """Every path under top (but those under skip) with its bytes' size and time."""
+    found = {}
+    for folder, dirs, files in os.walk(top):
+        dirs[:] = [d for d in dirs if os.path.join(folder, d) not in skip]
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            info = os.lstat(path)
+            found[path] = (info.st_size, info.st_mtime_ns)
+    return found
+
+
+def run(tmp, expect):
+    fleet, elsewhere = os.path.join(tmp, 'fleet'), os.path.join(tmp, 'elsewhere')
+    hosts = {}
+    os.makedirs(os.path.join(tmp, 'plans'))
+    for i, (host, case) in enumerate(CASES.items()):
+        plan = os.path.join(tmp, 'plans', '%d.json' % i)
+        with open(plan, 'w', encoding='utf-8') as f:
+            f.write(json.dumps({'answer': case[0]}).replace(ELSEWHERE, elsewhere))
+        # (one path: Ansible runs the interpreter's first word alone)
+        with open(plan + '.sh', 'w') as f:
+            f.write('#!/bin/sh\nexec %s %s %s "$@"\n' % (
+                sys.executable, os.path.join(ROOT, 'tests', 'deploy', 'standin_python.py'), plan))
+        os.chmod(plan + '.sh', 0o755)
+        # (velmora_host's shebang is python3, so Ansible reads ansible_python3_interpreter)
+        hosts[host] = {'ansible_connection': 'local', 'ansible_python_interpreter': plan + '.sh',
+                       'ansible_python3_interpreter': plan + '.sh'}
+        if '/' not in host and '\x00' not in host and host not in ('.', '..') and len(host) < 200:
+            os.makedirs(os.path.join(tmp, 'hosts', host))
+            with open(os.path.join(tmp, 'hosts', host, host + '.si'), 'wb') as f:
+                f.write(b'the file of ' + host.encode('utf-8', 'surrogateescape'))
+    inventory = os.path.join(tmp, 'inventory.yml')
+    with open(inventory, 'w', encoding='utf-8') as f:
+        # (the controller's own variables: localhost reads all's too)
+        json.dump({'all': {'vars': {'velmora_fleet_dir': fleet}, 'children': {'linux': {'hosts': hosts, 'vars': {
+            'velmora_seal_key': 'TryOnly12345678',
+            'velmora_remote_dir': os.path.join(tmp, 'hosts', '{{ inventory_hostname }}')}}}}}, f)
+    env = dict(os.environ, ANSIBLE_ROLES_PATH=os.path.dirname(ROLE),
+               ANSIBLE_LOCAL_TEMP=os.path.join(tmp, 'ansible-local'), ANSIBLE_HOME=os.path.join(tmp, 'ansible-home'),
+               ANSIBLE_REMOTE_TEMP=os.path.join(tmp, 'ansible-remote'), ANSIBLE_CONFIG=os.path.join(tmp, 'none.cfg'),
+               ANSIBLE_FORKS='2', ANSIBLE_NOCOLOR='1', ANSIBLE_LOCALHOST_WARNING='false',
+               ANSIBLE_RETRY_FILES_ENABLED='false')
+    skip = {fleet, os.path.join(tmp, 'ansible-local'), os.path.join(tmp, 'ansible-home'),
+            os.path.join(tmp, 'ansible-remote')}
+    before = tree(tmp, skip)
+    done = subprocess.run(['ansible-playbook', '-i', inventory, os.path.join(ROOT, 'deploy', 'ansible', 'collect.yml')],
+                          env=env, capture_output=True, text=True, errors='replace', timeout=600, check=False)
+    out = done.stdout + done.stderr
+    expect(done.returncode == 0, 'ansible-playbook exited with %d' % done.returncode)
+    expect(tree(tmp, skip) == before, 'files outside the fleet folder changed: %r'
+           % sorted(set(tree(tmp, skip).items()) ^ set(before.items()))[:10])
+    expect(not os.path.exists(elsewhere), 'a host made %s' % elsewhere)
+    safe = sorted(h + '.si' for h, case in CASES.items() if case[1] == 'ok')
+    listed = sorted(os.listdir(fleet)) if os.path.isdir(fleet) else []
+    expect(listed == sorted(safe + ['fleet-report.csv', 'fleet-report.json']),
+           'the fleet folder holds %r' % listed)
+    try:
+        with open(os.path.join(fleet, 'fleet-report.json'), encoding='utf-8') as f:
+            report = json.load(f)
+        with open(os.path.join(fleet, 'fleet-report.csv'), encoding='utf-8', newline='') as f:
+            lines = list(csv.DictReader(f))
+    except OSError as e:
+        expect(False, 'no report: %s' % e)
+        return out
+    rows = {r['host']: r for r in report['hosts']}
+    cells = {l['host']: l for l in lines}
+    wanted = set(CASES)
+    expect(set(rows) == wanted, 'the JSON reports %r' % sorted(set(rows) ^ wanted))
+    expect(len(lines) == len(CASES), 'the CSV has %d rows, not %d' % (len(lines), len(CASES)))
+    for host, (_, status, why, want_cells) in CASES.items():
+        row = rows.get(host, {})
+        reason = str(row.get('reason'))
+        expect(row.get('status') == status and why in reason and len(reason) <= 2100,
+               '%.30r: %s, %.300r' % (host, row.get('status'), reason))
+        if status == 'ok':
+            expect(row.get('file') == host + '.si', '%.30r: file %r' % (host, row.get('file')))
+        line = cells.get("'" + host if host.startswith(('=', '+', '-', '@', '\t', '\r')) else host)
+        expect(line is not None, '%.30r: no CSV line' % host)
+        for column, value in want_cells.items():
+            expect(line and line[column] == value, '%.30r: CSV %s is %r, not %r'
+                   % (host, column, line and line[column], value))
+        for column, value in (line or {}).items():
+            expect(not value.startswith(('=', '+', '-', '@', '\t', '\r')), '%.30r: CSV %s is %r' % (host, column, value))
+    # The JSON keeps what the host said, cleaned of what UTF-8 cannot hold.
+    expect(rows.get('=1+2', {}).get('computer_name') == '+SUM(1)', 'JSON computer_name')
+    expect(rows.get('surrogates', {}).get('devices', [{}])[0].get('records') == {'Serial\ufffd': 'F\ufffd'},
+           'JSON records of surrogates')
+    expect('web-01-the-good-one' not in json.dumps(report) and 'planted' not in rows, 'a forged row')
+    return out
+
+
+def main():
+    if not shutil.which('ansible-playbook'):
+        print('host result test skipped: ansible-playbook is missing (scripts/deps.sh installs it)')
+        return 77
+    failures = []
+
+    def expect(cond, what):
+        if not cond:
+            failures.append(what)
+
+    check_names(expect)
+    tmp = tempfile.mkdtemp(prefix='velmora-host-result.')
+    try:
+        out = run(tmp, expect)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    if failures:
+        print(out[-6000:])
+        print('FAIL:\n    ' + '\n    '.join(failures))
+        return 1
+    print('host result test: %d hosts and %d names as expected' % (len(CASES), len(NAMES)))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

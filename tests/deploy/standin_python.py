@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+"""A host's Python as a compromised root there would run it, for the fleet
+tests: every module but velmora_host runs as it would; velmora_host's
+answer is replaced by, or merged with, what a file of the test says.
+
+    ansible_python_interpreter="PYTHON standin_python.py PLAN.json"
+
+(with the module's file after it where Ansible does not pipeline the task).
+PLAN.json is {"answer": RESULT}, printed instead of running the module, or
+{"merge": RESULT}, whose keys are put over the module's own answer.
+"""
+import base64
+import io
+import json
+import re
+import subprocess
+import sys
+import zipfile
+
+
+def is_velmora_host(wrapper):
+    """Whether an AnsiballZ wrapper holds velmora_host (its zip names it)."""
+    found = re.search(rb'ZIPDATA = """([A-Za-z0-9+/=]+)"""', wrapper)
+    if not found:
+        return False
+    with zipfile.ZipFile(io.BytesIO(base64.b64decode(found.group(1)))) as z:
+        return any('velmora_host' in n for n in z.namelist())
+
+
+def main():
+    with open(sys.argv[1], encoding='utf-8') as f:
+        plan = json.load(f)
+    # The module on the standard input (pipelined), or its file.
+    real = [sys.executable] + (sys.argv[2:] or ['-'])
+    module = b'' if sys.argv[2:] else sys.stdin.buffer.read()
+    if not is_velmora_host(module or open(sys.argv[2], 'rb').read()):
+        return subprocess.run(real, input=module, check=False).returncode
+    if 'answer' in plan:
+        answer = plan['answer']
+    else:
+        done = subprocess.run(real, input=module, capture_output=True, check=False)
+        answer = json.loads(done.stdout)
+        answer.update(plan['merge'])
+    sys.stdout.write(json.dumps(answer))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
