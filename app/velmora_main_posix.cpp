@@ -14,6 +14,8 @@
 #include "app/core/Messages.h"
 #include "app/core/TextCodec.h"
 #include "app/gui/WindowModule.h"
+#include "hardware/HardwareSealKey.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -74,6 +76,9 @@ int RunWindow(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // The seal key is in this process from here on (built in, or from the
+  // environment): no core dump may hold it.
+  ProtectProcessMemory();
 #ifdef M_MMAP_THRESHOLD
   // Large blocks (a file read whole, its texts) come from mmap and go back
   // to the system when freed. glibc would otherwise raise the threshold
@@ -87,6 +92,11 @@ int main(int argc, char **argv) {
   std::setlocale(LC_CTYPE, "");
   std::setlocale(LC_MESSAGES, "");
   // A batch run never loads the window toolkit, so it needs no display.
-  if (argc > 1) return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
+  // (The window module has a key reader of its own, which reads the
+  // environment: the command line alone takes the key out of it.)
+  if (argc > 1) {
+    TakeHardwareSealKeyFromEnvironment();
+    return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
+  }
   return RunWindow(argc, argv);
 }

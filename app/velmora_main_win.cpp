@@ -17,6 +17,7 @@
 #include "app/core/WinTextCodec.h"
 #ifndef VELMORA_CONSOLE_COMPANION
 #include "app/win32/MainWin32.h"
+#include "hardware/HardwareSealKey.h"
 #endif
 
 namespace {
@@ -97,6 +98,9 @@ int main(int argc, char **argv) {
   if (argc <= 1) return RunWin32Window();
   AttachParentConsole();
 #endif
+  // The command line's key is its own from here on (the companion's window
+  // program, started above, reads it from the environment it inherits).
+  TakeHardwareSealKeyFromEnvironment();
   _setmode(_fileno(stdin), _O_BINARY);
   return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
 }

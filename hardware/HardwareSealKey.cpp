@@ -2,13 +2,20 @@
 
 #include <cstdlib>
 
+#include "platform/Platform.h"
+
 // Generated from the build's HARDWARE_SEAL_KEY; empty when none was given.
 extern const char VelmoraBuiltInSealKey[];
 
 namespace {
 
+// The key taken from the environment: one byte more than a key, so that a
+// longer value stays too long.
+char g_Taken[HardwareSealKeyBytes + 1];
+bool g_WasTaken = false;
+
 const char *KeyText() {
-  const char *fromEnvironment = std::getenv("HARDWARE_SEAL_KEY");
+  const char *fromEnvironment = g_WasTaken ? g_Taken : std::getenv("HARDWARE_SEAL_KEY");
   if (fromEnvironment != nullptr && fromEnvironment[0] != '\0') return fromEnvironment;
   return VelmoraBuiltInSealKey;
 }
@@ -36,6 +43,11 @@ ESealKeyStatus CopyHardwareSealKey(unsigned char *key) {
     key[i] = static_cast<unsigned char>(text[i]);
   key[HardwareSealKeyBytes - 1] = 0;
   return SealKeyValid;
+}
+
+void TakeHardwareSealKeyFromEnvironment() {
+  TakeEnvironmentVariable("HARDWARE_SEAL_KEY", g_Taken, sizeof g_Taken);
+  g_WasTaken = true;
 }
 
 bool HasBuiltInHardwareSealKey() { return VelmoraBuiltInSealKey[0] != '\0'; }

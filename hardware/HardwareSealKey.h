@@ -20,6 +20,12 @@ ESealKeyStatus GetHardwareSealKeyStatus();
 // valid; otherwise leaves it alone. The caller wipes it after use.
 ESealKeyStatus CopyHardwareSealKey(unsigned char *key);
 
+// Moves the key out of the environment into the process's own memory, so
+// that no child and no look at the environment finds it; the key in use is
+// then the taken one (or the built-in one where none was set). Called once,
+// at the start of the program.
+void TakeHardwareSealKeyFromEnvironment();
+
 // True for a built-in key; for tests that must know whether a key is
 // present without the environment.
 bool HasBuiltInHardwareSealKey();

@@ -5,6 +5,7 @@
 #ifndef VELMORA_PLATFORM_PLATFORM_H
 #define VELMORA_PLATFORM_PLATFORM_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -126,5 +127,17 @@ class CPlatform {
   // A failure is reported under name, "-" for standard input.
   virtual CStatus ReadFile(const char *name, uint32_t limit, std::string *bytes) = 0;
 };
+
+// The process holds the seal key from here on: its memory is kept out of
+// core dumps and out of reach of other processes of the same user (on
+// Linux it is no longer dumpable). Nothing on systems without such a rule.
+void ProtectProcessMemory();
+
+// Takes the environment variable name out of the environment: copies its
+// value into buffer (at most size - 1 bytes, then a zero byte), overwrites
+// the variable's text in place and removes it, so that neither a child
+// process nor a look at the process's environment finds it. False, with
+// buffer empty, where the variable is not set. size is at least 1.
+bool TakeEnvironmentVariable(const char *name, char *buffer, size_t size);
 
 #endif

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -509,4 +510,22 @@ class CPosixPlatform : public CPlatform {
 CPlatform *CPlatform::Default() {
   static CPosixPlatform platform;
   return &platform;
+}
+
+void ProtectProcessMemory() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
+
+bool TakeEnvironmentVariable(const char *name, char *buffer, size_t size) {
+  buffer[0] = '\0';
+  char *value = std::getenv(name);
+  if (value == nullptr) return false;
+  size_t length = std::strlen(value);
+  size_t kept = length < size - 1 ? length : size - 1;
+  std::memcpy(buffer, value, kept);
+  buffer[kept] = '\0';
+  // The text itself stays where it was (the process's first environment
+  // block, which /proc/PID/environ shows) unless it is overwritten.
+  volatile char *text = value;
+  for (size_t i = 0; i < length; i++) text[i] = '\0';
+  ::unsetenv(name);
+  return true;
 }
