@@ -102,7 +102,9 @@ class CPlatform {
   // owned by the folder's owner or by this process is followed
   // (CStatus::LinkRefused otherwise); a link in /proc is not a file
   // (CStatus::NotRegularFile). A failure at a folder of the path (missing,
-  // not a folder, a link refused) is reported under that folder's path.
+  // not a folder, a link refused) is reported under that folder's path, as
+  // is a folder that is append-only or immutable (CStatus::FolderLocked),
+  // where nothing is made.
   // The new file lies in the folder of the file a link names, under a short
   // name of its own, so any name the folder takes can be written. An
   // existing target must be a regular file this process could open for

@@ -3,7 +3,9 @@
 #include <limits.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -313,6 +315,21 @@ CStatus OpenTargetFolder(const std::string &target, int *folderFd, bool *readabl
   return CStatus::OK();
 }
 
+// Whether the folder is append-only or immutable (chattr +a, +i): a file
+// made there could be neither renamed over the target nor removed.
+bool IsLockedFolder(int folder) {
+  const unsigned locked = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  struct statx info;
+  if (::statx(folder, "", AT_EMPTY_PATH, 0, &info) == 0 &&
+      (info.stx_attributes_mask & locked) == locked)
+    return (info.stx_attributes & locked) != 0;
+  // File systems that tell it only through the ioctl (which needs a
+  // readable descriptor).
+  int flags = 0;
+  return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+         (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
 // Gives to the new file what the replaced one had, where the process may:
 // the extended attributes first, then the owner and group, then the mode
 // (a change of owner clears set-user-ID and the like; the mode is set last
@@ -461,6 +478,12 @@ class CPosixPlatform : public CPlatform {
       if (existing >= 0) ::close(existing);
       ::close(folder);
       return CStatus::FileError(target, CStatus::NotRegularFile);
+    }
+
+    if (IsLockedFolder(folder)) {
+      if (existing >= 0) ::close(existing);
+      ::close(folder);
+      return CStatus::FileError(folderPath, CStatus::FolderLocked);
     }
 
     std::string temp;

@@ -225,6 +225,9 @@ std::string ReasonText(const CStatus &status) {
       return "символната връзка не се следва: лежи в споделена папка с лепкав бит "
              "(като /tmp) и не принадлежи нито на собственика на папката, нито на "
              "този потребител";
+    case CStatus::FolderLocked:
+      return "в папката може само да се добавя или тя е неизменяема (chattr +a, +i): файл "
+             "в нея не може да бъде преименуван или изтрит, затова нищо не се записва";
     case CStatus::Refused:
     case CStatus::Corrupt: return status.Reason();
     default: return SystemErrorText(status.Code());

@@ -711,6 +711,31 @@ TEST(CommandLineOutput, ReasonsNameThePartAtFault) {
   EXPECT_EQ(4u, dir.Count());
 }
 
+// An append-only or immutable folder would keep the temporary file for
+// good: such a folder is refused, naming it, before anything is made there.
+TEST(CommandLineOutput, AppendOnlyOrImmutableFolderIsRefused) {
+  if (!IsRoot() || access("/usr/bin/chattr", X_OK) != 0)
+    GTEST_SKIP() << "needs root and chattr, to lock a folder";
+  for (const char *flag : {"+a", "+i"}) {
+    for (bool exists : {false, true}) {
+      TempDir dir;
+      std::string path = dir.Path("pc.si");
+      if (exists) WriteFile(path, "previous");
+      if (RunProcess({"/usr/bin/chattr", flag, dir.Root()}, Env()).Status != 0)
+        GTEST_SKIP() << "chattr " << flag << " is not supported on " << dir.Root();
+      ProcessResult r = Inspector({"--name", "PC", "--output", path});
+      unsigned left = dir.Count();
+      std::string content = ReadFile(path);
+      RunProcess({"/usr/bin/chattr", std::string("-") + (flag + 1), dir.Root()}, Env());
+      EXPECT_EQ(2, r.Status) << flag << r.Err;
+      EXPECT_NE(std::string::npos, r.Err.find(dir.Root() + ": в папката може само да се добавя"))
+          << r.Err;
+      EXPECT_EQ(exists ? 1u : 0u, left) << flag << ": a file was left behind";
+      EXPECT_EQ(exists ? "previous" : "", content) << flag;
+    }
+  }
+}
+
 // The folder is looked up once: renamed while the file is written, the file
 // still lands in it, and nothing is left behind.
 TEST(CommandLineOutput, FolderRenamedDuringTheWrite) {
