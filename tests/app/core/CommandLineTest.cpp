@@ -688,7 +688,7 @@ TEST(CommandLineOutput, LinksInSharedStickyFolders) {
 }
 
 // A path that cannot be written says why, naming the part of the path that
-// is at fault.
+// is at fault; nothing in /proc is a file to replace.
 TEST(CommandLineOutput, ReasonsNameThePartAtFault) {
   TempDir dir;
   WriteFile(dir.Path("file"), "text");
@@ -702,6 +702,10 @@ TEST(CommandLineOutput, ReasonsNameThePartAtFault) {
       {dir.Path("loop-a"), dir.Path("loop-a: ") + std::strerror(ELOOP)},
       {dir.Path("dangling/x.si"), dir.Path("gone: ") + std::strerror(ENOENT)},
       {dir.Path("file/x.si"), dir.Path("file: ") + std::strerror(ENOTDIR)},
+      {dir.Path("missing/.."), dir.Path("missing: ") + std::strerror(ENOENT)},
+      {dir.Path("missing/x.si"), dir.Path("missing: ") + std::strerror(ENOENT)},
+      {"/proc/self/comm", "/proc/self/comm: не е обикновен файл"},
+      {"/proc/1/comm", "/proc/1/comm: не е обикновен файл"},
   };
   for (const Case &c : cases) {
     ProcessResult r = Inspector({"--name", "PC", "--output", c.target});
