@@ -641,6 +641,43 @@ TEST(CommandLineOutput, TargetSwappedForALinkDuringTheWrite) {
   }
 }
 
+// The same attack one level up: the user who owns the target's folder
+// swaps that folder for a link to a folder of root's while the program
+// writes. The folder is held open, so the file lands in the folder the
+// path named at the start.
+TEST(CommandLineOutput, TargetFolderSwappedForALinkDuringTheWrite) {
+  if (!IsRoot() || access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs root and setpriv, to act as another user";
+  for (const char *moment : {"pc.si", ".velmora-"}) {
+    TempDir shared, elsewhere;
+    ASSERT_EQ(0, chmod(shared.Root().c_str(), 01777));
+    std::string folder = shared.Path("d"), target = folder + "/pc.si";
+    std::string secret = elsewhere.Path("pc.si");
+    WriteFile(secret, "root's own");
+    ASSERT_EQ(0, chmod(secret.c_str(), 0600));
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    WriteFile(target, "previous");
+    ASSERT_EQ(0, chown(folder.c_str(), 4242, 4242));
+    ASSERT_EQ(0, chown(target.c_str(), 4242, 4242));
+    FileState before = StateOf(secret);
+    bool held = false;
+    int status = HoldAtOpen(
+        folder, moment, {"--name", "PC", "--output", target},
+        [&](pid_t) {
+          EXPECT_EQ(0, AsAttacker("mv \"$1\" \"$1.old\" && ln -s \"$2\" \"$1\"",
+                                  {folder, elsewhere.Root()}));
+        },
+        &held);
+    if (status < 0) GTEST_SKIP() << "fanotify is not available here";
+    ASSERT_TRUE(held) << moment;
+    EXPECT_TRUE(WIFEXITED(status)) << moment;
+    EXPECT_TRUE(before == StateOf(secret)) << moment << ": the file elsewhere was changed";
+    EXPECT_EQ(1u, elsewhere.Count()) << moment;
+    EXPECT_EQ(0u, ReadFile(folder + ".old/pc.si").find("( MachineName=PC;")) << moment;
+    EXPECT_EQ(1u, TempDir::CountIn(folder + ".old")) << moment;
+  }
+}
+
 // Links are followed as the kernel follows them (fs.protected_symlinks): in
 // a sticky folder that anyone may write, only a link of the folder's owner
 // or of the one following it; a link that names a folder of the path as
