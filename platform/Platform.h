@@ -97,11 +97,15 @@ class CPlatform {
   // Creates a new, empty file that is to replace target in *file and
   // reports its name; *file is null on failure. The target's folder is
   // looked up once and held open: everything after happens in that folder,
-  // whatever its path names meanwhile. Symbolic links are followed as the
-  // kernel follows them, except that in a sticky folder anyone may write,
-  // only a link owned by the folder's owner or by this process is followed
+  // whatever its path names meanwhile. Symbolic links, in the folders of
+  // the path as in its last component, are followed as the kernel follows
+  // them, except that in a sticky folder anyone may write, only a link
+  // owned by the folder's owner or by this process is followed
   // (CStatus::LinkRefused otherwise); a link in /proc is not a file
-  // (CStatus::NotRegularFile).
+  // (CStatus::NotRegularFile). A failure at a folder of the path (missing,
+  // not a folder, a link refused) is reported under that folder's path, as
+  // is a folder that is append-only or immutable (CStatus::FolderLocked),
+  // where nothing is made.
   // The new file lies in the folder of the file a link names, under a short
   // name of its own, so any name the folder takes can be written. An
   // existing target must be a regular file this process could open for

@@ -3,7 +3,9 @@
 #include <limits.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -187,16 +189,6 @@ class CPosixFile : public CWritableFile {
   bool m_Committed = false;
 };
 
-// Opens a folder to work in: readable where it may be (so that it can be
-// flushed), by path only where it may merely be searched.
-int OpenFolder(int base, const std::string &folder, bool *readable) {
-  int fd = ::openat(base, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  *readable = fd >= 0;
-  if (fd < 0 && errno == EACCES)
-    fd = ::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  return fd;
-}
-
 // The kernel's rule for links (fs.protected_symlinks): in a sticky folder
 // that anyone may write, follow a link only when its owner is the folder's
 // owner or the one following it. Anyone else could have put it there.
@@ -205,58 +197,138 @@ bool MayFollow(const struct stat &folder, const struct stat &link) {
   return !shared || link.st_uid == folder.st_uid || link.st_uid == ::geteuid();
 }
 
-// Finds the folder and name of the file target names: the folder opened
-// once, then each symbolic link of the last component read through a
-// descriptor of that very link, so no name is looked up twice. A dangling
-// link names the file it would create; a link to a link is followed on.
+bool InProc(int fd) {
+  struct statfs fs;
+  return ::fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// A name in a folder reached as folder, for messages ("" is the working
+// folder).
+std::string JoinPath(const std::string &folder, const std::string &name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// Finds the folder and name of the file target names, resolving it as the
+// kernel does but one component at a time from a held descriptor: each
+// link met, in a folder of the path as in its last component, is read
+// through a descriptor of that very link and followed only as MayFollow
+// allows, and ".." is taken from the folder actually reached. A dangling
+// link names the file it would create. A failure in a folder of the path is
+// reported under that folder's path; shown is how the folder was reached.
 CStatus OpenTargetFolder(const std::string &target, int *folderFd, bool *readable,
-                         std::string *name) {
+                         std::string *name, std::string *shown) {
   std::string path = target;
-  int base = AT_FDCWD;
-  for (int depth = 0; depth <= 40; depth++) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : path.substr(0, slash);
-    std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
-    int dir = leaf.empty() || leaf == "." || leaf == ".." ? -1 : OpenFolder(base, folder, readable);
-    int code = leaf.empty() || leaf == "." || leaf == ".." ? EISDIR : errno;
-    if (base != AT_FDCWD) ::close(base);
-    base = AT_FDCWD;
-    if (dir < 0) return CStatus::FileError(target, code);
-    int link = ::openat(dir, leaf.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat linkStat, dirStat;
-    if (link < 0 || ::fstat(link, &linkStat) != 0 || !S_ISLNK(linkStat.st_mode)) {
-      code = errno;
-      if (link >= 0) ::close(link);
-      if (link < 0 && code != ENOENT) {
-        ::close(dir);
-        return CStatus::FileError(target, code);
+  size_t at = 0;
+  int links = 0;
+  shown->assign(path[0] == '/' ? "/" : "");
+  int dir = ::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return CStatus::FileError(target, errno);
+  auto Fail = [&dir](const std::string &where, int code) {
+    ::close(dir);
+    return CStatus::FileError(where, code);
+  };
+  for (;;) {
+    while (at < path.size() && path[at] == '/') at++;
+    size_t end = std::min(path.find('/', at), path.size());
+    std::string part = path.substr(at, end - at);
+    bool last = end == path.size();
+    at = end;
+    if (part.empty() || (last && (part == "." || part == ".."))) return Fail(target, EISDIR);
+    if (part == ".") continue;
+    if (part == "..") {
+      int up = ::openat(dir, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (up < 0) return Fail(JoinPath(*shown, part), errno);
+      ::close(dir);
+      dir = up;
+      *shown = JoinPath(*shown, part);
+      continue;
+    }
+    int next = ::openat(dir, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (next < 0 || ::fstat(next, &st) != 0) {
+      int code = errno;
+      if (next >= 0) ::close(next);
+      if (last && code == ENOENT) {
+        *name = part;  // a new file
+        break;
       }
-      *folderFd = dir;
-      *name = leaf;
-      return CStatus::OK();
+      return Fail(last ? target : JoinPath(*shown, part), code);
     }
-    struct statfs fs;
-    bool inProc = ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
-    if (inProc || ::fstat(dir, &dirStat) != 0 || !MayFollow(dirStat, linkStat)) {
-      ::close(link);
+    if (!S_ISLNK(st.st_mode)) {
+      if (last) {
+        ::close(next);
+        *name = part;
+        break;
+      }
+      if (!S_ISDIR(st.st_mode)) {
+        ::close(next);
+        return Fail(JoinPath(*shown, part), ENOTDIR);
+      }
       ::close(dir);
-      return CStatus::FileError(target, inProc ? CStatus::NotRegularFile : CStatus::LinkRefused);
+      dir = next;
+      *shown = JoinPath(*shown, part);
+      continue;
     }
+    // A link: judged by the folder that holds it, then its text walked in
+    // place of its name.
+    std::string where = last ? target : JoinPath(*shown, part);
+    struct stat dirStat;
+    int code = 0;
+    if (InProc(dir))
+      code = CStatus::NotRegularFile;
+    else if (::fstat(dir, &dirStat) != 0 || !MayFollow(dirStat, st))
+      code = CStatus::LinkRefused;
+    else if (++links > 40)
+      code = ELOOP;
     char contents[PATH_MAX];
-    ssize_t n = ::readlinkat(link, "", contents, sizeof contents);
-    code = errno;
-    ::close(link);
-    if (n <= 0 || n == static_cast<ssize_t>(sizeof contents)) {
+    ssize_t n = code == 0 ? ::readlinkat(next, "", contents, sizeof contents) : -1;
+    if (code == 0 && n < 0) code = errno;
+    if (code == 0 && n == 0) code = ENOENT;
+    ::close(next);
+    if (code == CStatus::NotRegularFile) return Fail(target, code);
+    std::string rest = path.substr(at);
+    if (code == 0 && static_cast<size_t>(n) + rest.size() >= sizeof contents) code = ENAMETOOLONG;
+    if (code != 0) return Fail(where, code);
+    path.assign(contents, static_cast<size_t>(n));
+    path += rest;
+    at = 0;
+    if (path[0] == '/') {
+      int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (root < 0) return Fail(where, errno);
       ::close(dir);
-      return CStatus::FileError(target, n < 0 ? code : n == 0 ? ENOENT : ENAMETOOLONG);
+      dir = root;
+      *shown = "/";
     }
-    path.assign(contents, n);
-    base = dir;  // a relative link is read from the link's own folder
   }
-  if (base != AT_FDCWD) ::close(base);
-  return CStatus::FileError(target, ELOOP);
+  // Nothing in /proc is a file to replace.
+  if (InProc(dir)) return Fail(target, CStatus::NotRegularFile);
+  // Readable where it may be, so that it can be flushed; held by path
+  // where it may merely be searched.
+  int opened = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  *readable = opened >= 0;
+  if (opened >= 0) {
+    ::close(dir);
+    dir = opened;
+  }
+  if (shown->empty()) *shown = ".";
+  *folderFd = dir;
+  return CStatus::OK();
+}
+
+// Whether the folder is append-only or immutable (chattr +a, +i): a file
+// made there could be neither renamed over the target nor removed.
+bool IsLockedFolder(int folder) {
+  const unsigned locked = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  struct statx info;
+  if (::statx(folder, "", AT_EMPTY_PATH, 0, &info) == 0 &&
+      (info.stx_attributes_mask & locked) == locked)
+    return (info.stx_attributes & locked) != 0;
+  // File systems that tell it only through the ioctl (which needs a
+  // readable descriptor).
+  int flags = 0;
+  return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 &&
+         (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
 }
 
 // Gives to the new file what the replaced one had, where the process may:
@@ -381,8 +453,8 @@ class CPosixPlatform : public CPlatform {
     *file = nullptr;
     int folder = -1;
     bool readable = false;
-    std::string name;
-    CStatus status = OpenTargetFolder(target, &folder, &readable, &name);
+    std::string name, folderPath;
+    CStatus status = OpenTargetFolder(target, &folder, &readable, &name, &folderPath);
     if (!status.IsOk()) return status;
     // The file to be replaced, opened itself (never through a link): never
     // a device, a pipe, a socket or a folder; and whoever could not open it
@@ -407,6 +479,12 @@ class CPosixPlatform : public CPlatform {
       if (existing >= 0) ::close(existing);
       ::close(folder);
       return CStatus::FileError(target, CStatus::NotRegularFile);
+    }
+
+    if (IsLockedFolder(folder)) {
+      if (existing >= 0) ::close(existing);
+      ::close(folder);
+      return CStatus::FileError(folderPath, CStatus::FolderLocked);
     }
 
     std::string temp;

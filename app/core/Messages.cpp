@@ -220,11 +220,15 @@ std::string MsgFolderMissing(const std::string &folder) {
 std::string ReasonText(const CStatus &status) {
   switch (status.Code()) {
     case CStatus::NotRegularFile:
-      return "не е обикновен файл; устройства, канали, гнезда и папки не се заменят";
+      return "не е обикновен файл; устройства, канали, гнезда, папки и файловете в /proc не "
+             "се заменят";
     case CStatus::LinkRefused:
       return "символната връзка не се следва: лежи в споделена папка с лепкав бит "
              "(като /tmp) и не принадлежи нито на собственика на папката, нито на "
              "този потребител";
+    case CStatus::FolderLocked:
+      return "в папката може само да се добавя или тя е неизменяема (chattr +a, +i): файл "
+             "в нея не може да бъде преименуван или изтрит, затова нищо не се записва";
     case CStatus::Refused:
     case CStatus::Corrupt: return status.Reason();
     default: return SystemErrorText(status.Code());

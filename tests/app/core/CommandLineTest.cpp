@@ -641,35 +641,139 @@ TEST(CommandLineOutput, TargetSwappedForALinkDuringTheWrite) {
   }
 }
 
+// The same attack one level up: the user who owns the target's folder
+// swaps that folder for a link to a folder of root's while the program
+// writes. The folder is held open, so the file lands in the folder the
+// path named at the start.
+TEST(CommandLineOutput, TargetFolderSwappedForALinkDuringTheWrite) {
+  if (!IsRoot() || access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs root and setpriv, to act as another user";
+  for (const char *moment : {"pc.si", ".velmora-"}) {
+    TempDir shared, elsewhere;
+    ASSERT_EQ(0, chmod(shared.Root().c_str(), 01777));
+    std::string folder = shared.Path("d"), target = folder + "/pc.si";
+    std::string secret = elsewhere.Path("pc.si");
+    WriteFile(secret, "root's own");
+    ASSERT_EQ(0, chmod(secret.c_str(), 0600));
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    WriteFile(target, "previous");
+    ASSERT_EQ(0, chown(folder.c_str(), 4242, 4242));
+    ASSERT_EQ(0, chown(target.c_str(), 4242, 4242));
+    FileState before = StateOf(secret);
+    bool held = false;
+    int status = HoldAtOpen(
+        folder, moment, {"--name", "PC", "--output", target},
+        [&](pid_t) {
+          EXPECT_EQ(0, AsAttacker("mv \"$1\" \"$1.old\" && ln -s \"$2\" \"$1\"",
+                                  {folder, elsewhere.Root()}));
+        },
+        &held);
+    if (status < 0) GTEST_SKIP() << "fanotify is not available here";
+    ASSERT_TRUE(held) << moment;
+    EXPECT_TRUE(WIFEXITED(status)) << moment;
+    EXPECT_TRUE(before == StateOf(secret)) << moment << ": the file elsewhere was changed";
+    EXPECT_EQ(1u, elsewhere.Count()) << moment;
+    EXPECT_EQ(0u, ReadFile(folder + ".old/pc.si").find("( MachineName=PC;")) << moment;
+    EXPECT_EQ(1u, TempDir::CountIn(folder + ".old")) << moment;
+  }
+}
+
 // Links are followed as the kernel follows them (fs.protected_symlinks): in
 // a sticky folder that anyone may write, only a link of the folder's owner
-// or of the one following it.
+// or of the one following it; a link that names a folder of the path as
+// much as one that names the file.
 TEST(CommandLineOutput, LinksInSharedStickyFolders) {
   if (!IsRoot()) GTEST_SKIP() << "giving a link to another user needs root";
   struct Case {
     mode_t folderMode;
-    uid_t linkOwner;
+    uid_t folderOwner, linkOwner;
     bool followed;
-  } cases[] = {{01777, 4242, false}, {01777, 0, true}, {0777, 4242, true}, {0755, 4242, true}};
-  for (const Case &c : cases) {
-    TempDir shared, elsewhere;
-    ASSERT_EQ(0, chmod(shared.Root().c_str(), c.folderMode));
-    std::string link = shared.Path("pc.si"), file = elsewhere.Path("real.si");
-    WriteFile(file, "previous");
-    ASSERT_EQ(0, symlink(file.c_str(), link.c_str()));
-    ASSERT_EQ(0, lchown(link.c_str(), c.linkOwner, c.linkOwner));
-    ProcessResult r = Inspector({"--name", "PC", "--output", link});
-    std::string what = std::to_string(c.folderMode) + "/" + std::to_string(c.linkOwner);
-    EXPECT_EQ(c.followed ? 0 : 2, r.Status) << what << r.Err;
-    EXPECT_EQ(c.followed, ReadFile(file) != "previous") << what;
-    if (!c.followed) {
-      EXPECT_NE(std::string::npos, r.Err.find(link + ": символната връзка не се следва")) << r.Err;
+  } cases[] = {{01777, 0, 4242, false}, {01777, 0, 0, true},        {01777, 4242, 4242, true},
+               {01777, 4242, 0, true},  {01777, 4242, 4243, false}, {0777, 0, 4242, true},
+               {0755, 0, 4242, true}};
+  // Where the link stands: the file itself, its folder, the folder above.
+  for (const char *below : {"", "/real.si", "/sub/real.si"}) {
+    for (const Case &c : cases) {
+      TempDir shared, elsewhere;
+      ASSERT_EQ(0, chmod(shared.Root().c_str(), c.folderMode));
+      ASSERT_EQ(0, chown(shared.Root().c_str(), c.folderOwner, c.folderOwner));
+      ASSERT_EQ(0, mkdir(elsewhere.Path("sub").c_str(), 0755));
+      std::string link = shared.Path("pc.si"), target = link + below;
+      std::string named = *below == '\0' ? elsewhere.Path("real.si") : elsewhere.Root();
+      std::string file = elsewhere.Root() + (*below == '\0' ? "/real.si" : below);
+      WriteFile(file, "previous");
+      ASSERT_EQ(0, symlink(named.c_str(), link.c_str()));
+      ASSERT_EQ(0, lchown(link.c_str(), c.linkOwner, c.linkOwner));
+      ProcessResult r = Inspector({"--name", "PC", "--output", target});
+      std::string what = target + " " + std::to_string(c.folderMode) + "/" +
+                         std::to_string(c.folderOwner) + "/" + std::to_string(c.linkOwner);
+      EXPECT_EQ(c.followed ? 0 : 2, r.Status) << what << r.Err;
+      EXPECT_EQ(c.followed, ReadFile(file) != "previous") << what;
+      if (!c.followed) {
+        EXPECT_NE(std::string::npos, r.Err.find(link + ": символната връзка не се следва"))
+            << r.Err;
+      }
+      struct stat st;
+      ASSERT_EQ(0, lstat(link.c_str(), &st));
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << what;
+      EXPECT_EQ(1u, shared.Count()) << what;
+      bool deep = std::strcmp(below, "/sub/real.si") == 0;
+      EXPECT_EQ(deep ? 1u : 2u, elsewhere.Count()) << what;
+      EXPECT_EQ(deep ? 1u : 0u, TempDir::CountIn(elsewhere.Path("sub"))) << what;
     }
-    struct stat st;
-    ASSERT_EQ(0, lstat(link.c_str(), &st));
-    EXPECT_TRUE(S_ISLNK(st.st_mode)) << what;
-    EXPECT_EQ(1u, shared.Count()) << what;
-    EXPECT_EQ(1u, elsewhere.Count()) << what;
+  }
+}
+
+// A path that cannot be written says why, naming the part of the path that
+// is at fault; nothing in /proc is a file to replace.
+TEST(CommandLineOutput, ReasonsNameThePartAtFault) {
+  TempDir dir;
+  WriteFile(dir.Path("file"), "text");
+  ASSERT_EQ(0, symlink("loop-b", dir.Path("loop-a").c_str()));
+  ASSERT_EQ(0, symlink("loop-a", dir.Path("loop-b").c_str()));
+  ASSERT_EQ(0, symlink("gone/deeper", dir.Path("dangling").c_str()));
+  struct Case {
+    std::string target, shown;
+  } cases[] = {
+      {dir.Path("loop-a/x.si"), ": " + std::string(std::strerror(ELOOP))},
+      {dir.Path("loop-a"), dir.Path("loop-a: ") + std::strerror(ELOOP)},
+      {dir.Path("dangling/x.si"), dir.Path("gone: ") + std::strerror(ENOENT)},
+      {dir.Path("file/x.si"), dir.Path("file: ") + std::strerror(ENOTDIR)},
+      {dir.Path("missing/.."), dir.Path("missing: ") + std::strerror(ENOENT)},
+      {dir.Path("missing/x.si"), dir.Path("missing: ") + std::strerror(ENOENT)},
+      {"/proc/self/comm", "/proc/self/comm: не е обикновен файл"},
+      {"/proc/1/comm", "/proc/1/comm: не е обикновен файл"},
+  };
+  for (const Case &c : cases) {
+    ProcessResult r = Inspector({"--name", "PC", "--output", c.target});
+    EXPECT_EQ(2, r.Status) << c.target << r.Err;
+    EXPECT_NE(std::string::npos, r.Err.find(c.shown)) << c.target << "\n" << r.Err;
+  }
+  EXPECT_EQ(4u, dir.Count());
+}
+
+// An append-only or immutable folder would keep the temporary file for
+// good: such a folder is refused, naming it, before anything is made there.
+TEST(CommandLineOutput, AppendOnlyOrImmutableFolderIsRefused) {
+  if (!IsRoot() || access("/usr/bin/chattr", X_OK) != 0)
+    GTEST_SKIP() << "needs root and chattr, to lock a folder";
+  for (const char *flag : {"+a", "+i"}) {
+    for (bool exists : {false, true}) {
+      TempDir dir;
+      std::string path = dir.Path("pc.si");
+      if (exists) WriteFile(path, "previous");
+      if (RunProcess({"/usr/bin/chattr", flag, dir.Root()}, Env()).Status != 0)
+        GTEST_SKIP() << "chattr " << flag << " is not supported on " << dir.Root();
+      ProcessResult r = Inspector({"--name", "PC", "--output", path});
+      unsigned left = dir.Count();
+      std::string content = ReadFile(path);
+      RunProcess({"/usr/bin/chattr", std::string("-") + (flag + 1), dir.Root()}, Env());
+      EXPECT_EQ(2, r.Status) << flag << r.Err;
+      EXPECT_NE(std::string::npos, r.Err.find(dir.Root() + ": в папката може само да се добавя"))
+          << r.Err;
+      EXPECT_EQ(exists ? 1u : 0u, left) << flag << ": a file was left behind";
+      EXPECT_EQ(exists ? "previous" : "", content) << flag;
+    }
   }
 }
 
@@ -783,7 +887,7 @@ TEST(CommandLinePrints, PathsInErrorsAreEscaped) {
   } cases[] = {
       {{"--name", "PC", "--output", dir.Path("\x1b[31m\x07\xff/x.si")},
        2,
-       dir.Path("\\x1B[31m\\x07\\xFF/x.si: ") + std::strerror(ENOENT)},
+       dir.Path("\\x1B[31m\\x07\\xFF: ") + std::strerror(ENOENT)},
       {{"--name", "PC", "--output", dir.Path("a\x1b]0;b\x07")},
        2,
        dir.Path("a\\x1B]0;b\\x07: не е обикновен файл")},

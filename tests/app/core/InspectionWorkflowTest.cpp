@@ -159,11 +159,12 @@ TEST_F(InspectionWorkflow, WriteFailureThenRetryProbesAgain) {
   Ui.File = Dir.Path("missing/folder/machine.si");
   EXPECT_EQ(InspectionWriteFailed, RunInspection(&Ui));
   ASSERT_EQ(1u, Ui.Messages.size());
-  // The path, then the system's reason in its own words: ENOENT here,
-  // ERROR_PATH_NOT_FOUND (3) on Windows.
-  const std::string prefix = std::string(MsgWriteFailed) + "\n" + Ui.File + ": ";
+  // The path (here up to the missing folder, on Windows all of it), then
+  // the system's reason in its own words: ENOENT here, ERROR_PATH_NOT_FOUND
+  // (3) on Windows.
+  const std::string prefix = std::string(MsgWriteFailed) + "\n" + Dir.Path("missing");
   ASSERT_EQ(0u, Ui.Messages[0].find(prefix)) << Ui.Messages[0];
-  const std::string reason = Ui.Messages[0].substr(prefix.size());
+  const std::string reason = Ui.Messages[0].substr(Ui.Messages[0].rfind(": ") + 2);
   EXPECT_TRUE(reason == SystemErrorText(ENOENT) || reason == SystemErrorText(3)) << reason;
   EXPECT_EQ(0, Ui.Closes);
   EXPECT_EQ(1, Fake.SystemInfoCalls);
