@@ -148,7 +148,7 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
     return ExitWritten;
   } catch (const CLI::ParseError &e) {
     // The message may quote an argument: shown safe, like every path.
-    Print(err, "velmora-inspector: " + PathText(e.what()));
+    Print(err, "velmora-inspector: " + Visible(PathText(e.what())));
     Print(err, UsageTryHelp);
     return ExitUsage;
   }
@@ -190,10 +190,11 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   bool toErr =
       result != InspectionWritten || CPlatform::Current()->StreamDescriptor(output.c_str()) == 1;
   for (const std::string &message : ui.Messages()) {
-    // A warning under the success message goes with the errors.
-    size_t lineEnd = result == InspectionWritten ? message.find('\n') : std::string::npos;
+    // A warning under the success message goes with the errors. The line
+    // under a failure may name the path, which is shown on that one line.
+    size_t lineEnd = message.find('\n');
     Print(toErr ? err : out, message.substr(0, lineEnd));
-    if (lineEnd != std::string::npos) Print(err, message.substr(lineEnd + 1));
+    if (lineEnd != std::string::npos) Print(err, Visible(message.substr(lineEnd + 1)));
   }
   switch (result) {
     case InspectionWritten: return ExitWritten;
