@@ -72,7 +72,7 @@ int RunShow(const std::string &path, bool json, std::ostream &out, std::ostream 
     return ExitInspectionFailed;
   }
   if (json) {
-    out << ShowJson(PathText(path), FileTextToUtf8(summary.Name),
+    out << ShowJson(path, PathText(path), FileTextToUtf8(summary.Name),
                     FileTextToUtf8(summary.Description), summary.HardwareBytes)
         << std::endl;
     return ExitWritten;

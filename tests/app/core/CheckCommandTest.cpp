@@ -332,6 +332,37 @@ TEST(CheckCommand, SealedValuesStayOnTheirLines) {
   }
 }
 
+// A script reopens the file by "file", or by "file_bytes" where the name
+// is not UTF-8 and "file" has U+FFFD in its place.
+TEST(ShowCommand, JsonCarriesTheBytesOfAPathThatIsNotUtf8) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    bool bytes;
+  } cases[] = {
+      {"pc.si", false},          {"пк \\ \n.si", false},
+      {"\xFF\xFE.si", true},     {"\xC0\xAF.si", true},  // an overlong "/"
+      {"\xED\xA0\x80.si", true}, {"\xD0.si", true},      // a surrogate; cut short
+  };
+  for (const Case &c : cases) {
+    std::string path = dir.Path(c.name);
+    WriteFile(path, "( MachineName=PC;\r\n( MachineDescr=;\r\n( Hardware=0011223344556677;\r\n");
+    Output r = Command({"--show", path, "--json"});
+    ASSERT_EQ(0, r.Status) << r.Err;
+    nlohmann::json json = nlohmann::json::parse(r.Out);
+    EXPECT_EQ(c.bytes, json.contains("file_bytes")) << r.Out;
+    // "file" stays as it was: U+FFFD where a byte is not UTF-8.
+    std::string file = json.at("file").get<std::string>();
+    if (c.bytes) {
+      EXPECT_EQ(path, FromHex(json.at("file_bytes").get<std::string>())) << r.Out;
+      EXPECT_NE(std::string::npos, file.find("\xEF\xBF\xBD")) << r.Out;
+    } else {
+      EXPECT_EQ(path, file);
+    }
+    EXPECT_EQ("PC", json.at("name"));
+  }
+}
+
 TEST(Warning, UnstableVolumeAddsASecondLineToTheSuccessMessage) {
   TempDir dir;
   struct Case {

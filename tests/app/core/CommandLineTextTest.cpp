@@ -19,9 +19,11 @@ TEST(Visible, OneLineThatReadsBackUnambiguously) {
       {"C:\\temp\\x41", "C:\\\\temp\\\\x41"},
       {"\\n", "\\\\n"},
       {"\x1B]0;title\x07\x7F", "\\x1B]0;title\\x07\\x7F"},
-      {"\xC2\x9B" "2J", "\\u009B2J"},
+      {"\xC2\x9B"
+       "2J",
+       "\\u009B2J"},
       {"\xFF", "\\xFF"},
-      {"\xC0\xAF", "\\xC0\\xAF"},          // an overlong "/"
+      {"\xC0\xAF", "\\xC0\\xAF"},           // an overlong "/"
       {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
       {"\xE2\x82", "\\xE2\\x82"},           // cut short
   };
