@@ -994,6 +994,27 @@ TEST(CommandLinePrints, StandardOutputThatCannotBeWrittenIsStatus2) {
   }
 }
 
+// Status 2 says the old file is kept: a replaced file whose success message
+// cannot reach standard output is status 0, the message on standard error.
+TEST(CommandLinePrints, FileWrittenWhenStandardOutputFailsIsStatus0) {
+  TempDir dir;
+  std::string path = dir.Path("pc.si");
+  struct Case {
+    const char *redirect;
+    int error;
+  } cases[] = {{" >&-", EBADF}, {" >/dev/full", ENOSPC}};
+  for (const Case &c : cases) {
+    WriteFile(path, "old");
+    ProcessResult r =
+        Shell(std::string("exec \"$0\" \"$@\"") + c.redirect, {"--name", "PC", "--output", path});
+    EXPECT_EQ(0, r.Status) << c.redirect << ": " << r.Err;
+    EXPECT_EQ(0u, ReadFile(path).find("( MachineName=PC;\r\n")) << c.redirect;
+    EXPECT_NE(std::string::npos, r.Err.find(std::strerror(c.error))) << r.Err;
+    EXPECT_NE(std::string::npos, r.Err.find("Файлът с хадуерната информация е създаден успешно."))
+        << r.Err;
+  }
+}
+
 TEST(CommandLinePrints, NoDisplayForTheWindow) {
   ProcessResult r = Inspector({});
   EXPECT_EQ(69, r.Status);
