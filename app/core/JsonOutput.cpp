@@ -60,8 +60,8 @@ class CJsonText {
   bool m_HasItems[8];  // per open bracket: whether anything is in it yet
 };
 
-// Whether the library carries bytes unchanged: it replaces what is not
-// UTF-8, by its own judgement of UTF-8.
+// Whether bytes are UTF-8 as the library judges it: what is not, it
+// replaces.
 bool IsUtf8(const std::string &bytes) {
   try {
     nlohmann::json(bytes).dump();
