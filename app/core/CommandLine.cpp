@@ -22,6 +22,10 @@
 
 namespace {
 
+// The success message of a run that replaced or created its file, for
+// CloseStandardOutput to say again if standard output failed.
+std::string g_WrittenMessage;
+
 // Lone LF line breaks become CR LF, as the window's memo joins its lines.
 std::string ToCrLf(const std::string &text) {
   std::string result;
@@ -148,7 +152,7 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
     return ExitWritten;
   } catch (const CLI::ParseError &e) {
     // The message may quote an argument: shown safe, like every path.
-    Print(err, "velmora-inspector: " + PathText(e.what()));
+    Print(err, "velmora-inspector: " + Visible(PathText(e.what())));
     Print(err, UsageTryHelp);
     return ExitUsage;
   }
@@ -187,13 +191,15 @@ int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   out.flush();  // before the file's bytes, when they go to standard output
   EInspectionResult result = RunInspectionReportingMemory(&ui);
   // The bytes of "--output -" stand alone on standard output.
-  bool toErr =
-      result != InspectionWritten || CPlatform::Current()->StreamDescriptor(output.c_str()) == 1;
+  int stream = CPlatform::Current()->StreamDescriptor(output.c_str());
+  bool toErr = result != InspectionWritten || stream == 1;
   for (const std::string &message : ui.Messages()) {
-    // A warning under the success message goes with the errors.
-    size_t lineEnd = result == InspectionWritten ? message.find('\n') : std::string::npos;
+    // A warning under the success message goes with the errors. The line
+    // under a failure may name the path, which is shown on that one line.
+    size_t lineEnd = message.find('\n');
     Print(toErr ? err : out, message.substr(0, lineEnd));
-    if (lineEnd != std::string::npos) Print(err, message.substr(lineEnd + 1));
+    if (!toErr && stream < 0 && &out == &std::cout) g_WrittenMessage = message.substr(0, lineEnd);
+    if (lineEnd != std::string::npos) Print(err, Visible(message.substr(lineEnd + 1)));
   }
   switch (result) {
     case InspectionWritten: return ExitWritten;
@@ -230,10 +236,13 @@ int CloseStandardOutput(int status) {
     code = errno;
   }
   if (!failed) return status;
+  bool written = status == ExitWritten && !g_WrittenMessage.empty();
   try {
     Print(std::cerr, MsgStandardOutputFailed(SystemErrorText(code)));
+    if (written) Print(std::cerr, g_WrittenMessage);
   } catch (const std::bad_alloc &) {
   }
-  // Whatever the command found, its answer did not reach its reader.
-  return ExitWriteFailed;
+  // The file stands, and only its message was lost. Any other command's
+  // answer did not reach its reader, whatever it found.
+  return written ? status : ExitWriteFailed;
 }

@@ -14,7 +14,10 @@
 int RunCommandLine(int argc, char **argv, std::ostream &out, std::ostream &err);
 
 // Flushes and closes standard output; a failure is reported on standard
-// error and turns a successful status into ExitWriteFailed.
+// error and turns a successful status into ExitWriteFailed. Only a run that
+// wrote its file at a path (not to a stream) keeps ExitWritten: standard
+// output held just the success message, which then goes to standard error
+// too, so that status 2 never stands for a file that was replaced.
 int CloseStandardOutput(int status);
 
 #endif

@@ -20,21 +20,29 @@ CStatus ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes
   return status;
 }
 
-void Print(std::ostream &stream, const std::string &utf8) {
-  // Standard output is flushed once, at the end, unless an error line
-  // follows what it holds: a file of a million devices prints a million
-  // lines.
-  if (&stream != &std::cout) std::cout.flush();
-  stream << Utf8ToLocale(Visible(utf8)) << '\n';
-  if (&stream != &std::cout) stream.flush();
-}
+namespace {
 
-std::string Visible(const std::string &utf8) {
+// Shows every control character (C0, DEL, C1) and every byte that is not
+// UTF-8 as an escape. oneLine: LF, CR, tab and the backslash itself are
+// escaped too, so that the text stays on its line and reads back as it
+// was; otherwise CR LF and LF are line breaks and a tab stays, as the
+// program's own texts use them.
+std::string Escaped(const std::string &utf8, bool oneLine) {
   std::string result;
   result.reserve(utf8.size());
   char code[8];
   for (size_t i = 0; i < utf8.size();) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const char *named = c == '\\'   ? "\\\\"
+                        : c == '\n' ? "\\n"
+                        : c == '\r' ? "\\r"
+                        : c == '\t' ? "\\t"
+                                    : nullptr;
+    if (oneLine && named != nullptr) {
+      result += named;
+      i++;
+      continue;
+    }
     if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') {
       i++;
       continue;
@@ -64,6 +72,19 @@ std::string Visible(const std::string &utf8) {
   }
   return result;
 }
+
+}  // namespace
+
+void Print(std::ostream &stream, const std::string &utf8) {
+  // Standard output is flushed once, at the end, unless an error line
+  // follows what it holds: a file of a million devices prints a million
+  // lines.
+  if (&stream != &std::cout) std::cout.flush();
+  stream << Utf8ToLocale(Escaped(utf8, false)) << '\n';
+  if (&stream != &std::cout) stream.flush();
+}
+
+std::string Visible(const std::string &utf8) { return Escaped(utf8, true); }
 
 std::string Quoted(const std::string &path) { return "„" + Visible(PathText(path)) + "“"; }
 

@@ -25,15 +25,18 @@ CStatus ReadConfigurationInput(const std::string &path, CConfigurationSummary *s
 // The line that tells a failure of ReadConfigurationInput, with the path.
 std::string InputFailureText(const CStatus &status);
 
-// Prints a line (UTF-8) in the terminal's encoding.
+// Prints a message (UTF-8) in the terminal's encoding. Its own line breaks
+// stay; any other control character, or a byte that is not UTF-8, is still
+// shown as an escape. A path or a text from outside goes in through Visible.
 void Print(std::ostream &stream, const std::string &utf8);
 
-// Text from a received file, safe for a terminal: CR LF and LF are line
-// breaks, a tab stays, every other control character (C0, DEL, C1) is shown
-// as \xHH or \uHHHH rather than acted on.
+// A path or a text from outside (a file's value, an argument) as one line,
+// safe for a terminal and unambiguous: a backslash as \\, LF, CR and tab
+// as \n, \r and \t, every other control character (C0, DEL, C1) as \xHH
+// or \uHHHH, a byte that is not UTF-8 as \xHH.
 std::string Visible(const std::string &utf8);
 
-// What a file name looks like in a message.
+// What a file name looks like in a message: Visible, between „ and “.
 std::string Quoted(const std::string &path);
 
 #endif

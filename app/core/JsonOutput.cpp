@@ -60,14 +60,42 @@ class CJsonText {
   bool m_HasItems[8];  // per open bracket: whether anything is in it yet
 };
 
+// Whether bytes are UTF-8 as the library judges it: what is not, it
+// replaces.
+bool IsUtf8(const std::string &bytes) {
+  try {
+    nlohmann::json(bytes).dump();
+    return true;
+  } catch (const nlohmann::json::type_error &) {
+    return false;
+  }
+}
+
+std::string Hex(const std::string &bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  hex.reserve(2 * bytes.size());
+  for (char c : bytes) {
+    hex += kDigits[static_cast<unsigned char>(c) >> 4];
+    hex += kDigits[static_cast<unsigned char>(c) & 15];
+  }
+  return hex;
+}
+
 }  // namespace
 
-std::string ShowJson(const std::string &fileUtf8, const std::string &nameUtf8,
-                     const std::string &descriptionUtf8, uint32_t hardwareBytes) {
-  CJsonText json(fileUtf8.size() + nameUtf8.size() + descriptionUtf8.size() + 128);
+std::string ShowJson(const std::string &path, const std::string &fileUtf8,
+                     const std::string &nameUtf8, const std::string &descriptionUtf8,
+                     uint32_t hardwareBytes) {
+  CJsonText json(3 * path.size() + fileUtf8.size() + nameUtf8.size() + descriptionUtf8.size() +
+                 128);
   json.Open('{');
   json.Key("file");
   json.String(fileUtf8);
+  if (!IsUtf8(path)) {
+    json.Key("file_bytes");
+    json.String(Hex(path));
+  }
   json.Key("name");
   json.String(nameUtf8);
   json.Key("description");

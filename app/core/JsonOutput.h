@@ -3,6 +3,7 @@
 // keys, never rename or drop one.
 //
 //   --show:  {"file": F, "name": N, "description": D, "hardware_bytes": 96}
+//            and "file_bytes": "2F746D70FF" when the path is not UTF-8
 //   --probe: {"devices": [{"device": "HDD", "description": "Hard disk drive",
 //             "records": {"SerialNumber": "C4F19A2"}, "source": "libblkid",
 //             "detail": "/dev/sda1", "stability": "stable"}, ...]}
@@ -21,9 +22,12 @@
 #include "hardware/HardwareCheck.h"
 #include "hardware/MachineReport.h"
 
-// Texts are UTF-8; a byte that is not is replaced by U+FFFD.
-std::string ShowJson(const std::string &fileUtf8, const std::string &nameUtf8,
-                     const std::string &descriptionUtf8, uint32_t hardwareBytes);
+// Texts are UTF-8; a byte that is not is replaced by U+FFFD. path is the
+// file's name as the system spells it: when that is not UTF-8, "file" cannot
+// reopen it, and "file_bytes" carries its bytes in hexadecimal.
+std::string ShowJson(const std::string &path, const std::string &fileUtf8,
+                     const std::string &nameUtf8, const std::string &descriptionUtf8,
+                     uint32_t hardwareBytes);
 std::string ProbeJson(const CMachineReport &report);
 std::string CheckJson(const std::vector<CRecordVerdict> &verdicts);
 

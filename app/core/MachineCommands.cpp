@@ -39,6 +39,23 @@ std::string VerdictText(const CRecordVerdict &verdict) {
   return verdict.Match() ? WordMatches : WordDiffers;
 }
 
+// The description as --show prints it: a line of the file on each line,
+// the later ones indented by the label's width, so that none can pass for
+// a line of the program's.
+std::string DescriptionText(const std::string &utf8) {
+  std::string label = MsgShowDescription("");
+  size_t width = 0;
+  for (char c : label) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  std::string text;
+  for (size_t start = 0;;) {
+    size_t end = utf8.find("\r\n", start);
+    text += Visible(utf8.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) return text;
+    text += "\n" + std::string(width, ' ');
+    start = end + 2;
+  }
+}
+
 std::string Joined(const std::vector<std::string> &items) {
   std::string text;
   for (const std::string &item : items) text += (text.empty() ? "" : ", ") + item;
@@ -55,15 +72,14 @@ int RunShow(const std::string &path, bool json, std::ostream &out, std::ostream 
     return ExitInspectionFailed;
   }
   if (json) {
-    out << ShowJson(PathText(path), FileTextToUtf8(summary.Name),
+    out << ShowJson(path, PathText(path), FileTextToUtf8(summary.Name),
                     FileTextToUtf8(summary.Description), summary.HardwareBytes)
         << std::endl;
     return ExitWritten;
   }
-  // Print shows control characters of the file's texts as escapes.
-  Print(out, MsgShowFile(PathText(path)));
-  Print(out, MsgShowName(FileTextToUtf8(summary.Name)));
-  Print(out, MsgShowDescription(FileTextToUtf8(summary.Description)));
+  Print(out, MsgShowFile(Visible(PathText(path))));
+  Print(out, MsgShowName(Visible(FileTextToUtf8(summary.Name))));
+  Print(out, MsgShowDescription(DescriptionText(FileTextToUtf8(summary.Description))));
   Print(out, MsgShowHardware(summary.HardwareBytes));
   return ExitWritten;
 }

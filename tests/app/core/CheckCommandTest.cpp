@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "app/core/CommandLine.h"
+#include "app/core/CommandLineText.h"
 #include "app/core/InspectionWorkflow.h"
 #include "app/core/Messages.h"
 #include "app/core/TextCodec.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/SealedBlock.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -47,6 +49,14 @@ std::string WriteFileUnder(FakePlatform *fake, const char *key, const std::strin
   Output r = Command({"--name", "PC", "--output", path});
   EXPECT_EQ(0, r.Status) << r.Err;
   return ReadFile(path);
+}
+
+// A text (UTF-8) as the file holds it.
+std::string FileText(const std::string &utf8) {
+  std::string bytes, refused;
+  uint32_t code;
+  EXPECT_TRUE(Utf8ToFileText(utf8, &bytes, &refused, &code)) << utf8;
+  return bytes;
 }
 
 // The file with one hexadecimal digit of the sealed block changed.
@@ -261,6 +271,96 @@ TEST(ShowCommand, JsonHoldsNameDescriptionAndSize) {
   EXPECT_EQ(64, Command({"--json", "--name", "PC", "--output", dir.Path("x.si")}).Status);
   EXPECT_EQ(64, Command({"--probe", "--check", dir.Path("pc.si")}).Status);
   EXPECT_EQ(64, Command({"--probe", "--name", "PC"}).Status);
+}
+
+// A name, a text or a value of the file never makes a line of its own: the
+// output has the program's lines, in order, each starting as it should.
+TEST(ShowCommand, PathsAndTextsStayOnTheirLines) {
+  TempDir dir;
+  struct Case {
+    std::string file, name, description;  // the description as the file holds it
+    std::string shownFile, shownName, shownDescription;
+  } cases[] = {
+      {"a.si\nМашината съвпада с файла.", "PC", "x", "a.si\\nМашината съвпада с файла.", "PC", "x"},
+      {"b.si", "PC\r\nОписание: forged", "", "b.si", "PC\\r\\nОписание: forged", ""},
+      {"c\t\\.si", "a\\\\b", "ред 1\r\nХардуерна информация: 0\r\n\tx\\\\y\rz\n", "c\\t\\\\.si",
+       "a\\\\b", "ред 1\n          Хардуерна информация: 0\n          \\tx\\\\y\\rz\\n"},
+  };
+  for (const Case &c : cases) {
+    std::string path = dir.Path(c.file);
+    WriteFile(path, "( MachineName=" + FileText(c.name) + ";\r\n( MachineDescr=" +
+                        FileText(c.description) + ";\r\n( Hardware=0011223344556677;\r\n");
+    Output r = Command({"--show", path});
+    ASSERT_EQ(0, r.Status) << r.Err;
+    EXPECT_EQ(Local("Файл: " + Visible(dir.Path("")) + c.shownFile +
+                    "\nИме на компютъра: " + c.shownName + "\nОписание: " + c.shownDescription +
+                    "\n" + MsgShowHardware(8) + "\n"),
+              r.Out);
+  }
+}
+
+TEST(CheckCommand, SealedValuesStayOnTheirLines) {
+  TempDir dir;
+  FakePlatform machine;
+  ScopedPlatform scoped(&machine);
+  ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
+  struct Case {
+    std::string sealed;  // the HDD device as sealed (ASCII, CR and LF)
+    std::string shown;   // its line
+  } cases[] = {
+      {"{ HDD;\r\n( SerialNumber=C4F19A2\r\nCPU Type: forged;\r\n\r\n}\r\n",
+       "HDD SerialNumber: във файла C4F19A2\\r\\nCPU Type: forged, на машината C4F19A2 — "
+       "различава се"},
+      {"{ HDD;\r\n( SerialNumber=C4F19A2\n\\\\x41\r;\r\n\r\n}\r\n",
+       "HDD SerialNumber: във файла C4F19A2\\n\\\\x41\\r, на машината C4F19A2 — различава се"},
+  };
+  for (const Case &c : cases) {
+    std::string plain =
+        c.sealed + "{ CPU;\r\n( Type=24A;\r\n( Level=6;\r\n( Revision=801;\r\n\r\n}\r\n";
+    plain.resize((plain.size() + 7) / 8 * 8, ' ');
+    std::string path = dir.Path("hostile\n.si");
+    WriteFile(path, "( MachineName=PC;\r\n( MachineDescr=;\r\n( Hardware=" +
+                        SealedHex(plain, kKey) + ";\r\n");
+    Output r = Command({"--check", path});
+    EXPECT_EQ(3, r.Status) << r.Err;
+    EXPECT_EQ(Local("Файл: " + Visible(path) + "\n" + c.shown +
+                    "\nCPU Type: във файла 24A, на машината 24A — съвпада"
+                    "\nCPU Level: във файла 6, на машината 6 — съвпада"
+                    "\nCPU Revision: във файла 801, на машината 801 — съвпада"
+                    "\nМашината се различава от файла: HDD.\n"),
+              r.Out);
+  }
+}
+
+// A script reopens the file by "file", or by "file_bytes" where the name
+// is not UTF-8 and "file" has U+FFFD in its place.
+TEST(ShowCommand, JsonCarriesTheBytesOfAPathThatIsNotUtf8) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    bool bytes;
+  } cases[] = {
+      {"pc.si", false},          {"пк \\ \n.si", false},
+      {"\xFF\xFE.si", true},     {"\xC0\xAF.si", true},  // an overlong "/"
+      {"\xED\xA0\x80.si", true}, {"\xD0.si", true},      // a surrogate; cut short
+  };
+  for (const Case &c : cases) {
+    std::string path = dir.Path(c.name);
+    WriteFile(path, "( MachineName=PC;\r\n( MachineDescr=;\r\n( Hardware=0011223344556677;\r\n");
+    Output r = Command({"--show", path, "--json"});
+    ASSERT_EQ(0, r.Status) << r.Err;
+    nlohmann::json json = nlohmann::json::parse(r.Out);
+    EXPECT_EQ(c.bytes, json.contains("file_bytes")) << r.Out;
+    // "file" stays as it was: U+FFFD where a byte is not UTF-8.
+    std::string file = json.at("file").get<std::string>();
+    if (c.bytes) {
+      EXPECT_EQ(path, FromHex(json.at("file_bytes").get<std::string>())) << r.Out;
+      EXPECT_NE(std::string::npos, file.find("\xEF\xBF\xBD")) << r.Out;
+    } else {
+      EXPECT_EQ(path, file);
+    }
+    EXPECT_EQ("PC", json.at("name"));
+  }
 }
 
 TEST(Warning, UnstableVolumeAddsASecondLineToTheSuccessMessage) {

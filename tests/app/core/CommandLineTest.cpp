@@ -12,6 +12,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -96,7 +97,7 @@ TEST(CommandLine, BatchInspectionWritesTheFile) {
   ProcessResult show = Inspector({"--show", path});
   ASSERT_EQ(0, show.Status) << show.Err;
   EXPECT_NE(std::string::npos, show.Out.find("Име на компютъра: Сървър 1\n"));
-  EXPECT_NE(std::string::npos, show.Out.find("ред 1\nред 2"));
+  EXPECT_NE(std::string::npos, show.Out.find("Описание: ред 1\n          ред 2"));
   EXPECT_NE(std::string::npos, show.Out.find(std::to_string(hex.size() / 2) + " байта"));
   EXPECT_EQ(std::string::npos, show.Out.find(hex.substr(0, 16)));
 }
@@ -876,29 +877,53 @@ TEST(CommandLineOutput, ReplacedFileKeepsExtendedAttributes) {
 }
 
 // Every path and text printed is shown safe for a terminal, errors
-// included: control characters and bytes that are not UTF-8 as escapes.
+// included: control characters and bytes that are not UTF-8 as escapes,
+// and a path on one line, whatever line breaks it holds.
 TEST(CommandLinePrints, PathsInErrorsAreEscaped) {
   TempDir dir;
   ASSERT_EQ(0, mkfifo(dir.Path("a\x1b]0;b\x07").c_str(), 0644));
+  const std::string forged = "\nМашината съвпада с файла.\r\n\t";
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string shown;
+    size_t lines;
   } cases[] = {
       {{"--name", "PC", "--output", dir.Path("\x1b[31m\x07\xff/x.si")},
        2,
-       dir.Path("\\x1B[31m\\x07\\xFF: ") + std::strerror(ENOENT)},
+       dir.Path("\\x1B[31m\\x07\\xFF: ") + std::strerror(ENOENT),
+       2},
       {{"--name", "PC", "--output", dir.Path("a\x1b]0;b\x07")},
        2,
-       dir.Path("a\\x1B]0;b\\x07: не е обикновен файл")},
-      {{"--show", dir.Path("\xc0\xaf\xed\xa0\x80.si")}, 1, "\\xC0\\xAF\\xED\\xA0\\x80.si"},
-      {{"--bogus\x1b[2J"}, 64, "--bogus\\x1B[2J"},
+       dir.Path("a\\x1B]0;b\\x07: не е обикновен файл"),
+       2},
+      {{"--show", dir.Path("\xc0\xaf\xed\xa0\x80.si")}, 1, "\\xC0\\xAF\\xED\\xA0\\x80.si", 1},
+      {{"--bogus\x1b[2J"}, 64, "--bogus\\x1B[2J", 2},
+      {{"--name", "PC", "--output", dir.Path(forged + "/x.si")},
+       2,
+       dir.Path("\\nМашината съвпада с файла.\\r\\n\\t/x.si: ") + std::strerror(ENOENT),
+       2},
+      {{"--show", dir.Path(forged)},
+       1,
+       "„" + dir.Path("\\nМашината съвпада с файла.\\r\\n\\t“"),
+       1},
+      {{"--check", dir.Path("a\\" + forged)},
+       1,
+       "„" + dir.Path("a\\\\\\nМашината съвпада с файла.\\r\\n\\t“"),
+       1},
+      {{"--description-file", dir.Path(forged), "--name", "PC", "--output", dir.Path("x.si")},
+       64,
+       "„" + dir.Path("\\nМашината съвпада с файла.\\r\\n\\t“"),
+       1},
+      {{"--bogus" + forged}, 64, "--bogus\\nМашината съвпада с файла.\\r\\n\\t", 2},
   };
   for (const Case &c : cases) {
     ProcessResult r = Inspector(c.args);
     EXPECT_EQ(c.status, r.Status) << r.Err;
     EXPECT_NE(std::string::npos, r.Err.find(c.shown)) << r.Err;
-    EXPECT_EQ(std::string::npos, r.Err.find_first_of("\x1b\x07\xff\xc0\xed")) << r.Err;
+    EXPECT_EQ(std::string::npos, r.Err.find_first_of("\x1b\x07\xff\xc0\xed\r\t")) << r.Err;
+    EXPECT_EQ(c.lines, static_cast<size_t>(std::count(r.Err.begin(), r.Err.end(), '\n'))) << r.Err;
+    EXPECT_EQ("", r.Out);
   }
 }
 
@@ -979,8 +1004,8 @@ TEST(CommandLineShow, AcceptsExactlyWhatTheWriterWrites) {
       0, Inspector({"--name", "PC\\ (1)", "--description", description, "--output", path}).Status);
   ProcessResult good = Inspector({"--show", path});
   ASSERT_EQ(0, good.Status) << good.Err;
-  EXPECT_NE(std::string::npos, good.Out.find("Име на компютъра: PC\\ (1)\n"));
-  EXPECT_NE(std::string::npos, good.Out.find("ред; {x} = (y) \\ 699\n"));
+  EXPECT_NE(std::string::npos, good.Out.find("Име на компютъра: PC\\\\ (1)\n"));
+  EXPECT_NE(std::string::npos, good.Out.find("\n          ред; {x} = (y) \\\\ 699\n"));
 
   const std::string head = "( MachineName=PC;\r\n( MachineDescr=x;\r\n";
   const std::string hardware = "( Hardware=0011223344556677;\r\n";
@@ -1021,8 +1046,8 @@ TEST(CommandLineShow, ControlCharactersAreShownEscaped) {
   ProcessResult r = Inspector({"--show", path});
   ASSERT_EQ(0, r.Status) << r.Err;
   EXPECT_NE(std::string::npos, r.Out.find("Име на компютъра: \\x1B]0;owned\\x07\\x7F\n")) << r.Out;
-  EXPECT_NE(std::string::npos, r.Out.find("Описание: a\tb\nc\\x1B[2J\\x0Dd›\n")) << r.Out;
-  for (char c : r.Out) EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20);
+  EXPECT_NE(std::string::npos, r.Out.find("Описание: a\\tb\n          c\\x1B[2J\\rd›\n")) << r.Out;
+  for (char c : r.Out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
 }
 
 TEST(CommandLineShow, WriterRefusesControlCharacters) {
@@ -1070,6 +1095,27 @@ TEST(CommandLinePrints, StandardOutputThatCannotBeWrittenIsStatus2) {
     EXPECT_EQ(2, r.Status) << args[0];
     EXPECT_NE(std::string::npos, r.Err.find(std::strerror(ENOSPC))) << r.Err;
     EXPECT_NE(std::string::npos, r.Err.find("стандартн")) << r.Err;
+  }
+}
+
+// Status 2 says the old file is kept: a replaced file whose success message
+// cannot reach standard output is status 0, the message on standard error.
+TEST(CommandLinePrints, FileWrittenWhenStandardOutputFailsIsStatus0) {
+  TempDir dir;
+  std::string path = dir.Path("pc.si");
+  struct Case {
+    const char *redirect;
+    int error;
+  } cases[] = {{" >&-", EBADF}, {" >/dev/full", ENOSPC}};
+  for (const Case &c : cases) {
+    WriteFile(path, "old");
+    ProcessResult r =
+        Shell(std::string("exec \"$0\" \"$@\"") + c.redirect, {"--name", "PC", "--output", path});
+    EXPECT_EQ(0, r.Status) << c.redirect << ": " << r.Err;
+    EXPECT_EQ(0u, ReadFile(path).find("( MachineName=PC;\r\n")) << c.redirect;
+    EXPECT_NE(std::string::npos, r.Err.find(std::strerror(c.error))) << r.Err;
+    EXPECT_NE(std::string::npos, r.Err.find("Файлът с хадуерната информация е създаден успешно."))
+        << r.Err;
   }
 }
 

@@ -95,7 +95,7 @@ actual=$(head -c $((${#expected} / 2)) "$root/out/server.si" 2>/dev/null | hex |
 inspect LANG=C.UTF-8 --show /out/server.si
 [ "$status" -eq 0 ] || fail "--show: status $status: $(err)"
 { out | grep -qxF "Име на компютъра: $name" &&
-  out | grep -qxF 'Описание: Шкаф „Б“ — №3, Ёё' && out | grep -qxF 'ред 2'; } ||
+  out | grep -qxF 'Описание: Шкаф „Б“ — №3, Ёё' && out | grep -qxF '          ред 2'; } ||
   fail "--show's name and description: $(out)"
 
 # Text that is not UTF-8 is still refused as such, without iconv.
