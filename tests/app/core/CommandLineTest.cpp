@@ -901,7 +901,7 @@ TEST(CommandLinePrints, PathsInErrorsAreEscaped) {
       {{"--bogus\x1b[2J"}, 64, "--bogus\\x1B[2J", 2},
       {{"--name", "PC", "--output", dir.Path(forged + "/x.si")},
        2,
-       dir.Path("\\nМашината съвпада с файла.\\r\\n\\t/x.si: ") + std::strerror(ENOENT),
+       dir.Path("\\nМашината съвпада с файла.\\r\\n\\t: ") + std::strerror(ENOENT),
        2},
       {{"--show", dir.Path(forged)},
        1,
