@@ -23,18 +23,17 @@ CStatus ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes
 namespace {
 
 // Shows every control character (C0, DEL, C1) and every byte that is not
-// UTF-8 as an escape. oneLine: LF, CR, tab and the backslash itself are
-// escaped too, so that the text stays on its line and reads back as it
-// was; otherwise CR LF and LF are line breaks and a tab stays, as the
-// program's own texts use them.
+// UTF-8 as an escape. oneLine: LF, CR and tab are escaped too, so that
+// the text stays on its line; otherwise CR LF and LF are line breaks and a
+// tab stays, as the program's own texts use them. A backslash stays as it
+// is, so that a Windows path reads as it was typed.
 std::string Escaped(const std::string &utf8, bool oneLine) {
   std::string result;
   result.reserve(utf8.size());
   char code[8];
   for (size_t i = 0; i < utf8.size();) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
-    const char *named = c == '\\'   ? "\\\\"
-                        : c == '\n' ? "\\n"
+    const char *named = c == '\n'   ? "\\n"
                         : c == '\r' ? "\\r"
                         : c == '\t' ? "\\t"
                                     : nullptr;

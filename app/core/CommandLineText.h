@@ -31,9 +31,9 @@ std::string InputFailureText(const CStatus &status);
 void Print(std::ostream &stream, const std::string &utf8);
 
 // A path or a text from outside (a file's value, an argument) as one line,
-// safe for a terminal and unambiguous: a backslash as \\, LF, CR and tab
-// as \n, \r and \t, every other control character (C0, DEL, C1) as \xHH
-// or \uHHHH, a byte that is not UTF-8 as \xHH.
+// safe for a terminal: LF, CR and tab as \n, \r and \t, every other
+// control character (C0, DEL, C1) as \xHH or \uHHHH, a byte that is not
+// UTF-8 as \xHH. A backslash stays, as Windows paths hold them.
 std::string Visible(const std::string &utf8);
 
 // What a file name looks like in a message: Visible, between „ and “.

@@ -283,8 +283,8 @@ TEST(ShowCommand, PathsAndTextsStayOnTheirLines) {
   } cases[] = {
       {"a.si\nМашината съвпада с файла.", "PC", "x", "a.si\\nМашината съвпада с файла.", "PC", "x"},
       {"b.si", "PC\r\nОписание: forged", "", "b.si", "PC\\r\\nОписание: forged", ""},
-      {"c\t\\.si", "a\\\\b", "ред 1\r\nХардуерна информация: 0\r\n\tx\\\\y\rz\n", "c\\t\\\\.si",
-       "a\\\\b", "ред 1\n          Хардуерна информация: 0\n          \\tx\\\\y\\rz\\n"},
+      {"c\t\\.si", "a\\\\b", "ред 1\r\nХардуерна информация: 0\r\n\tx\\\\y\rz\n", "c\\t\\.si",
+       "a\\b", "ред 1\n          Хардуерна информация: 0\n          \\tx\\y\\rz\\n"},
   };
   for (const Case &c : cases) {
     std::string path = dir.Path(c.file);
@@ -312,7 +312,7 @@ TEST(CheckCommand, SealedValuesStayOnTheirLines) {
        "HDD SerialNumber: във файла C4F19A2\\r\\nCPU Type: forged, на машината C4F19A2 — "
        "различава се"},
       {"{ HDD;\r\n( SerialNumber=C4F19A2\n\\\\x41\r;\r\n\r\n}\r\n",
-       "HDD SerialNumber: във файла C4F19A2\\n\\\\x41\\r, на машината C4F19A2 — различава се"},
+       "HDD SerialNumber: във файла C4F19A2\\n\\x41\\r, на машината C4F19A2 — различава се"},
   };
   for (const Case &c : cases) {
     std::string plain =

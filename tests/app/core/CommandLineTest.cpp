@@ -909,7 +909,7 @@ TEST(CommandLinePrints, PathsInErrorsAreEscaped) {
        1},
       {{"--check", dir.Path("a\\" + forged)},
        1,
-       "„" + dir.Path("a\\\\\\nМашината съвпада с файла.\\r\\n\\t“"),
+       "„" + dir.Path("a\\\\nМашината съвпада с файла.\\r\\n\\t“"),
        1},
       {{"--description-file", dir.Path(forged), "--name", "PC", "--output", dir.Path("x.si")},
        64,
@@ -1004,8 +1004,8 @@ TEST(CommandLineShow, AcceptsExactlyWhatTheWriterWrites) {
       0, Inspector({"--name", "PC\\ (1)", "--description", description, "--output", path}).Status);
   ProcessResult good = Inspector({"--show", path});
   ASSERT_EQ(0, good.Status) << good.Err;
-  EXPECT_NE(std::string::npos, good.Out.find("Име на компютъра: PC\\\\ (1)\n"));
-  EXPECT_NE(std::string::npos, good.Out.find("\n          ред; {x} = (y) \\\\ 699\n"));
+  EXPECT_NE(std::string::npos, good.Out.find("Име на компютъра: PC\\ (1)\n"));
+  EXPECT_NE(std::string::npos, good.Out.find("\n          ред; {x} = (y) \\ 699\n"));
 
   const std::string head = "( MachineName=PC;\r\n( MachineDescr=x;\r\n";
   const std::string hardware = "( Hardware=0011223344556677;\r\n";

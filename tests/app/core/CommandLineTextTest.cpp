@@ -15,9 +15,10 @@ TEST(Visible, OneLineThatReadsBackUnambiguously) {
       {"value\r\nCPU Type: forged", "value\\r\\nCPU Type: forged"},
       {"lone\rcarriage", "lone\\rcarriage"},
       {"a\tb", "a\\tb"},
-      // A backslash of the text must not read as the start of an escape.
-      {"C:\\temp\\x41", "C:\\\\temp\\\\x41"},
-      {"\\n", "\\\\n"},
+      // A backslash stays, so a Windows path reads as typed; what looks
+      // like an escape is still on the one line.
+      {"C:\\temp\\x41", "C:\\temp\\x41"},
+      {"\\n", "\\n"},
       {"\x1B]0;title\x07\x7F", "\\x1B]0;title\\x07\\x7F"},
       {"\xC2\x9B"
        "2J",
