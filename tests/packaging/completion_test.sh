@@ -8,7 +8,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 mkdir folder "with space"
-touch pc.si OTHER.SI notes.txt "with space/x.si" "two words.si"
+touch pc.si OTHER.SI notes.txt "with space/x.si" "two words.si" .hidden.si "[x].si" "*"
 
 # shellcheck source=/dev/null
 . "$completion"
@@ -37,14 +37,30 @@ expect() {
 expect "velmora-inspector --sh" --show
 expect "velmora-inspector --che" --check
 expect "velmora-inspector --desc" --description --description-file
-expect "velmora-inspector --show " folder "with space" pc.si OTHER.SI "two words.si"
+expect "velmora-inspector --show " folder "with space" pc.si OTHER.SI "two words.si" "[x].si" .hidden.si
 expect "velmora-inspector --check p" pc.si
-expect "velmora-inspector --json --check " folder "with space" pc.si OTHER.SI "two words.si"
-expect "velmora-inspector --output " folder "with space" pc.si OTHER.SI notes.txt "two words.si"
+expect "velmora-inspector --json --check " folder "with space" pc.si OTHER.SI "two words.si" "[x].si" .hidden.si
+expect "velmora-inspector --output " folder "with space" pc.si OTHER.SI notes.txt "two words.si" "[x].si" .hidden.si "*"
 expect "velmora-inspector --description-file no" notes.txt
 expect "velmora-inspector --name "
 expect "velmora-inspector --name PC --output pc.si --" --name --description --description-file \
   --output --show --probe --check --json --help --version
+
+expect "velmora-inspector --show fo" folder
+expect "velmora-inspector --output .hid" .hidden.si
+expect "velmora-inspector --show [" "[x].si"
+expect "velmora-inspector --check nomatch"
+
+# A name holding a line feed is one candidate, whole.
+touch "$work/new"$'\n'"line.si"
+COMP_WORDS=(velmora-inspector --show new)
+COMP_CWORD=2
+COMPREPLY=()
+_velmora_inspector
+if [ "${#COMPREPLY[@]}" != 1 ] || [ "${COMPREPLY[0]}" != "new"$'\n'"line.si" ]; then
+  echo "FAIL: a name with a line feed gave ${#COMPREPLY[@]} candidates: $(printf '[%q]' "${COMPREPLY[@]}")"
+  failed=$((failed + 1))
+fi
 
 if [ "$failed" -eq 0 ]; then echo "completion test: passed"; fi
 [ "$failed" -eq 0 ]
