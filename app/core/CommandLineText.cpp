@@ -33,10 +33,7 @@ std::string Escaped(const std::string &utf8, bool oneLine) {
   char code[8];
   for (size_t i = 0; i < utf8.size();) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
-    const char *named = c == '\n'   ? "\\n"
-                        : c == '\r' ? "\\r"
-                        : c == '\t' ? "\\t"
-                                    : nullptr;
+    const char *named = c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : nullptr;
     if (oneLine && named != nullptr) {
       result += named;
       i++;
