@@ -15,9 +15,9 @@
 
 #include "app/core/CommandLine.h"
 #include "app/core/WinTextCodec.h"
+#include "hardware/HardwareSealKey.h"
 #ifndef VELMORA_CONSOLE_COMPANION
 #include "app/win32/MainWin32.h"
-#include "hardware/HardwareSealKey.h"
 #endif
 
 namespace {
