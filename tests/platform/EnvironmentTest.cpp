@@ -22,7 +22,9 @@ TEST(TakeEnvironmentVariable, CopiesRemovesAndOverwrites) {
       {"TryOnly12345678", 17, "TryOnly12345678"},
       {"TryOnly123456789", 17, "TryOnly123456789"},
       {"TryOnly1234567890", 17, "TryOnly123456789"},  // cut, so a longer key stays too long
+#ifndef _WIN32  // (Windows' C runtime removes a variable set to "")
       {"", 17, ""},
+#endif
       {"x", 1, ""},
   };
   for (const Case &c : cases) {

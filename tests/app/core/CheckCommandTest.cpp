@@ -287,6 +287,10 @@ TEST(ShowCommand, PathsAndTextsStayOnTheirLines) {
        "a\\b", "ред 1\n          Хардуерна информация: 0\n          \\tx\\y\\rz\\n"},
   };
   for (const Case &c : cases) {
+#ifdef _WIN32
+    // (no Windows name holds a line feed or a tab: there the file's texts are tested)
+    if (c.file.find_first_of("\n\t") != std::string::npos) continue;
+#endif
     std::string path = dir.Path(c.file);
     WriteFile(path, "( MachineName=" + FileText(c.name) + ";\r\n( MachineDescr=" +
                         FileText(c.description) + ";\r\n( Hardware=0011223344556677;\r\n");
@@ -318,7 +322,11 @@ TEST(CheckCommand, SealedValuesStayOnTheirLines) {
     std::string plain =
         c.sealed + "{ CPU;\r\n( Type=24A;\r\n( Level=6;\r\n( Revision=801;\r\n\r\n}\r\n";
     plain.resize((plain.size() + 7) / 8 * 8, ' ');
+#ifdef _WIN32
+    std::string path = dir.Path("hostile.si");  // (no Windows name holds a line feed)
+#else
     std::string path = dir.Path("hostile\n.si");
+#endif
     WriteFile(path, "( MachineName=PC;\r\n( MachineDescr=;\r\n( Hardware=" +
                         SealedHex(plain, kKey) + ";\r\n");
     Output r = Command({"--check", path});
@@ -332,6 +340,7 @@ TEST(CheckCommand, SealedValuesStayOnTheirLines) {
   }
 }
 
+#ifndef _WIN32  // (a Windows name is always UTF-16, and so UTF-8 here)
 // A script reopens the file by "file", or by "file_bytes" where the name
 // is not UTF-8 and "file" has U+FFFD in its place.
 TEST(ShowCommand, JsonCarriesTheBytesOfAPathThatIsNotUtf8) {
@@ -362,6 +371,7 @@ TEST(ShowCommand, JsonCarriesTheBytesOfAPathThatIsNotUtf8) {
     EXPECT_EQ("PC", json.at("name"));
   }
 }
+#endif
 
 TEST(Warning, UnstableVolumeAddsASecondLineToTheSuccessMessage) {
   TempDir dir;
