@@ -34,8 +34,9 @@
 # into the inventory: an answer holding one of those is refused.
 
 import base64
+import importlib.util
 import json
-import re
+import os
 
 from ansible import constants as C
 from ansible.errors import AnsibleActionFail, AnsibleError
@@ -61,31 +62,23 @@ _KEPT = {
 }
 # Keys of a result that Ansible acts on, whichever module returned them.
 _STEERING = ('ansible_facts', 'add_host', 'add_group', 'ansible_stats')
-
-
-_SURROGATE = re.compile('[\ud800-\udfff]')
 _KINDS = {bool: 'a boolean', int: 'a number', str: 'a string', dict: 'an object'}
 
 
-def json_kind(value):
-    """What JSON calls the value's type, for a message."""
-    if isinstance(value, bool):
-        return 'a boolean'
-    if isinstance(value, (int, float)):
-        return 'a number'
-    if isinstance(value, str):
-        return 'a string'
-    if isinstance(value, (list, tuple)):
-        return 'a list'
-    if isinstance(value, dict):
-        return 'an object'
-    return 'null' if value is None else 'a ' + type(value).__name__
+def _load_identity():
+    """The report's filter module (filter_plugins/velmora_identity.py): its
+    checks of a host's text serve here too."""
+    path = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        'filter_plugins', 'velmora_identity.py')
+    spec = importlib.util.spec_from_file_location('velmora_identity_checks', path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
-def clean_text(value):
-    """value with every code point that UTF-8 cannot hold (a lone
-    surrogate) replaced by U+FFFD."""
-    return _SURROGATE.sub('\ufffd', value) if isinstance(value, str) else value
+_IDENTITY = _load_identity()
+clean_text = _IDENTITY.clean_text
+json_kind = _IDENTITY.json_kind
 
 
 def clean_tree(value, depth=0):
