@@ -1,5 +1,8 @@
 #include "platform/Platform.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 CPlatform *g_Current = nullptr;
@@ -12,4 +15,21 @@ CPlatform *CPlatform::SetCurrent(CPlatform *platform) {
   CPlatform *previous = Current();
   g_Current = platform;
   return previous;
+}
+
+bool TakeEnvironmentVariable(const char *name, char *buffer, size_t size) {
+  buffer[0] = '\0';
+  char *value = std::getenv(name);
+  if (value == nullptr) return false;
+  size_t length = std::strlen(value);
+  size_t kept = length < size - 1 ? length : size - 1;
+  std::memcpy(buffer, value, kept);
+  buffer[kept] = '\0';
+  // The text itself stays where it was (on Linux the process's first
+  // environment block, which /proc/PID/environ shows) unless it is
+  // overwritten.
+  volatile char *text = value;
+  for (size_t i = 0; i < length; i++) text[i] = '\0';
+  RemoveEnvironmentVariable(name);
+  return true;
 }

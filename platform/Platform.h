@@ -144,4 +144,8 @@ void ProtectProcessMemory();
 // buffer empty, where the variable is not set. size is at least 1.
 bool TakeEnvironmentVariable(const char *name, char *buffer, size_t size);
 
+// Removes name from the environment, from every copy the system keeps;
+// each system's side of TakeEnvironmentVariable.
+void RemoveEnvironmentVariable(const char *name);
+
 #endif

@@ -592,18 +592,4 @@ CPlatform *CPlatform::Default() {
 
 void ProtectProcessMemory() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
-bool TakeEnvironmentVariable(const char *name, char *buffer, size_t size) {
-  buffer[0] = '\0';
-  char *value = std::getenv(name);
-  if (value == nullptr) return false;
-  size_t length = std::strlen(value);
-  size_t kept = length < size - 1 ? length : size - 1;
-  std::memcpy(buffer, value, kept);
-  buffer[kept] = '\0';
-  // The text itself stays where it was (the process's first environment
-  // block, which /proc/PID/environ shows) unless it is overwritten.
-  volatile char *text = value;
-  for (size_t i = 0; i < length; i++) text[i] = '\0';
-  ::unsetenv(name);
-  return true;
-}
+void RemoveEnvironmentVariable(const char *name) { ::unsetenv(name); }

@@ -217,19 +217,9 @@ CPlatform *CPlatform::Default() {
 // Windows writes no core file of its own; a crash report is the user's choice.
 void ProtectProcessMemory() {}
 
-bool TakeEnvironmentVariable(const char *name, char *buffer, size_t size) {
-  buffer[0] = '\0';
-  char *value = std::getenv(name);
-  if (value == nullptr) return false;
-  size_t length = std::strlen(value);
-  size_t kept = length < size - 1 ? length : size - 1;
-  std::memcpy(buffer, value, kept);
-  buffer[kept] = '\0';
-  volatile char *text = value;
-  for (size_t i = 0; i < length; i++) text[i] = '\0';
-  // Both copies: the C runtime's and the process's own block.
+// Both copies: the C runtime's and the process's own block.
+void RemoveEnvironmentVariable(const char *name) {
   std::string unset = std::string(name) + "=";
   _putenv(unset.c_str());
   SetEnvironmentVariableA(name, nullptr);
-  return true;
 }
