@@ -95,7 +95,8 @@ CASES
 # A failed update or install is the caller's failure, and the guard still goes.
 for case in "FAKE_UPDATE_STATUS=100" "FAKE_INSTALL_STATUS=100"; do
   rm -f "$FAKE_POLICY"
-  status="$(env "$case" bash -c "$(declare -f install); $(declare -p root tmp); install openssh-server")"
+  # shellcheck disable=SC2163  # (the case is NAME=VALUE)
+  status="$(export "$case"; install openssh-server)"
   if [ "$status" = 100 ] && [ ! -e "$FAKE_POLICY" ] &&
      grep -qx 'systemctl disable --quiet ssh.service ssh.socket' "$tmp/log"; then ok; else
     fail "with $case: status $status$([ -e "$FAKE_POLICY" ] && echo ', the guard was left behind')"
