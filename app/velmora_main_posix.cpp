@@ -9,10 +9,10 @@
 #include <iostream>
 #include <string>
 
-#include "app/core/CommandLine.h"
-#include "app/core/CommandLineText.h"
+#include "app/cli/CommandLine.h"
+#include "app/cli/Terminal.h"
 #include "app/core/Messages.h"
-#include "app/core/TextCodec.h"
+#include "platform/TextCodec.h"
 #include "app/gui/WindowModule.h"
 #include "hardware/HardwareSealKey.h"
 #include "platform/Platform.h"

@@ -13,8 +13,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/core/CommandLine.h"
-#include "app/core/WinTextCodec.h"
+#include "app/cli/CommandLine.h"
 #include "hardware/HardwareSealKey.h"
 #ifndef VELMORA_CONSOLE_COMPANION
 #include "app/win32/MainWin32.h"
@@ -32,6 +31,17 @@ std::string SystemReason(DWORD error) {
          (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' '))
     text[--length] = '\0';
   return length > 0 ? std::string(text) : "error " + std::to_string(error);
+}
+
+// A path in the ANSI code page, for a message.
+std::string AnsiText(const std::wstring &wide) {
+  int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string text(n > 0 ? n : 0, '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0], n, nullptr,
+                        nullptr);
+  return text;
 }
 
 // Starts the window program beside this one and returns without waiting,
@@ -63,9 +73,7 @@ int StartWindowProgram() {
   if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
     DWORD error = GetLastError();
-    std::string name;
-    WideToAnsi(path, &name);
-    std::fprintf(stderr, "velmora-inspector: %s cannot be started: %s\n", name.c_str(),
+    std::fprintf(stderr, "velmora-inspector: %s cannot be started: %s\n", AnsiText(path).c_str(),
                  SystemReason(error).c_str());
     return 1;
   }

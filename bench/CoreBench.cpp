@@ -11,6 +11,7 @@
 
 #include "base/BasicStream.h"
 #include "bench/BenchDocument.h"
+#include "hardware/Seal.h"
 #include "hardware/VelMachineInfo.h"
 #include "si/SITextParser.h"
 

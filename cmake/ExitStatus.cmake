@@ -1,10 +1,10 @@
-# The exit-status table has one source, app/core/ExitStatus.txt: a status
+# The exit-status table has one source, app/cli/ExitStatus.txt: a status
 # at the start of a line, the name of its enumerator in brackets, its
 # meaning after it, continued on indented lines. From it come the enum of
 # the code (ExitStatus.h in the build tree), the table of --help (a C++
-# string literal) and the man page's section (troff); the names are the
-# code's alone.
-function(velmora_exit_status source header help_var man_var)
+# string literal, ExitStatusHelp.inc beside it) and the man page's section
+# (troff); the names are the code's alone.
+function(velmora_exit_status source header man_var)
   # An edit of the table configures the build again.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(STRINGS ${source} lines)
@@ -36,17 +36,21 @@ function(velmora_exit_status source header help_var man_var)
     string(APPEND man "${text}\n")
   endforeach()
   file(CONFIGURE OUTPUT ${header} CONTENT
-"// Made from app/core/ExitStatus.txt by cmake/ExitStatus.cmake: the program's
+"// Made from app/cli/ExitStatus.txt by cmake/ExitStatus.cmake: the program's
 // exit statuses; what each means is in that table. Edit the table, not this
 // file.
-#ifndef VELMORA_APP_CORE_EXITSTATUS_H
-#define VELMORA_APP_CORE_EXITSTATUS_H
+#ifndef VELMORA_APP_CLI_EXITSTATUS_H
+#define VELMORA_APP_CLI_EXITSTATUS_H
 
 enum {
 ${enum}};
 
 #endif
 " @ONLY)
-  set(${help_var} "${help}" PARENT_SCOPE)
+  # --help's table, a C++ string literal: ExitStatusHelp.inc beside the header.
+  get_filename_component(folder ${header} DIRECTORY)
+  file(CONFIGURE OUTPUT ${folder}/ExitStatusHelp.inc CONTENT
+"// Made from app/cli/ExitStatus.txt: the exit statuses as --help prints them.
+${help}" @ONLY)
   set(${man_var} "${man}" PARENT_SCOPE)
 endfunction()

@@ -1,7 +1,5 @@
 #include "hardware/HardwareSealKey.h"
 
-#include <cstdlib>
-
 #include "platform/Platform.h"
 
 // Generated from the build's HARDWARE_SEAL_KEY; empty when none was given.
@@ -15,7 +13,7 @@ char g_Taken[HardwareSealKeyBytes + 1];
 bool g_WasTaken = false;
 
 const char *KeyText() {
-  const char *fromEnvironment = g_WasTaken ? g_Taken : std::getenv("HARDWARE_SEAL_KEY");
+  const char *fromEnvironment = g_WasTaken ? g_Taken : EnvironmentVariable("HARDWARE_SEAL_KEY");
   if (fromEnvironment != nullptr && fromEnvironment[0] != '\0') return fromEnvironment;
   return VelmoraBuiltInSealKey;
 }

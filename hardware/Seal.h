@@ -1,8 +1,9 @@
 // The seal, in one place: the sealed hardware block made (SealHardware,
-// HexEncode: declared with CVelMachineInfo) and opened again
-// (UnsealHardware, HexDecode), with the RC2 parameters both share. RC2 as
-// RFC 2268 defines it, 16 key bytes, effective key length 1024, each 8-byte
-// block on its own.
+// HexEncode) and opened again (UnsealHardware, HexDecode), with the RC2
+// parameters both share. The block is a description's SI text, filled with
+// spaces to whole 8-byte blocks, each block encrypted on its own with RC2
+// under the seal key (HardwareSealKey.h): RC2 as RFC 2268 defines it, 16 key
+// bytes, effective key length 1024.
 #ifndef VELMORA_HARDWARE_SEAL_H
 #define VELMORA_HARDWARE_SEAL_H
 
@@ -10,9 +11,18 @@
 #include <cstdint>
 #include <string>
 
+#include "base/BasicStream.h"
+#include "base/ULCharHolder.h"
 #include "hardware/HardwareSealKey.h"
 #include "hardware/VelMachineInfo.h"
 #include "si/SISection.h"
+
+// Writes the sealed description of info into stream, replacing what the
+// stream held. A revision from 1 to 999998 adds a record Revision. False, with
+// the stream untouched, when the seal key is missing or malformed or info is
+// not valid. A stream that cannot grow while the text is written raises
+// EBasicStream. The position ends at the data end.
+bool SealHardware(CVelMachineInfo *info, CBasicStream *stream, uint32_t revision);
 
 enum ESealResult {
   SealDone,
@@ -20,10 +30,13 @@ enum ESealResult {
   SealNoDescription  // info is not valid
 };
 
-// SealHardware, saying why it failed; keyStatus, when given, gets the key's
+// SealHardware above, saying why it failed; keyStatus, when given, gets the key's
 // status, so that no caller needs to read the key a second time.
 ESealResult SealHardware(CVelMachineInfo *info, CBasicStream *stream, uint32_t revision,
                          ESealKeyStatus *keyStatus);
+
+// Two digits per byte, high half first; unset for no bytes.
+ULCharHolder HexEncode(const void *bytes, uint32_t count);
 
 enum EUnsealResult {
   UnsealOpened,

@@ -1,15 +1,8 @@
 // CVelMachineInfo holds the device description of this computer as an SI
-// section. SealHardware turns a description into the sealed hardware block:
-// its SI text, filled with spaces to whole 8-byte blocks, each block
-// encrypted on its own with RC2 under the seal key (HardwareSealKey.h).
-// HexEncode turns the sealed bytes into upper-case hexadecimal text.
+// section; Seal.h seals it.
 #ifndef VELMORA_HARDWARE_VELMACHINEINFO_H
 #define VELMORA_HARDWARE_VELMACHINEINFO_H
 
-#include <cstdint>
-
-#include "base/BasicStream.h"
-#include "base/ULCharHolder.h"
 #include "si/SISection.h"
 
 class CMachineReport;
@@ -39,15 +32,5 @@ class CVelMachineInfo {
 
   CSISection m_Machine;
 };
-
-// Writes the sealed description of info into stream, replacing what the
-// stream held. A revision from 1 to 999998 adds a record Revision. False, with
-// the stream untouched, when the seal key is missing or malformed or info is
-// not valid. A stream that cannot grow while the text is written raises
-// EBasicStream. The position ends at the data end.
-bool SealHardware(CVelMachineInfo *info, CBasicStream *stream, uint32_t revision);
-
-// Two digits per byte, high half first; unset for no bytes.
-ULCharHolder HexEncode(const void *bytes, uint32_t count);
 
 #endif

@@ -17,9 +17,11 @@ CPlatform *CPlatform::SetCurrent(CPlatform *platform) {
   return previous;
 }
 
+const char *EnvironmentVariable(const char *name) { return std::getenv(name); }
+
 bool TakeEnvironmentVariable(const char *name, char *buffer, size_t size) {
   buffer[0] = '\0';
-  char *value = std::getenv(name);
+  char *value = std::getenv(name);  // the text itself, to overwrite it
   if (value == nullptr) return false;
   size_t length = std::strlen(value);
   size_t kept = length < size - 1 ? length : size - 1;

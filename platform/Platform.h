@@ -137,6 +137,10 @@ class CPlatform {
 // Linux it is no longer dumpable). Nothing on systems without such a rule.
 void ProtectProcessMemory();
 
+// The value of the environment variable name; null where it is not set.
+// Valid until the environment changes.
+const char *EnvironmentVariable(const char *name);
+
 // Takes the environment variable name out of the environment: copies its
 // value into buffer (at most size - 1 bytes, then a zero byte), overwrites
 // the variable's text in place and removes it, so that neither a child

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -505,11 +506,32 @@ class CPosixPlatform : public CPlatform {
       ::close(folder);
       return status;
     }
+    // From here the new file has an owner, which removes it on any failure,
+    // a want of memory included.
+    std::unique_ptr<CPosixFile> owner;
+    try {
+      owner.reset(new CPosixFile(folder, readable, name, temp, fd, target));
+    } catch (...) {
+      {
+        CSignalsBlocked blocked;
+        ::unlinkat(folder, temp.c_str(), 0);
+        WatchTempFile(-1, nullptr);
+      }
+      ::close(fd);
+      if (existing >= 0) ::close(existing);
+      ::close(folder);
+      throw;
+    }
     // The new file is private until it has the mode a plain create would
     // give, or the attributes, owner and mode of the file it will replace.
     mode_t mode;
     if (existing >= 0) {
-      CopyExtendedAttributes(existing, fd);
+      try {
+        CopyExtendedAttributes(existing, fd);
+      } catch (...) {
+        ::close(existing);
+        throw;
+      }
       if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, -1, st.st_gid) != 0) {
         // Neither owner nor group is ours to give: the file keeps ours.
       }
@@ -522,7 +544,7 @@ class CPosixPlatform : public CPlatform {
     }
     ::fchmod(fd, mode);
     *tempName = temp;
-    *file = new CPosixFile(folder, readable, name, temp, fd, target);
+    *file = owner.release();
     return CStatus::OK();
   }
 

@@ -163,9 +163,9 @@ run_windows_tests() {
   "$wine_server" -w
 
   # A batch run of the .exe, read by the Linux build and checked against it.
-  if [ -x "$root/build/tests/cli_tests" ]; then
+  if [ -x "$root/build/tests/build_tests" ]; then
     VELMORA_WINDOWS_EXE="$build/app/velmora-inspector.exe" VELMORA_WINDOWS_BITS="$bits" VELMORA_WINE_LOADER="$loader" \
-      "$root/build/tests/cli_tests" --gtest_filter='WindowsBuild.*'
+      "$root/build/tests/build_tests" --gtest_filter='WindowsBuild.*'
   else
     echo "batch cross-check not run: no Linux build in $root/build" >&2
   fi

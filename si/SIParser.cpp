@@ -1,5 +1,6 @@
 #include "si/SIParser.h"
 
+#include <memory>
 #include <string>
 
 #include "platform/Platform.h"
@@ -28,9 +29,12 @@ bool CSIParser::SaveToFile(const char *fileName, CSISection *section, CStatus *s
   // A failure at any point leaves the target as it was: the text goes to a
   // new file beside it, which replaces the target only when complete.
   std::string tempName;
-  CWritableFile *file = nullptr;
-  *status = CPlatform::Current()->NewTempFileFor(fileName, &tempName, &file);
-  if (file == nullptr) return false;
+  CWritableFile *opened = nullptr;
+  *status = CPlatform::Current()->NewTempFileFor(fileName, &tempName, &opened);
+  if (opened == nullptr) return false;
+  // Deleting the file removes it unless it replaced the target, also when
+  // memory runs out on the way.
+  std::unique_ptr<CWritableFile> file(opened);
   uint32_t written = 0;
   *status = file->Write(m_Stream->GetBuffer(), m_Stream->GetSize(), &written);
   if (status->IsOk() && written != m_Stream->GetSize()) *status = CStatus::Failure();
@@ -38,6 +42,5 @@ bool CSIParser::SaveToFile(const char *fileName, CSISection *section, CStatus *s
   CStatus closed = file->Close();  // the first failure is the one reported
   if (status->IsOk()) *status = closed;
   if (status->IsOk()) *status = file->Commit();
-  delete file;  // removes the new file unless it replaced the target
   return status->IsOk();
 }

@@ -1,17 +1,45 @@
 #include "app/core/InspectionWorkflow.h"
 
+#include <cstring>
 #include <new>
 
 #include "app/core/Messages.h"
-#include "app/core/TextCodec.h"
 #include "base/BasicStream.h"
 #include "hardware/HardwareSealKey.h"
 #include "hardware/Seal.h"
 #include "hardware/MachineReport.h"
 #include "hardware/VelMachineInfo.h"
 #include "platform/Platform.h"
+#include "platform/TextCodec.h"
+#include "platform/Utf8.h"
 #include "si/SISection.h"
 #include "si/SITextParser.h"
+
+uint32_t ControlCharacter(const std::string &utf8, const char *allowed) {
+  for (size_t i = 0; i < utf8.size(); i++) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80 && IsControlCode(c) && (c == 0 || std::strchr(allowed, c) == nullptr)) return c;
+    // A C1 control, U+0080 to U+009F, is C2 80 to C2 9F in UTF-8.
+    if (c == 0xC2 && i + 1 < utf8.size()) {
+      unsigned char next = static_cast<unsigned char>(utf8[i + 1]);
+      if (IsControlCode(next)) return next;
+    }
+  }
+  return 0;
+}
+
+bool ToFileTexts(const std::string &nameUtf8, const std::string &descriptionUtf8, std::string *name,
+                 std::string *description, std::string *message) {
+  if (uint32_t code = ControlCharacter(nameUtf8, "")) {
+    *message = MsgNameControlCharacter(code);
+    return false;
+  }
+  if (uint32_t code = ControlCharacter(descriptionUtf8, "\t\r\n")) {
+    *message = MsgDescriptionControlCharacter(code);
+    return false;
+  }
+  return ToFileText(nameUtf8, name, message) && ToFileText(descriptionUtf8, description, message);
+}
 
 bool ToFileText(const std::string &utf8, std::string *text, std::string *message) {
   std::string refused;
@@ -43,10 +71,8 @@ EInspectionResult RunInspection(CInspectionUi *ui, CMachineReport *report) {
   std::string descriptionText = ui->GetDescriptionText();
   // Refuse what the file cannot carry before anything is asked or probed.
   std::string name, description;
-  std::string message = MsgControlCharacter(nameText, descriptionText);
-  if (message.empty() && ToFileText(nameText, &name, &message))
-    ToFileText(descriptionText, &description, &message);
-  if (!message.empty()) {
+  std::string message;
+  if (!ToFileTexts(nameText, descriptionText, &name, &description, &message)) {
     ui->ShowMessage(message);
     return InspectionBadCharacter;
   }

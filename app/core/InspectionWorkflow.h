@@ -5,6 +5,7 @@
 #ifndef VELMORA_APP_CORE_INSPECTIONWORKFLOW_H
 #define VELMORA_APP_CORE_INSPECTIONWORKFLOW_H
 
+#include <cstdint>
 #include <string>
 
 class CMachineReport;
@@ -54,5 +55,16 @@ EInspectionResult RunInspectionReportingMemory(CInspectionUi *ui);
 // The record values the file carries: the typed text in Windows-1251. On a
 // character it cannot hold returns false with the refusal message.
 bool ToFileText(const std::string &utf8, std::string *text, std::string *message);
+
+// The first control character (C0, DEL, C1) of utf8 that allowed does not
+// hold, or 0; a zero byte is never allowed.
+uint32_t ControlCharacter(const std::string &utf8, const char *allowed);
+
+// What a name and a description may hold, checked before anything is asked
+// or probed: no control character in the name, none but tab and line
+// breaks in the description, and every character in the file's code page.
+// False, with the refusal message, on the first text that fails.
+bool ToFileTexts(const std::string &nameUtf8, const std::string &descriptionUtf8, std::string *name,
+                 std::string *description, std::string *message);
 
 #endif

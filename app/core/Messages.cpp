@@ -1,10 +1,8 @@
 #include "app/core/Messages.h"
 
 #include <cstdio>
-#include <cstring>
 
-#include "app/core/TextCodec.h"
-#include "app/core/Utf8.h"
+#include "platform/TextCodec.h"
 #include "base/Status.h"
 
 #define VELMORA_TEXT_OF(x) #x
@@ -64,7 +62,7 @@ const char HelpShow[] = "print what a hardware configuration file holds";
 const char HelpProbe[] = "print what a run would seal, with its sources";
 const char HelpCheck[] = "compare FILE's sealed block with this machine";
 const char HelpJson[] = "print JSON instead (--show, --probe, --check)";
-const char HelpFooter[] =
+const char HelpNotes[] =
     "With no option the window opens.\n"
     "\n"
     "--output takes a new file or an existing regular file that you may write\n"
@@ -98,9 +96,9 @@ const char HelpFooter[] =
     "  --check  {\"match\": false, \"differing\": [\"HDD\"], \"records\": [{\"device\",\n"
     "            \"record\", \"file\", \"machine\" (null where absent), \"match\"}]}\n"
     "\n"
-    "Exit status:\n"
-#include "ExitStatusHelp.inc"
-    "\n"
+    "Exit status:\n";
+
+const char HelpEnvironment[] =
     "Environment:\n"
     "  HARDWARE_SEAL_KEY  the seal key of this deployment (15 letters and\n"
     "                     digits); overrides the key built into the program\n";
@@ -243,20 +241,6 @@ std::string MsgFileError(const CStatus &status) {
 
 namespace {
 
-// The first control character of utf8 that allowed does not hold, or 0.
-uint32_t ControlCharacter(const std::string &utf8, const char *allowed) {
-  for (size_t i = 0; i < utf8.size(); i++) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80 && IsControlCode(c) && (c == 0 || std::strchr(allowed, c) == nullptr)) return c;
-    // A C1 control, U+0080 to U+009F, is C2 80 to C2 9F in UTF-8.
-    if (c == 0xC2 && i + 1 < utf8.size()) {
-      unsigned char next = static_cast<unsigned char>(utf8[i + 1]);
-      if (IsControlCode(next)) return next;
-    }
-  }
-  return 0;
-}
-
 std::string CodePoint(uint32_t code) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", code);
@@ -265,14 +249,14 @@ std::string CodePoint(uint32_t code) {
 
 }  // namespace
 
-std::string MsgControlCharacter(const std::string &name, const std::string &description) {
-  if (uint32_t code = ControlCharacter(name, ""))
-    return "Името на компютъра съдържа управляващ знак (" + CodePoint(code) +
-           "), който не може да бъде записан. Премахнете го.";
-  if (uint32_t code = ControlCharacter(description, "\t\r\n"))
-    return "Описанието съдържа управляващ знак (" + CodePoint(code) +
-           "); в него са позволени само табулации и нови редове. Премахнете го.";
-  return std::string();
+std::string MsgNameControlCharacter(uint32_t code) {
+  return "Името на компютъра съдържа управляващ знак (" + CodePoint(code) +
+         "), който не може да бъде записан. Премахнете го.";
+}
+
+std::string MsgDescriptionControlCharacter(uint32_t code) {
+  return "Описанието съдържа управляващ знак (" + CodePoint(code) +
+         "); в него са позволени само табулации и нови редове. Премахнете го.";
 }
 
 std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint) {

@@ -50,7 +50,10 @@ extern const char HelpShow[];
 extern const char HelpProbe[];
 extern const char HelpCheck[];
 extern const char HelpJson[];
-extern const char HelpFooter[];
+// --help's notes, up to the heading of the exit statuses, whose table
+// (app/cli/ExitStatus.txt) follows them; then the environment.
+extern const char HelpNotes[];
+extern const char HelpEnvironment[];
 
 // The command line's own messages. Paths come quoted and safe for the
 // terminal; reasons are whole clauses without the final stop.
@@ -118,9 +121,10 @@ std::string ReasonText(const CStatus &status);
 // output).
 std::string MsgFileError(const CStatus &status);
 
-// A control character (C0, DEL, C1) in the name, or one other than tab and
-// line breaks in the description; empty when the texts (UTF-8) have none.
-std::string MsgControlCharacter(const std::string &name, const std::string &description);
+// The refusal of a control character (C0, DEL, C1) in the name, or of one
+// other than tab and line breaks in the description; names its code point.
+std::string MsgNameControlCharacter(uint32_t code);
+std::string MsgDescriptionControlCharacter(uint32_t code);
 
 // The refusal of a character that the file's code page cannot hold; names the
 // character (as UTF-8) and its code point.

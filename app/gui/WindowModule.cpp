@@ -7,9 +7,9 @@
 #include <iostream>
 #include <new>
 
-#include "app/core/CommandLine.h"
+#include "app/cli/ExitStatus.h"
 #include "app/core/Messages.h"
-#include "app/core/TextCodec.h"
+#include "platform/TextCodec.h"
 #include "app/gui/Main.h"
 #include "app/gui/MessageBox.h"
 

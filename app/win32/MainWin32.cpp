@@ -4,7 +4,7 @@
 #include <new>
 
 #include "app/core/Messages.h"
-#include "app/core/WinTextCodec.h"
+#include "app/win32/WideText.h"
 #include "app/core/WindowLayout.h"
 #include "app/win32/MessageBox.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/core/Messages.h"
-#include "app/core/WinTextCodec.h"
+#include "app/win32/WideText.h"
 
 namespace {
 

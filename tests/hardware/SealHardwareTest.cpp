@@ -4,6 +4,7 @@
 #include <string>
 
 #include "hardware/HardwareSealKey.h"
+#include "hardware/Seal.h"
 #include "hardware/VelMachineInfo.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/RefusingHeap.h"

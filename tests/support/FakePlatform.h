@@ -65,7 +65,13 @@ class FakePlatform : public CPlatform {
     if (FailCreate) return CStatus::FileError(target, kFaultCode);
     CWritableFile *real = nullptr;
     CStatus status = Default()->NewTempFileFor(target, tempName, &real);
-    if (real != nullptr) *file = new FaultyFile(real, this, target);
+    if (real == nullptr) return status;
+    try {
+      *file = new FaultyFile(real, this, target);
+    } catch (...) {
+      delete real;  // which removes the new file
+      throw;
+    }
     return status;
   }
   int StreamDescriptor(const char *target) override { return Default()->StreamDescriptor(target); }

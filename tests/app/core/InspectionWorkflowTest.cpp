@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/core/Messages.h"
-#include "app/core/TextCodec.h"
+#include "platform/TextCodec.h"
 #include "base/BasicStream.h"
 #include "hardware/HardwareSealKey.h"
 #include "hardware/MachineReport.h"

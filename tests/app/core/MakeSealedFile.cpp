@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/BasicStream.h"
+#include "hardware/Seal.h"
 #include "hardware/VelMachineInfo.h"
 #include "si/SISection.h"
 #include "si/SITextParser.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/WinTextCodec.h"
+#include "app/win32/WideText.h"
 #include "app/win32/MainWin32.h"
 #include "tests/support/Win32Controls.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/core/Messages.h"
-#include "app/core/WinTextCodec.h"
+#include "app/win32/WideText.h"
 #include "app/core/WindowLayout.h"
 #include "app/win32/MessageBox.h"
 #include "app/win32/SaveDialog.h"

@@ -12,8 +12,8 @@
 //             "file": "C4F19A2", "machine": "9A2C4F1", "match": false}, ...]}
 // stability is "stable", "unstable" or "absent" (records then {}); a side
 // that lacks a record has null for its value.
-#ifndef VELMORA_APP_CORE_JSONOUTPUT_H
-#define VELMORA_APP_CORE_JSONOUTPUT_H
+#ifndef VELMORA_APP_CLI_JSONOUTPUT_H
+#define VELMORA_APP_CLI_JSONOUTPUT_H
 
 #include <string>
 #include <vector>

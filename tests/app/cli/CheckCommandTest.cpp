@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/CommandLine.h"
-#include "app/core/CommandLineText.h"
+#include "app/cli/CommandLine.h"
+#include "app/cli/Terminal.h"
 #include "app/core/InspectionWorkflow.h"
 #include "app/core/Messages.h"
-#include "app/core/TextCodec.h"
+#include "platform/TextCodec.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SealedBlock.h"
@@ -391,3 +391,31 @@ TEST(Warning, UnstableVolumeAddsASecondLineToTheSuccessMessage) {
     EXPECT_NE("", ReadFile(dir.Path("pc.si")));
   }
 }
+
+#ifndef _WIN32
+// A terminal in a codeset the system cannot convert (no gconv module for
+// it): a name typed in it is refused with that reason, and status 1 says
+// the installation lacks something; what is shown is ASCII.
+TEST(TerminalWithoutConversion, RefusesWhatItCannotReadAndShowsAscii) {
+  TempDir dir;
+  FakePlatform machine;
+  ScopedPlatform scoped(&machine);
+  ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
+  ASSERT_EQ(0, Command({"--name", "Сървър", "--output", dir.Path("pc.si")}).Status);
+  struct Koi8 {
+    Koi8() { SetTerminalCodesetForTesting("KOI8-R", false); }
+    ~Koi8() { SetTerminalCodesetForTesting(nullptr, true); }
+  } koi8;
+  Output refused = Command({"--name", "\xF7\xC5", "--output", dir.Path("new.si")});
+  EXPECT_EQ(1, refused.Status);
+  EXPECT_EQ(Utf8ToLocale(MsgNoTerminalConversion("KOI8-R")) + "\n", refused.Err);
+  EXPECT_EQ(1u, dir.Count());
+  Output written = Command({"--name", "PC-2", "--output", dir.Path("new.si")});
+  EXPECT_EQ(0, written.Status) << written.Err;
+  Output show = Command({"--show", dir.Path("pc.si")});
+  ASSERT_EQ(0, show.Status) << show.Err;
+  EXPECT_NE(std::string::npos, show.Out.find(": ??????\n")) << show.Out;
+  for (char c : show.Out + written.Out + refused.Err)
+    ASSERT_LT(static_cast<unsigned char>(c), 0x80) << show.Out;
+}
+#endif

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/core/CommandLineText.h"
+#include "app/cli/Terminal.h"
 
 TEST(Visible, OneLineThatReadsBackUnambiguously) {
   struct Case {

@@ -1,24 +1,11 @@
-#include "app/core/CommandLineText.h"
+#include "app/cli/Terminal.h"
 
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <utility>
 
-#include "app/core/ConfigurationFile.h"
-#include "app/core/Messages.h"
-#include "app/core/TextCodec.h"
-#include "app/core/Utf8.h"
-#include "platform/Platform.h"
-
-CStatus ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes) {
-  const uint32_t limit = limitMiB * 1024u * 1024u;
-  CStatus status =
-      CPlatform::Current()->ReadFile(path == "-" ? nullptr : path.c_str(), limit + 1, bytes);
-  if (status.IsOk() && bytes->size() > limit)
-    return CStatus::Refusal(path, MsgInputTooLarge(limitMiB));
-  return status;
-}
+#include "platform/TextCodec.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -83,19 +70,3 @@ void Print(std::ostream &stream, const std::string &utf8) {
 std::string Visible(const std::string &utf8) { return Escaped(utf8, true); }
 
 std::string Quoted(const std::string &path) { return "„" + Visible(PathText(path)) + "“"; }
-
-CStatus ReadConfigurationInput(const std::string &path, CConfigurationSummary *summary,
-                               std::string *hardware) {
-  std::string bytes;
-  CStatus status = ReadInput(path, VELMORA_FILE_LIMIT_MIB, &bytes);
-  if (!status.IsOk()) return status;
-  status = ReadConfigurationFile(std::move(bytes), summary, hardware);
-  if (!status.IsOk()) return CStatus::Corruption(path, status.Reason());
-  return status;
-}
-
-std::string InputFailureText(const CStatus &status) {
-  if (status.Code() == CStatus::Corrupt)
-    return MsgNotConfigurationFile(Quoted(status.Path()), status.Reason());
-  return MsgCannotRead(Quoted(status.Path()), ReasonText(status));
-}

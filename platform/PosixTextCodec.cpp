@@ -8,145 +8,34 @@
 
 #include <cstring>
 
-#include "app/core/TextCodec.h"
-#include "app/core/Utf8.h"
+#include "platform/TextCodec.h"
+#include "platform/Utf8.h"
 
 namespace {
 
 // The characters of Windows-1251's bytes 0x80-0xFF (0 where unassigned), as
 // published by Microsoft (and Unicode's CP1251.TXT). Bytes below 0x80 are
 // ASCII.
+// clang-format off
 const uint16_t kUpperHalf[128] = {
-    0x0402,
-    0x0403,
-    0x201A,
-    0x0453,
-    0x201E,
-    0x2026,
-    0x2020,
-    0x2021,  // 0x80
-    0x20AC,
-    0x2030,
-    0x0409,
-    0x2039,
-    0x040A,
-    0x040C,
-    0x040B,
-    0x040F,  // 0x88
-    0x0452,
-    0x2018,
-    0x2019,
-    0x201C,
-    0x201D,
-    0x2022,
-    0x2013,
-    0x2014,  // 0x90
-    0x0000,
-    0x2122,
-    0x0459,
-    0x203A,
-    0x045A,
-    0x045C,
-    0x045B,
-    0x045F,  // 0x98
-    0x00A0,
-    0x040E,
-    0x045E,
-    0x0408,
-    0x00A4,
-    0x0490,
-    0x00A6,
-    0x00A7,  // 0xA0
-    0x0401,
-    0x00A9,
-    0x0404,
-    0x00AB,
-    0x00AC,
-    0x00AD,
-    0x00AE,
-    0x0407,  // 0xA8
-    0x00B0,
-    0x00B1,
-    0x0406,
-    0x0456,
-    0x0491,
-    0x00B5,
-    0x00B6,
-    0x00B7,  // 0xB0
-    0x0451,
-    0x2116,
-    0x0454,
-    0x00BB,
-    0x0458,
-    0x0405,
-    0x0455,
-    0x0457,  // 0xB8
-    // 0xC0-0xFF: А-я, U+0410-U+044F in order.
-    0x0410,
-    0x0411,
-    0x0412,
-    0x0413,
-    0x0414,
-    0x0415,
-    0x0416,
-    0x0417,
-    0x0418,
-    0x0419,
-    0x041A,
-    0x041B,
-    0x041C,
-    0x041D,
-    0x041E,
-    0x041F,
-    0x0420,
-    0x0421,
-    0x0422,
-    0x0423,
-    0x0424,
-    0x0425,
-    0x0426,
-    0x0427,
-    0x0428,
-    0x0429,
-    0x042A,
-    0x042B,
-    0x042C,
-    0x042D,
-    0x042E,
-    0x042F,
-    0x0430,
-    0x0431,
-    0x0432,
-    0x0433,
-    0x0434,
-    0x0435,
-    0x0436,
-    0x0437,
-    0x0438,
-    0x0439,
-    0x043A,
-    0x043B,
-    0x043C,
-    0x043D,
-    0x043E,
-    0x043F,
-    0x0440,
-    0x0441,
-    0x0442,
-    0x0443,
-    0x0444,
-    0x0445,
-    0x0446,
-    0x0447,
-    0x0448,
-    0x0449,
-    0x044A,
-    0x044B,
-    0x044C,
-    0x044D,
-    0x044E,
-    0x044F,
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 0x88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 0x98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // 0xA0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // 0xA8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // 0xC0
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // 0xC8
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // 0xD0
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // 0xD8
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // 0xE0
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // 0xE8
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // 0xF0
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // 0xF8
 };
+// clang-format on
 
 // The Windows-1251 byte of a character; false where the code page lacks it.
 bool Windows1251Byte(uint32_t code, unsigned char *byte) {
@@ -224,6 +113,17 @@ std::string AsciiStandIn(const std::string &utf8) {
 
 const size_t kNoConversion = static_cast<size_t>(-1);
 
+// What a test stands in for the locale's codeset and iconv's answer.
+const char *g_TestCodeset = nullptr;
+bool g_TestConverts = true;
+
+// iconv's conversion between two codesets; false where it has none.
+bool OpenConversion(const char *to, const char *from, iconv_t *cd) {
+  if (g_TestCodeset != nullptr && !g_TestConverts) return false;
+  *cd = iconv_open(to, from);
+  return *cd != reinterpret_cast<iconv_t>(-1);
+}
+
 // Converts with iconv; on failure reports how far the input was converted,
 // or kNoConversion where iconv has no such conversion (its gconv module is
 // missing). With standIn (from UTF-8 only), a character the target lacks
@@ -233,8 +133,8 @@ bool Convert(const char *to, const char *from, const std::string &in, std::strin
   out->clear();
   *failedAt = 0;
   if (in.empty()) return true;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  iconv_t cd;
+  if (!OpenConversion(to, from, &cd)) {
     *failedAt = kNoConversion;
     return false;
   }
@@ -275,7 +175,7 @@ bool Convert(const char *to, const char *from, const std::string &in, std::strin
 // The terminal's encoding. The C locale's ASCII is taken as UTF-8, which is
 // what most terminals send and show.
 const char *TerminalCodeset() {
-  const char *codeset = nl_langinfo(CODESET);
+  const char *codeset = g_TestCodeset != nullptr ? g_TestCodeset : nl_langinfo(CODESET);
   if (codeset == nullptr || *codeset == '\0' || std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
     return "UTF-8";
   return codeset;
@@ -352,10 +252,15 @@ std::string Utf8ToLocale(const std::string &utf8) {
 std::string MissingTerminalConversion() {
   if (TerminalIsUtf8()) return std::string();
   const char *codeset = TerminalCodeset();
-  iconv_t cd = iconv_open("UTF-8", codeset);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return codeset;
+  iconv_t cd;
+  if (!OpenConversion("UTF-8", codeset, &cd)) return codeset;
   iconv_close(cd);
   return std::string();
+}
+
+void SetTerminalCodesetForTesting(const char *codeset, bool converts) {
+  g_TestCodeset = codeset;
+  g_TestConverts = converts;
 }
 
 std::string SystemErrorText(int code) {

@@ -1,4 +1,4 @@
-#include "app/core/WinTextCodec.h"
+#include "app/win32/WideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Conversions between the texts people type and the single-byte text the
 // hardware configuration file carries: Windows-1251 on Linux; on Windows the
 // system's ANSI code page, so that typed text reaches the file byte for byte.
-#ifndef VELMORA_APP_CORE_TEXTCODEC_H
-#define VELMORA_APP_CORE_TEXTCODEC_H
+#ifndef VELMORA_PLATFORM_TEXTCODEC_H
+#define VELMORA_PLATFORM_TEXTCODEC_H
 
 #include <cstdint>
 #include <string>
@@ -37,6 +37,12 @@ std::string Utf8ToLocale(const std::string &utf8);
 inline std::string MissingTerminalConversion() { return std::string(); }
 #else
 std::string MissingTerminalConversion();
+
+// For tests: the terminal's codeset is codeset in place of the locale's, and
+// the system has a conversion for it only if converts, as a minimal
+// container without gconv modules has none. A null codeset gives the
+// system's own answers back.
+void SetTerminalCodesetForTesting(const char *codeset, bool converts);
 #endif
 
 // A path as the system spells it (the terminal's encoding on Linux, the ANSI

@@ -1,8 +1,8 @@
 // What the conversions share; each system's own are in PosixTextCodec.cpp
 // and WinTextCodec.cpp.
-#include "app/core/TextCodec.h"
+#include "platform/TextCodec.h"
 
-#include "app/core/Utf8.h"
+#include "platform/Utf8.h"
 
 size_t DecodeUtf8(const std::string &text, size_t at, uint32_t *codePoint) {
   unsigned char c = static_cast<unsigned char>(text[at]);

@@ -1,4 +1,4 @@
-#include "app/core/TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -230,5 +230,46 @@ TEST(TextCodec, LargeTextConvertsWhole) {
   EXPECT_EQ(utf8, FileTextToUtf8(out));
   EXPECT_FALSE(Utf8ToFileText(utf8 + "\xC3\xA9", &out, &refused, &code));
   EXPECT_EQ(0xE9u, code);
+}
+
+// A terminal in a codeset the system has no conversion for, as where
+// glibc's gconv modules are missing (a minimal container): only ASCII is
+// read, messages go out in ASCII with stand-ins, and the file's code page,
+// converted by the program itself, is unaffected.
+class TerminalCodeset {
+ public:
+  TerminalCodeset(const char *codeset, bool converts) {
+    SetTerminalCodesetForTesting(codeset, converts);
+  }
+  ~TerminalCodeset() { SetTerminalCodesetForTesting(nullptr, true); }
+};
+
+TEST(TextCodec, TerminalWithoutConversion) {
+  TerminalCodeset koi8("KOI8-R", false);
+  EXPECT_EQ("KOI8-R", MissingTerminalConversion());
+  std::string utf8;
+  ASSERT_TRUE(LocaleToUtf8("web-07 (2)", &utf8));
+  EXPECT_EQ("web-07 (2)", utf8);
+  EXPECT_FALSE(LocaleToUtf8("\xF7\xC5", &utf8));  // "Ве" in KOI8-R, unreadable here
+  EXPECT_EQ("???? \"x\" - No.3... ?", Utf8ToLocale("Файл „x“ — №3… \xFF"));
+  std::string out, refused;
+  uint32_t code = 0;
+  ASSERT_TRUE(Utf8ToFileText("Ве", &out, &refused, &code));
+  EXPECT_EQ("\xC2\xE5", out);
+  EXPECT_EQ("Ве", FileTextToUtf8(out));
+}
+
+// The same codeset where the system converts it: through iconv.
+TEST(TextCodec, TerminalWithConversion) {
+  iconv_t cd = iconv_open("UTF-8", "KOI8-R");
+  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no KOI8-R conversion here";
+  iconv_close(cd);
+  TerminalCodeset koi8("KOI8-R", true);
+  EXPECT_EQ("", MissingTerminalConversion());
+  std::string utf8;
+  ASSERT_TRUE(LocaleToUtf8("\xF7\xC5", &utf8));
+  EXPECT_EQ("Ве", utf8);
+  // What KOI8-R lacks is transliterated; the rest converts.
+  EXPECT_EQ("\xF7\xC5 \"x\"", Utf8ToLocale("Ве „x“"));
 }
 #endif

@@ -1,6 +1,6 @@
 // The pieces of UTF-8 handling that both systems' text conversions share.
-#ifndef VELMORA_APP_CORE_UTF8_H
-#define VELMORA_APP_CORE_UTF8_H
+#ifndef VELMORA_PLATFORM_UTF8_H
+#define VELMORA_PLATFORM_UTF8_H
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // what a batch run would seal, and whether a file still matches this
 // machine. --probe and --check inspect the machine exactly as the batch run
 // does (CVelMachineInfo::InspectMachine with a report).
-#ifndef VELMORA_APP_CORE_MACHINECOMMANDS_H
-#define VELMORA_APP_CORE_MACHINECOMMANDS_H
+#ifndef VELMORA_APP_CLI_MACHINECOMMANDS_H
+#define VELMORA_APP_CLI_MACHINECOMMANDS_H
 
 #include <iosfwd>
 #include <string>

@@ -1,12 +1,12 @@
 // The command line: a batch inspection without a window; --show to see
 // what a hardware configuration file holds, --probe what a run would seal,
 // --check whether a file still matches this machine.
-#ifndef VELMORA_APP_CORE_COMMANDLINE_H
-#define VELMORA_APP_CORE_COMMANDLINE_H
+#ifndef VELMORA_APP_CLI_COMMANDLINE_H
+#define VELMORA_APP_CLI_COMMANDLINE_H
 
 #include <iosfwd>
 
-#include "app/core/ExitStatus.h"  // made from ExitStatus.txt
+#include "app/cli/ExitStatus.h"  // made from ExitStatus.txt
 
 // Runs the command line; returns the exit status. setlocale must have run so
 // that texts convert from and to the terminal's encoding. Standard input

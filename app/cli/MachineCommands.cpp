@@ -1,14 +1,15 @@
-#include "app/core/MachineCommands.h"
+#include "app/cli/MachineCommands.h"
 
 #include <iostream>
 #include <vector>
 
-#include "app/core/CommandLineText.h"
+#include "app/cli/Input.h"
+#include "app/cli/Terminal.h"
 #include "app/core/ConfigurationFile.h"
-#include "app/core/ExitStatus.h"
-#include "app/core/JsonOutput.h"
+#include "app/cli/ExitStatus.h"
+#include "app/cli/JsonOutput.h"
 #include "app/core/Messages.h"
-#include "app/core/TextCodec.h"
+#include "platform/TextCodec.h"
 #include "hardware/HardwareCheck.h"
 #include "hardware/MachineReport.h"
 #include "hardware/VelMachineInfo.h"

@@ -1,7 +1,7 @@
-// The Windows window's conversions between UTF-8 and the wide text of the
-// Win32 calls, beside TextCodec.h's; only the Windows build has them.
-#ifndef VELMORA_APP_CORE_WINTEXTCODEC_H
-#define VELMORA_APP_CORE_WINTEXTCODEC_H
+// The Win32 window's conversions between UTF-8 and the wide text of the
+// Win32 calls.
+#ifndef VELMORA_APP_WIN32_WIDETEXT_H
+#define VELMORA_APP_WIN32_WIDETEXT_H
 
 #include <string>
 

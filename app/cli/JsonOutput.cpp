@@ -1,4 +1,4 @@
-#include "app/core/JsonOutput.h"
+#include "app/cli/JsonOutput.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,9 +2,8 @@
 // page and FormatMessage, through the system's own conversion calls.
 #include <windows.h>
 
-#include "app/core/TextCodec.h"
-#include "app/core/Utf8.h"
-#include "app/core/WinTextCodec.h"
+#include "platform/TextCodec.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -129,16 +128,3 @@ std::string SystemErrorText(int code) {
   if (wide.empty() || !Narrow(CP_UTF8, wide, &utf8)) return "error " + std::to_string(code);
   return utf8;
 }
-
-std::wstring Utf8ToWide(const std::string &utf8) {
-  bool ok;
-  return Widen(CP_UTF8, 0, utf8, &ok);
-}
-
-std::string WideToUtf8(const std::wstring &wide) {
-  std::string utf8;
-  Narrow(CP_UTF8, wide, &utf8);
-  return utf8;
-}
-
-bool WideToAnsi(const std::wstring &wide, std::string *ansi) { return Narrow(CP_ACP, wide, ansi); }

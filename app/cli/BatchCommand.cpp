@@ -1,0 +1,123 @@
+#include "app/cli/BatchCommand.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/cli/CommandLineOptions.h"
+#include "app/cli/ExitStatus.h"
+#include "app/cli/Input.h"
+#include "app/cli/Terminal.h"
+#include "app/core/InspectionWorkflow.h"
+#include "app/core/Messages.h"
+#include "platform/Platform.h"
+#include "platform/TextCodec.h"
+
+namespace {
+
+std::string g_WrittenMessage;
+
+// Lone LF line breaks become CR LF, as the window's memo joins its lines.
+std::string ToCrLf(const std::string &text) {
+  std::string result;
+  result.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) result += '\r';
+    result += text[i];
+  }
+  return result;
+}
+
+// The workflow's user interface on the command line: the texts come from
+// the arguments, the file name is taken as given, messages are kept for the
+// caller to print on stdout or stderr.
+class CBatchUi : public CInspectionUi {
+ public:
+  CBatchUi(const std::string &name, const std::string &description, const std::string &file)
+      : m_Name(name), m_Description(description), m_File(file) {}
+  std::string GetNameText() override { return m_Name; }
+  std::string GetDescriptionText() override { return m_Description; }
+  bool ExecuteSaveDialog() override { return true; }
+  std::string GetFileName() override { return m_File; }
+  void ShowMessage(const std::string &text) override { m_Messages.push_back(text); }
+  void Close() override {}
+  const std::vector<std::string> &Messages() const { return m_Messages; }
+
+ private:
+  std::string m_Name, m_Description, m_File;
+  std::vector<std::string> m_Messages;
+};
+
+// Reads the description file; on failure prints why and returns false.
+bool ReadDescription(const std::string &path, std::string *description, std::ostream &err) {
+  CStatus status = ReadInput(path, VELMORA_DESCRIPTION_LIMIT_MIB, description);
+  if (status.IsOk() && description->find('\0') != std::string::npos)
+    status = CStatus::Refusal(path, MsgNulByte);
+  if (!status.IsOk()) {
+    std::string reason = ReasonText(status);
+    Print(err, path == "-" ? MsgStandardInputUnreadable(reason)
+                           : MsgDescriptionUnreadable(Quoted(path), reason));
+    return false;
+  }
+  return true;
+}
+
+// The name and description in UTF-8; on failure prints why and gives the
+// status.
+bool TextsInUtf8(const std::string &name, const std::string &description, bool fromFile,
+                 std::string *nameUtf8, std::string *descriptionUtf8, int *status,
+                 std::ostream &err) {
+  if (!LocaleToUtf8(name, nameUtf8) || !LocaleToUtf8(description, descriptionUtf8)) {
+    std::string codeset = MissingTerminalConversion();
+    Print(err,
+          codeset.empty() ? std::string(MsgNotTerminalEncoding) : MsgNoTerminalConversion(codeset));
+    *status = codeset.empty() ? ExitUsage : ExitInspectionFailed;
+    return false;
+  }
+  // What Windows Notepad puts before UTF-8 text.
+  if (fromFile && descriptionUtf8->compare(0, 3, "\xEF\xBB\xBF") == 0)
+    descriptionUtf8->erase(0, 3);
+  return true;
+}
+
+int StatusOf(EInspectionResult result) {
+  switch (result) {
+    case InspectionWritten: return ExitWritten;
+    case InspectionSealFailed: return ExitInspectionFailed;
+    case InspectionOutOfMemory: return ExitInspectionFailed;
+    case InspectionWriteFailed: return ExitWriteFailed;
+    default: return ExitUsage;
+  }
+}
+
+}  // namespace
+
+int RunBatch(const CCommandRequest &request, std::ostream &out, std::ostream &err) {
+  std::string fileText;
+  if (request.HasDescriptionFile && !ReadDescription(request.DescriptionFile, &fileText, err))
+    return ExitUsage;
+  const std::string &description = request.HasDescriptionFile ? fileText : request.Description;
+  std::string nameUtf8, descriptionUtf8;
+  int status = ExitUsage;
+  if (!TextsInUtf8(request.Name, description, request.HasDescriptionFile, &nameUtf8,
+                   &descriptionUtf8, &status, err))
+    return status;
+
+  CBatchUi ui(nameUtf8, ToCrLf(descriptionUtf8), request.Output);
+  out.flush();  // before the file's bytes, when they go to standard output
+  EInspectionResult result = RunInspectionReportingMemory(&ui);
+  // The bytes of "--output -" stand alone on standard output.
+  int stream = CPlatform::Current()->StreamDescriptor(request.Output.c_str());
+  bool toErr = result != InspectionWritten || stream == 1;
+  for (const std::string &message : ui.Messages()) {
+    // A warning under the success message goes with the errors. The line
+    // under a failure may name the path, which is shown on that one line.
+    size_t lineEnd = message.find('\n');
+    Print(toErr ? err : out, message.substr(0, lineEnd));
+    if (!toErr && stream < 0 && &out == &std::cout) g_WrittenMessage = message.substr(0, lineEnd);
+    if (lineEnd != std::string::npos) Print(err, Visible(message.substr(lineEnd + 1)));
+  }
+  return StatusOf(result);
+}
+
+const std::string &WrittenMessage() { return g_WrittenMessage; }
