@@ -1,20 +1,31 @@
-# cmake -DREADME=README.md -DHEADING="## The Windows build" -DOUTPUT=file.txt -P ReadmeSection.cmake
-# Writes one section of the README (its heading up to the next "## ") as a
-# text file for Windows: CR LF line ends and a UTF-8 byte order mark, so that
-# every Notepad shows it right.
-file(READ "${README}" text)
-string(REPLACE "\r\n" "\n" text "${text}")
-string(FIND "${text}" "\n${HEADING}\n" start)
-if(start EQUAL -1)
-  message(FATAL_ERROR "${README} has no section '${HEADING}'")
+# cmake -DSOURCE=docs/windows.md -DOUTPUT=README-Windows.txt -P ReadmeSection.cmake
+# Writes the marked part of SOURCE, the lines between
+#   <!-- README-Windows.txt begins -->
+#   <!-- README-Windows.txt ends -->
+# (each marker a line of its own, once), as a text file for Windows: CR LF
+# line ends and a UTF-8 byte order mark, so that every Notepad shows it
+# right. That part is written for the people who install and run the
+# program; tests/windows/check_zip.py checks it names nothing of the build.
+set(begin_marker "<!-- README-Windows.txt begins -->")
+set(end_marker "<!-- README-Windows.txt ends -->")
+file(READ "${SOURCE}" text)
+string(REPLACE "\r\n" "\n" text "\n${text}\n")
+foreach(marker begin_marker end_marker)
+  string(FIND "${text}" "\n${${marker}}\n" first)
+  string(FIND "${text}" "\n${${marker}}\n" last REVERSE)
+  if(first EQUAL -1 OR NOT first EQUAL last)
+    message(FATAL_ERROR "${SOURCE} must hold the line '${${marker}}' once")
+  endif()
+endforeach()
+string(FIND "${text}" "\n${begin_marker}\n" start)
+string(FIND "${text}" "\n${end_marker}\n" end)
+string(LENGTH "\n${begin_marker}\n" skip)
+math(EXPR start "${start} + ${skip}")
+math(EXPR length "${end} - ${start}")
+if(length LESS 1)
+  message(FATAL_ERROR "${SOURCE}: nothing between '${begin_marker}' and '${end_marker}'")
 endif()
-math(EXPR start "${start} + 1")
-string(SUBSTRING "${text}" ${start} -1 section)
-string(FIND "${section}" "\n## " end)
-if(NOT end EQUAL -1)
-  math(EXPR end "${end} + 1")
-  string(SUBSTRING "${section}" 0 ${end} section)
-endif()
+string(SUBSTRING "${text}" ${start} ${length} section)
 string(STRIP "${section}" section)
 string(REPLACE "\n" "\r\n" section "${section}")
 string(ASCII 239 187 191 bom)

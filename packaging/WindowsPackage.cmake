@@ -1,12 +1,13 @@
 # The Windows downloads: a .zip and an MSI (packaging/windows/make-msi.sh,
 # run by scripts/windows-build.sh) with the 32-bit program, its console
-# companion and the README's Windows section as a text file.
+# companion and README-Windows.txt, the marked part of docs/windows.md (for
+# the people who install and run the program) as a text file.
 set(velmora_readme_txt ${PROJECT_BINARY_DIR}/README-Windows.txt)
 add_custom_command(OUTPUT ${velmora_readme_txt}
-  COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md
-          "-DHEADING=## The Windows build" -DOUTPUT=${velmora_readme_txt}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/windows.md
+          -DOUTPUT=${velmora_readme_txt}
           -P ${PROJECT_SOURCE_DIR}/packaging/ReadmeSection.cmake
-  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/ReadmeSection.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/windows.md ${PROJECT_SOURCE_DIR}/packaging/ReadmeSection.cmake
   VERBATIM)
 add_custom_target(velmora_readme_windows ALL DEPENDS ${velmora_readme_txt})
 
