@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/core/ApplicationTitle.h"
 #include "app/core/TextCodec.h"
 #include "app/core/Utf8.h"
 #include "base/Status.h"
@@ -10,7 +11,7 @@
 #define VELMORA_TEXT_OF(x) #x
 #define VELMORA_TEXT(x) VELMORA_TEXT_OF(x)
 
-const char ApplicationTitle[] = "Велмора хардуерен инспектор";
+const char ApplicationTitle[] = VELMORA_APPLICATION_TITLE;
 
 const char CaptionLabel1[] = "Име на компютъра:";
 const char CaptionLabel2[] = "Описание:";
