@@ -8,7 +8,8 @@
 #
 #   tests/windows/msi_test.sh BUILD
 #
-# BUILD holds velmora-inspector-VERSION.msi and package/ (its files).
+# BUILD holds velmora-inspector-VERSION.msi, package/ (its files) and
+# generated/velmora-build.txt (the product name).
 # WINE names the loader, WINESERVER the server to wait for.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -18,7 +19,9 @@ server="${WINESERVER:-wineserver}"
 msi="$(ls "$build"/velmora-inspector-*.msi)"
 version="${msi##*/velmora-inspector-}"
 version="${version%.msi}"
-title="$(sed -n 's/^const char ApplicationTitle\[\] = "\([^"\\]*\)";$/\1/p' "$root/app/core/Messages.cpp")"
+# shellcheck source=scripts/build-info.sh
+. "$root/scripts/build-info.sh"
+title="$(velmora_build_value "$build" application_title)"
 tmp="$(mktemp -d)"
 export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 cleanup() { "$server" -k 2>/dev/null || true; rm -rf "$tmp"; }
@@ -31,7 +34,7 @@ fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
 
 # The older version: the same files, the same UpgradeCode, its own ProductCode.
 old_version="0.9.${version##*.}"
-bash "$root/packaging/windows/make-msi.sh" "$build/package" "$tmp/old.msi" "$old_version" 2>/dev/null
+bash "$root/packaging/windows/make-msi.sh" "$build/package" "$tmp/old.msi" "$old_version" "$title" 2>/dev/null
 
 "$wine" wineboot -i >/dev/null 2>&1 || true
 "$server" -w
