@@ -4,6 +4,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
+# shellcheck source=scripts/build-info.sh
+. "$root/scripts/build-info.sh"
 # shellcheck disable=SC2086
 velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_BENCH_PACKAGES
 build="$root/build-bench"
@@ -34,7 +36,7 @@ rss_minimal=$(/usr/bin/time -f %M "$build/bench/minimal_batch" "$out/rss.out" 2>
 echo "measuring peak memory on the largest file the command line writes..." >&2
 # A description of 16 MiB of ';' (the limit, every byte escaped): the
 # largest file a batch run writes.
-limit_mib="$(sed -n 's/^set(VELMORA_DESCRIPTION_LIMIT_MIB \([0-9]*\))$/\1/p' "$root/CMakeLists.txt")"
+limit_mib="$(velmora_build_value "$build" description_limit_mib)"
 python3 -c "import sys; sys.stdout.write(';' * ($limit_mib * 1024 * 1024))" >"$out/description.txt"
 "$build/app/velmora-inspector" --name Bench --description-file "$out/description.txt" --output "$out/largest.si" >/dev/null
 largest=$(stat -c %s "$out/largest.si")
