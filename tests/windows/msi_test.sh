@@ -63,18 +63,7 @@ export_key() {
 # (Windows Installer keeps it with the product, not in the entry).
 entries() {
   export_key 'HKLM\Software' "$tmp/hklm.reg"
-  python3 - "$tmp/hklm.reg" <<'PY'
-import re, sys
-text = open(sys.argv[1], encoding="utf-16").read()
-for section in re.split(r"\r?\n(?=\[)", text):
-    head = section.split("\n", 1)[0]
-    values = dict(re.findall(r'^"([^"]+)"=(.*?)\r?$', section, re.M))
-    s = lambda k: values.get(k, "").strip('"').replace("\\\\", "\\")
-    if re.search(r"\\CurrentVersion\\Uninstall\\[^\\]+\]", head, re.I) and "DisplayName" in values:
-        print("|".join([s("DisplayName"), s("DisplayVersion"), s("Publisher"), values.get("NoModify", "")]))
-    if re.search(r"\\Installer\\Products\\[0-9A-F]{32}\]", head) and "ProductIcon" in values:
-        print("icon|" + s("ProductName") + "|" + s("ProductIcon"))
-PY
+  python3 "$root/tests/windows/registry_entries.py" "$tmp/hklm.reg"
 }
 installed_dir() {
   local d
