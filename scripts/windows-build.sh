@@ -21,6 +21,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
+# shellcheck source=scripts/build-info.sh
+. "$root/scripts/build-info.sh"
 test="${TEST:-0}"
 
 # Starts a minimal 32-bit x86 program; true when the kernel runs it.
@@ -188,13 +190,14 @@ run_windows_tests() {
 # velmora-inspector-VERSION.msi); with SIGN=1 the programs and the MSI are
 # signed when VELMORA_SIGN_PKCS12 and VELMORA_SIGN_PASSWORD are set.
 package_windows() {
-  local build="$1" sign="$2" version msi
-  version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+  local build="$1" sign="$2" version title msi
+  version="$(velmora_build_value "$build" version)"
+  title="$(velmora_build_value "$build" application_title)"
   msi="$build/velmora-inspector-$version.msi"
   rm -f "$build"/velmora-inspector-*.msi  # (another version's)
   if [ "$sign" = 1 ] && [ -n "${VELMORA_SIGN_PKCS12:-}" ] && [ -n "${VELMORA_SIGN_PASSWORD:-}" ]; then
     bash "$root/packaging/windows/sign.sh" "$build/package/velmora-inspector.exe" "$build/package/velmora-inspector.com" >&2
-    bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version"
+    bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version" "$title"
     bash "$root/packaging/windows/sign.sh" "$msi" >&2
   else
     # A signature from an earlier signed build does not stay on these.
@@ -202,7 +205,7 @@ package_windows() {
       osslsigncode remove-signature -in "$f" -out "$f.unsigned" >/dev/null 2>&1 && mv "$f.unsigned" "$f"
       rm -f "$f.unsigned"
     done
-    bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version"
+    bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version" "$title"
     [ "$sign" = 1 ] && echo "not signed: velmora-inspector.exe, velmora-inspector.com and $(basename "$msi")" \
       "(VELMORA_SIGN_PKCS12 and VELMORA_SIGN_PASSWORD are not set)" >&2
   fi
@@ -212,7 +215,7 @@ package_windows() {
 # The shipped program: always the 32-bit build, and always checked as an image.
 build_windows windows-i686 "$root/build-win" "$([ "$test" = 1 ] && [ "$wine_bits" = 32 ] && echo ON || echo OFF)"
 package_windows "$root/build-win" 1
-# The .zip: the (signed) programs and the README's Windows section.
+# The .zip: the (signed) programs and README-Windows.txt (from docs/windows.md).
 rm -f "$root"/build-win/velmora-inspector-*-win32.zip
 (cd "$root/build-win" && cpack -G ZIP >/dev/null) && echo "built $(ls "$root"/build-win/velmora-inspector-*-win32.zip)" >&2
 [ "$test" = 1 ] || exit 0

@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
-#include "platform/TextCodec.h"
+#include "app/core/ApplicationTitle.h"  // made by CMakeLists.txt
 #include "base/Status.h"
+#include "platform/TextCodec.h"
 
 #define VELMORA_TEXT_OF(x) #x
 #define VELMORA_TEXT(x) VELMORA_TEXT_OF(x)
 
-const char ApplicationTitle[] = "Велмора хардуерен инспектор";
+const char ApplicationTitle[] = VELMORA_APPLICATION_TITLE;
 
 const char CaptionLabel1[] = "Име на компютъра:";
 const char CaptionLabel2[] = "Описание:";

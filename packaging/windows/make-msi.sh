@@ -3,10 +3,12 @@
 # (msitools), and writes its product name, the window's Bulgarian title,
 # with msibuild.
 #
-#   packaging/windows/make-msi.sh STAGE OUTPUT VERSION
+#   packaging/windows/make-msi.sh STAGE OUTPUT VERSION TITLE
 #
 # STAGE holds velmora-inspector.exe, velmora-inspector.com,
 # README-Windows.txt and velmora-inspector.ico (the build's package/ folder).
+# TITLE is the product name, the build's application_title
+# (generated/velmora-build.txt).
 # The ProductCode is derived from VERSION (a name-based UUID under the
 # UpgradeCode), so each version has its own and a rebuild keeps it.
 #
@@ -17,15 +19,16 @@
 # shows in Add/Remove Programs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+[ $# = 4 ] || { echo "usage: make-msi.sh STAGE OUTPUT VERSION TITLE" >&2; exit 64; }
 stage="$1"
 output="$2"
 version="$3"
+title="$4"
 upgrade_code=5c1d7e2a-8a43-4f0e-9b1d-3e6f2a9c7b41
 
-# The window's title, from its one definition.
-title="$(sed -n 's/^const char ApplicationTitle\[\] = "\([^"\\]*\)";$/\1/p' "$here/../../app/core/Messages.cpp")"
+# (The query below takes it between quotes.)
 case "$title" in
-  "" | *"'"*) echo "make-msi.sh: no usable ApplicationTitle in app/core/Messages.cpp" >&2; exit 1 ;;
+  "" | *"'"*) echo "make-msi.sh: no usable product name (empty, or with a quote): '$title'" >&2; exit 1 ;;
 esac
 grep -q "UpgradeCode=\"$upgrade_code\"" "$here/velmora-inspector.wxs" ||
   { echo "make-msi.sh: $here/velmora-inspector.wxs has another UpgradeCode" >&2; exit 1; }

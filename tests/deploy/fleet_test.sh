@@ -136,44 +136,7 @@ grep -q "3 of 3 inspected hosts share their sealed identity with another host of
 pass "the run's summary line says that the three hosts share one identity"
 
 # ---- the report, in both forms
-python3 - "$fleet" "${hosts[@]}" <<'PY'
-import csv, json, os, sys
-fleet, good = sys.argv[1], sys.argv[2:]
-report = json.load(open(os.path.join(fleet, "fleet-report.json")))
-rows = {r["host"]: r for r in report["hosts"]}
-failing = {"nokey-04": "no seal key", "gone-05": "not reached", "badkey-06": "exited with 1",
-           "nopipe-07": "pipelining is off for this host", "su-08": "become_method 'su' cannot pipeline"}
-expected = set(good) | set(failing)
-assert set(rows) == expected, rows.keys()
-for h in good:
-    r = rows[h]
-    assert r["status"] == "ok" and r["computer_name"] == h and r["file"] == h + ".si", r
-    assert r["size"] == os.path.getsize(os.path.join(fleet, h + ".si")), r
-    devices = {d["device"]: d for d in r["devices"]}
-    assert "CPU" in devices and devices["CPU"]["stability"] == "stable", r
-    for d in devices.values():
-        assert d["source"] and d["stability"] in ("stable", "unstable", "absent"), d
-    assert r["unstable_identity"] == any(d["stability"] == "unstable" for d in devices.values()), r
-for h, why in failing.items():
-    assert rows[h]["status"] == "failed" and why in rows[h]["reason"], rows[h]
-    assert rows[h]["same_identity_as"] == [], rows[h]
-# The hosts are namespaces of this machine, so they share its identity.
-for h in good:
-    assert rows[h]["same_identity_as"] == sorted(set(good) - {h}), rows[h]
-assert sorted(report["same_identity"]) == sorted(good), report["same_identity"]
-assert sorted(report["failed"]) == sorted(failing), report["failed"]
-lines = list(csv.DictReader(open(os.path.join(fleet, "fleet-report.csv"), newline="")))
-assert {l["host"] for l in lines} == expected, lines
-for l in lines:
-    assert l["status"] == rows[l["host"]]["status"] and l["reason"].split() == rows[l["host"]]["reason"].split(), l
-    if l["status"] == "ok":
-        assert l["cpu_stability"] == "stable" and l["hdd_stability"] in ("stable", "unstable", "absent"), l
-    assert l["same_identity_as"].split() == rows[l["host"]]["same_identity_as"], l
-print("ok: the report (JSON and CSV) lists every host, the three that share one identity in each other's",
-      "same_identity_as; the failures with their reasons:")
-for h in sorted(failing):
-    print("   ", h + ":", rows[h]["reason"])
-PY
+python3 "$root/tests/deploy/fleet_report_check.py" "$fleet" "${hosts[@]}"
 
 # ---- a second run, at full verbosity, changes nothing
 sums() { (cd "$fleet" && sha256sum ./*.si fleet-report.*; cd "$tmp/hosts" && sha256sum ./*/*.si); }
@@ -210,16 +173,7 @@ before="$(host_sums)"
    -m ansible.builtin.command -a true) >"$tmp/keep-probe.out" 2>&1 || { cat "$tmp/keep-probe.out" >&2; fail "ansible -m command with ANSIBLE_KEEP_REMOTE_FILES=1"; }
 find "$tmp/ansible-remote" -name 'AnsiballZ_*' | grep -q . || fail "ANSIBLE_KEEP_REMOTE_FILES=1 kept no module file"
 ANSIBLE_KEEP_REMOTE_FILES=1 run keep -vvv
-python3 - "$fleet" "${hosts[@]}" badkey-06 <<'PY'
-import json, os, sys
-fleet, refused = sys.argv[1], sys.argv[2:]
-rows = {r["host"]: r for r in json.load(open(os.path.join(fleet, "fleet-report.json")))["hosts"]}
-for h in refused:
-    r = rows[h]
-    assert r["status"] == "failed" and "the seal key is not sent" in r["reason"] \
-        and "ANSIBLE_KEEP_REMOTE_FILES is on" in r["reason"], r
-print("ok: with ANSIBLE_KEEP_REMOTE_FILES=1 every host refuses:", rows[refused[0]]["reason"])
-PY
+python3 "$root/tests/deploy/fleet_keep_files_check.py" "$fleet" "${hosts[@]}" badkey-06
 [ "$(host_sums)" = "$before" ] || fail "a host's file changed although the run was refused"
 
 # ---- the key: in no output, log or file of the controller or the hosts. The

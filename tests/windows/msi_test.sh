@@ -8,7 +8,8 @@
 #
 #   tests/windows/msi_test.sh BUILD
 #
-# BUILD holds velmora-inspector-VERSION.msi and package/ (its files).
+# BUILD holds velmora-inspector-VERSION.msi, package/ (its files) and
+# generated/velmora-build.txt (the product name).
 # WINE names the loader, WINESERVER the server to wait for.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -18,7 +19,9 @@ server="${WINESERVER:-wineserver}"
 msi="$(ls "$build"/velmora-inspector-*.msi)"
 version="${msi##*/velmora-inspector-}"
 version="${version%.msi}"
-title="$(sed -n 's/^const char ApplicationTitle\[\] = "\([^"\\]*\)";$/\1/p' "$root/app/core/Messages.cpp")"
+# shellcheck source=scripts/build-info.sh
+. "$root/scripts/build-info.sh"
+title="$(velmora_build_value "$build" application_title)"
 tmp="$(mktemp -d)"
 export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 cleanup() { "$server" -k 2>/dev/null || true; rm -rf "$tmp"; }
@@ -31,7 +34,7 @@ fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
 
 # The older version: the same files, the same UpgradeCode, its own ProductCode.
 old_version="0.9.${version##*.}"
-bash "$root/packaging/windows/make-msi.sh" "$build/package" "$tmp/old.msi" "$old_version" 2>/dev/null
+bash "$root/packaging/windows/make-msi.sh" "$build/package" "$tmp/old.msi" "$old_version" "$title" 2>/dev/null
 
 "$wine" wineboot -i >/dev/null 2>&1 || true
 "$server" -w
@@ -60,18 +63,7 @@ export_key() {
 # (Windows Installer keeps it with the product, not in the entry).
 entries() {
   export_key 'HKLM\Software' "$tmp/hklm.reg"
-  python3 - "$tmp/hklm.reg" <<'PY'
-import re, sys
-text = open(sys.argv[1], encoding="utf-16").read()
-for section in re.split(r"\r?\n(?=\[)", text):
-    head = section.split("\n", 1)[0]
-    values = dict(re.findall(r'^"([^"]+)"=(.*?)\r?$', section, re.M))
-    s = lambda k: values.get(k, "").strip('"').replace("\\\\", "\\")
-    if re.search(r"\\CurrentVersion\\Uninstall\\[^\\]+\]", head, re.I) and "DisplayName" in values:
-        print("|".join([s("DisplayName"), s("DisplayVersion"), s("Publisher"), values.get("NoModify", "")]))
-    if re.search(r"\\Installer\\Products\\[0-9A-F]{32}\]", head) and "ProductIcon" in values:
-        print("icon|" + s("ProductName") + "|" + s("ProductIcon"))
-PY
+  python3 "$root/tests/windows/registry_entries.py" "$tmp/hklm.reg"
 }
 installed_dir() {
   local d

@@ -3,14 +3,18 @@
 // run writes one: for testing the readers at the largest sizes they take.
 //
 //   MakeSealedFile OUTPUT RECORDS
+//   MakeSealedFile --out-of-memory-message
 //
 // Record names are five base-36 digits, each value two digits, so every
 // record is 13 bytes of SI text and the file about 26 bytes per record.
+// The second form prints the inspector's out-of-memory message (UTF-8) and
+// a line feed, for the tests that look for it in the inspector's output.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "app/core/Messages.h"
 #include "base/BasicStream.h"
 #include "hardware/Seal.h"
 #include "hardware/VelMachineInfo.h"
@@ -18,8 +22,14 @@
 #include "si/SITextParser.h"
 
 int main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--out-of-memory-message") == 0) {
+    std::printf("%s\n", MsgOutOfMemory);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: MakeSealedFile OUTPUT RECORDS\n");
+    std::fprintf(stderr,
+                 "usage: MakeSealedFile OUTPUT RECORDS\n"
+                 "       MakeSealedFile --out-of-memory-message\n");
     return 64;
   }
   unsigned long records = std::strtoul(argv[2], nullptr, 10);

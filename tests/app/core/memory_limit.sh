@@ -14,7 +14,6 @@ set -u
 inspector=$1
 make_sealed=$2
 build=$3
-here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "$build" = sanitised ]; then
   echo "SKIP: a sanitised build cannot run under ulimit -v"
@@ -25,10 +24,10 @@ if ! (ulimit -v 1000000) 2>/dev/null; then
   exit 77
 fi
 
-# The message as the sources spell it; the runs speak UTF-8.
-message=$(sed -n 's/^const char MsgOutOfMemory\[\] = "\(.*\)";$/\1/p' "$here/../../../app/core/Messages.cpp")
+# The message as the program holds it (UTF-8); the runs speak UTF-8.
+message=$("$make_sealed" --out-of-memory-message)
 if [ -z "$message" ]; then
-  echo "FAIL: MsgOutOfMemory not found in app/core/Messages.cpp"
+  echo "FAIL: $make_sealed --out-of-memory-message printed no message"
   exit 1
 fi
 export LC_ALL=C.UTF-8

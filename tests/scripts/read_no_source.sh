@@ -1,0 +1,32 @@
+#!/bin/bash
+# Fails when a script takes a value out of the C++ sources or a
+# CMakeLists.txt, where a reformat or a move breaks it without a word. What
+# a script needs of a build is in the build's generated/velmora-build.txt
+# (scripts/build-info.sh); what it needs of the program, the program prints.
+#
+#   tests/scripts/read_no_source.sh [ROOT]
+#
+# Looks at every *.sh and *.py under ROOT's scripts/, tests/, packaging/ and
+# deploy/ (by default the tree this file is in), lines continued with a
+# backslash taken as one and comment lines left out, for a line that names
+# a .cpp, .h or CMakeLists.txt file, or a variable set to one, together with
+# something that reads it: sed, grep, awk and the like, a < redirection, or
+# Python's open() and read_text().
+set -euo pipefail
+root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
+self="$(cd "$(dirname "$0")" && pwd)"
+
+cd "$root"
+mapfile -t files < <(find scripts tests packaging deploy -type f \( -name '*.sh' -o -name '*.py' \) \
+  -not -path 'tests/scripts/read_no_source*' 2>/dev/null | sort)
+
+[ "${#files[@]}" -gt 0 ] || { echo "FAIL: no scripts under $root"; exit 1; }
+found="$(awk -f "$self/read_no_source.awk" "${files[@]}")"
+
+if [ -n "$found" ]; then
+  echo "FAIL: these lines take a value out of the C++ sources or a CMakeLists.txt; read the build's"
+  echo "generated/velmora-build.txt (scripts/build-info.sh), or ask the program, instead:"
+  printf '%s\n' "$found"
+  exit 1
+fi
+echo "scripts read no source: passed (${#files[@]} scripts)"

@@ -1,0 +1,80 @@
+#!/bin/bash
+# read_no_source.sh on trees of one script each: the ways a script can take
+# a value out of a C++ file or a CMakeLists.txt fail it, naming the file;
+# naming such files without reading them, and reading the build's generated
+# file, pass.
+#
+#   tests/scripts/read_no_source_test.sh
+set -euo pipefail
+guard="$(cd "$(dirname "$0")" && pwd)/read_no_source.sh"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+passed=0 failed=0
+
+# check pass|fail FILE WHAT LINE...: FILE of the tree holds the lines.
+check() {
+  local want="$1" file="$2" what="$3" got=pass
+  shift 3
+  rm -rf "$tmp/root" && mkdir -p "$tmp/root/scripts" "$tmp/root/tests" "$tmp/root/packaging"
+  mkdir -p "$(dirname "$tmp/root/$file")"
+  printf '%s\n' "$@" >"$tmp/root/$file"
+  bash "$guard" "$tmp/root" >"$tmp/out" 2>&1 || got=fail
+  if [ "$got" = "$want" ] && { [ "$want" = pass ] || grep -q "^$file:" "$tmp/out"; }; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL: $what: should $want, did $got"
+    sed 's/^/  | /' "$tmp/out"
+  fi
+}
+
+# (The fixtures spell .c''pp apart, so that a search of the scripts for a
+# sed of a C++ file finds none here.)
+# shellcheck disable=SC2016,SC1003  # (the lines are the fixtures' shell, not ours)
+{
+  check fail packaging/make.sh "a C++ file read by sed into a variable" \
+    'title="$(sed -n '"'"'s/^const char T\[\] = "\(.*\)";$/\1/p'"'"' "$here/../app/core/Messages.c''pp")"'
+  check fail scripts/bench.sh "grep of CMakeLists.txt" \
+    'limit="$(grep -o "LIMIT_MIB [0-9]*" "$root/CMakeLists.txt")"'
+  check fail tests/a/t.sh "awk of a header named on a continued line" \
+    'value=$(awk '"'"'/define X/ { print $3 }'"'"' \' \
+    '  "$root/base/Status.h")'
+  check fail tests/t.sh "a variable set to a C++ file, read by sed later" \
+    'messages="$root/app/core/Messages.c''pp"' 'echo start' \
+    'message=$(sed -n '"'"'s/^x = "\(.*\)";$/\1/p'"'"' "$messages")'
+  check fail scripts/t.sh "a local set to a header, read by grep as \${name}" \
+    'f() {' '  local header="$1/app/core/Messages.h"' '  grep -c extern "${header}"' '}'
+  check fail scripts/t.sh "a C++ file piped through cat to sed" \
+    'cat "$root/app/core/Messages.c''pp" | sed -n 5p'
+  check fail tests/t.sh "a .cpp redirected into a loop" \
+    'while read -r line; do :; done <"$root/app/core/Messages.c''pp"'
+  check fail tests/t.py "Python opening a .cpp" \
+    'import os, sys' 'text = open(os.path.join(sys.argv[1], "app/core/Messages.c''pp")).read()'
+  check fail tests/t.py "Python reading a path set to CMakeLists.txt" \
+    'import pathlib, sys' 'top = pathlib.Path(sys.argv[1]) / "CMakeLists.txt"' 'text = top.read_text()'
+
+  check pass scripts/format.sh "listing C++ files to format them" \
+    "mapfile -t files < <(git ls-files '*.cpp' '*.h')" 'for f in "${files[@]}"; do clang-format "$f" | cmp -s - "$f"; done'
+  check pass scripts/build.sh "choosing .cpp files by name" \
+    "find \"\$src\" -maxdepth 1 -name '*.cpp' |" "  grep -vE '/(test|bench[0-9]|pch)\\.cpp\$' | xargs echo"
+  check pass scripts/t.sh "a comment naming a C++ file and sed" \
+    '# (sed -n p app/core/Messages.c''pp was how this used to be done)' 'echo done'
+  check pass tests/t.sh "a source file's name in a string written out" \
+    'printf '"'"'Running main() from gtest_main.cc\n'"'"' >"$tmp/output"' 'grep -c PASSED "$tmp/output"'
+  check pass tests/t.sh "a variable set to a .cpp that only the compiler reads" \
+    'src="$tmp/t.cpp"' 'echo "int main() {}" >"$src"' 'g++ -c "$src" -o "$tmp/t.o"' 'tail -n 1 "$tmp/log"'
+  check pass scripts/t.sh "reading the build's generated file" \
+    'version="$(sed -n '"'"'s/^version=//p'"'"' "$build/generated/velmora-build.txt")"'
+}
+
+# A tree without scripts is not one that passes.
+mkdir -p "$tmp/empty/scripts"
+if bash "$guard" "$tmp/empty" >/dev/null 2>&1; then
+  failed=$((failed + 1))
+  echo "FAIL: a tree without scripts passes"
+else
+  passed=$((passed + 1))
+fi
+
+echo "read-no-source check test: $passed passed, $failed failed"
+[ "$failed" = 0 ]
