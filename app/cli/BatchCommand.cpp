@@ -75,8 +75,7 @@ bool TextsInUtf8(const std::string &name, const std::string &description, bool f
     return false;
   }
   // What Windows Notepad puts before UTF-8 text.
-  if (fromFile && descriptionUtf8->compare(0, 3, "\xEF\xBB\xBF") == 0)
-    descriptionUtf8->erase(0, 3);
+  if (fromFile && descriptionUtf8->compare(0, 3, "\xEF\xBB\xBF") == 0) descriptionUtf8->erase(0, 3);
   return true;
 }
 

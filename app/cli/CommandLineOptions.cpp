@@ -88,9 +88,9 @@ bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *stat
   CLI::Option *outputOption = app.add_option("--output", r.Output, HelpOutput)->type_name("FILE");
   CLI::Option *textOption =
       app.add_option("--description", r.Description, HelpDescription)->type_name("TEXT");
-  CLI::Option *fileOption = app.add_option("--description-file", r.DescriptionFile,
-                                           HelpDescriptionFile)
-                                ->type_name("FILE");
+  CLI::Option *fileOption =
+      app.add_option("--description-file", r.DescriptionFile, HelpDescriptionFile)
+          ->type_name("FILE");
   std::string show, check;
   CLI::Option *showOption = app.add_option("--show", show, HelpShow)->type_name("FILE");
   CLI::Option *probeOption = app.add_flag("--probe", HelpProbe);

@@ -109,24 +109,24 @@ class CommandLineOutOfMemory : public ::testing::Test {
 
 TEST_F(CommandLineOutOfMemory, BatchRunKeepsTheOldFileOrWritesAWholeOne) {
   std::string path = Dir.Path("pc.si");
-  ASSERT_EQ(0, RunWithMemory({"--name", "PC", "--description", "ред 1\nред 2", "--output", path},
-                             -1)
-                   .Status);
+  ASSERT_EQ(0,
+            RunWithMemory({"--name", "PC", "--description", "ред 1\nред 2", "--output", path}, -1)
+                .Status);
   const std::string written = ReadFile(path);
   const std::string old = "old file";
   WriteFile(path, old);
-  EveryRefusal({"--name", "PC", "--description", "ред 1\nред 2", "--output", path},
-               [&](long left) {
-                 std::string now = ReadFile(path);
-                 ASSERT_TRUE(now == old || now == written) << "refused after " << left;
-                 ASSERT_EQ(1u, Dir.Count()) << "refused after " << left << ": a file left behind";
-                 WriteFile(path, old);
-               });
+  EveryRefusal({"--name", "PC", "--description", "ред 1\nред 2", "--output", path}, [&](long left) {
+    std::string now = ReadFile(path);
+    ASSERT_TRUE(now == old || now == written) << "refused after " << left;
+    ASSERT_EQ(1u, Dir.Count()) << "refused after " << left << ": a file left behind";
+    WriteFile(path, old);
+  });
 }
 
 TEST_F(CommandLineOutOfMemory, ShowAndCheckEndWithTheMessage) {
   std::string path = Dir.Path("pc.si");
-  ASSERT_EQ(0, RunWithMemory({"--name", "PC", "--description", "ред", "--output", path}, -1).Status);
+  ASSERT_EQ(0,
+            RunWithMemory({"--name", "PC", "--description", "ред", "--output", path}, -1).Status);
   for (const char *command : {"--show", "--check"}) {
     SCOPED_TRACE(command);
     EveryRefusal({command, path}, [](long) {});
