@@ -4,13 +4,22 @@
 #include "hardware/ProcessorInfo.h"
 
 CDevicesInfo::CDevicesInfo() : m_Devices(1) {
-  // Runs this class's own CreateDevices, also in a derived class.
-  CreateDevices();
+  // Runs this class's own CreateDevices, also in a derived class. A
+  // constructor that throws runs no destructor: the devices made so far
+  // are deleted here.
+  try {
+    CreateDevices();
+  } catch (...) {
+    DeleteDevices();
+    throw;
+  }
 }
 
 CDevicesInfo::CDevicesInfo(NoDevices) : m_Devices(1) {}
 
-CDevicesInfo::~CDevicesInfo() {
+CDevicesInfo::~CDevicesInfo() { DeleteDevices(); }
+
+void CDevicesInfo::DeleteDevices() {
   for (uint32_t i = 0; i < m_Devices.GetCount(); i++) delete m_Devices.GetAt(i);
   m_Devices.RemoveAll();
 }

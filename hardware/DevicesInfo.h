@@ -30,6 +30,7 @@ class CDevicesInfo {
   void AddDevice(CDeviceInfo *device);
 
  private:
+  void DeleteDevices();
   CDevicesInfo(const CDevicesInfo &);
   CDevicesInfo &operator=(const CDevicesInfo &);
 
