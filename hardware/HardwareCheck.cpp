@@ -1,5 +1,6 @@
 #include "hardware/HardwareCheck.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -64,4 +65,44 @@ std::vector<std::string> DifferingDevices(const std::vector<CRecordVerdict> &ver
     if (listed.insert(verdict.Device).second) devices.push_back(verdict.Device);
   }
   return devices;
+}
+
+std::vector<CDeviceCause> LikelyCauses(const std::vector<CRecordVerdict> &verdicts,
+                                       const CMachineKind &machine) {
+  // One pass over the records, as a file may name a million devices.
+  struct CSeen {
+    bool TypeDiffers = false;
+    bool OnMachine = false;
+  };
+  std::unordered_map<std::string, CSeen> seen;
+  for (const CRecordVerdict &verdict : verdicts) {
+    CSeen &device = seen[verdict.Device];
+    device.OnMachine = device.OnMachine || verdict.OnMachine;
+    if (verdict.Record == "Type" && !verdict.Match()) device.TypeDiffers = true;
+  }
+  std::vector<std::string> devices = DifferingDevices(verdicts);
+  std::vector<CDeviceCause> causes;
+  causes.reserve(devices.size());
+  for (const std::string &device : devices) {
+    const CSeen &records = seen[device];
+    ELikelyCause cause = CauseNone;
+    if (!records.OnMachine)
+      cause = CauseNotRead;
+    else if (device == "HDD")
+      cause = CauseVolumeRenewed;
+    else if (device == "CPU")
+      cause = records.TypeDiffers || !machine.Virtual ? CauseOtherProcessor : CauseHostGeneration;
+    causes.push_back({device, cause});
+  }
+  return causes;
+}
+
+const char *CauseName(ELikelyCause cause) {
+  switch (cause) {
+    case CauseHostGeneration: return "host-generation";
+    case CauseOtherProcessor: return "other-processor";
+    case CauseVolumeRenewed: return "volume-renewed";
+    case CauseNotRead: return "not-read";
+    default: return "unknown";
+  }
 }

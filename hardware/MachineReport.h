@@ -22,13 +22,20 @@ class CMachineReport {
  public:
   // One entry per probe of the device list, in its order, read or not.
   std::vector<CDeviceReport> Devices;
+  // What kind of machine it is; a container also where a sealed value is
+  // unstable, as an overlay's is.
+  CMachineKind Machine;
 
   // True when a sealed value will not survive the container or file system
   // being recreated.
   bool HasUnstableValue() const;
+  // True when a sealed value is a virtual machine's host processor, or a
+  // processor seen through an emulator.
+  bool HasHostDependentValue() const;
+  bool HasEmulatedValue() const;
 };
 
-// "stable", "unstable" or "absent".
+// "stable", "unstable", "absent", "host-dependent" or "emulated".
 const char *StabilityName(EValueStability stability);
 
 #endif

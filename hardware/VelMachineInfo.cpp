@@ -2,6 +2,7 @@
 
 #include "hardware/DevicesInfo.h"
 #include "hardware/MachineReport.h"
+#include "platform/Platform.h"
 
 bool CVelMachineInfo::IsValid() { return !m_Machine.IsNull(); }
 
@@ -41,5 +42,20 @@ void CVelMachineInfo::InspectMachine(CMachineReport *report) {
       }
     }
     report->Devices.push_back(entry);
+  }
+  DescribeMachine(report);
+}
+
+void DescribeMachine(CMachineReport *report) {
+  CPlatform::Current()->GetMachineKind(&report->Machine);
+  for (CDeviceReport &device : report->Devices) {
+    if (device.Source.Stability == ValueUnstable) report->Machine.Container = true;
+    // The processor's values are the host's in a virtual machine, the
+    // emulator's under an emulator; the volume's follow the disk image.
+    if (device.Id != "CPU" || device.Source.Stability != ValueStable) continue;
+    if (report->Machine.Emulated)
+      device.Source.Stability = ValueEmulated;
+    else if (report->Machine.Virtual)
+      device.Source.Stability = ValueHostDependent;
   }
 }

@@ -23,7 +23,8 @@ class CVelMachineInfo {
 
   // Probes this computer's devices into the machine section: one subsection
   // per device that could be read, "HDD" then "CPU". The section is unnamed.
-  // A report, when given, gets every probe's records and source.
+  // A report, when given, gets every probe's records and source, and the
+  // machine's kind (DescribeMachine).
   void InspectMachine(CMachineReport *report = nullptr);
 
  private:
@@ -32,5 +33,10 @@ class CVelMachineInfo {
 
   CSISection m_Machine;
 };
+
+// Fills the report's machine kind, and says of each device's values what
+// will change them: a virtual machine's processor is host-dependent, one
+// seen through an emulator emulated. An unstable value marks a container.
+void DescribeMachine(CMachineReport *report);
 
 #endif

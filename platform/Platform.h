@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/Status.h"
+#include "platform/MachineKind.h"
 
 // What GetVersionExA reports; 148 bytes, as the probes expect.
 struct OSVersionInfo {
@@ -31,10 +32,13 @@ struct SystemInfo {
 // Where a hardware value came from, and whether it will still be the same
 // when the machine is inspected again later.
 enum EValueStability {
-  ValueStable,    // a block device's file-system UUID, a volume serial, the processor
-  ValueUnstable,  // an identity the system makes up, such as an overlay's: it
-                  // changes when the container or file system is recreated
-  ValueAbsent     // no value could be read
+  ValueStable,         // a block device's file-system UUID, a volume serial, the processor
+  ValueUnstable,       // an identity the system makes up, such as an overlay's: it
+                       // changes when the container or file system is recreated
+  ValueAbsent,         // no value could be read
+  ValueHostDependent,  // a virtual machine's processor, which is the host's: it
+                       // changes when the machine moves to another host type or is resized
+  ValueEmulated        // a processor seen through an emulator: it changes with the emulator
 };
 
 struct CValueSource {
@@ -93,6 +97,10 @@ class CPlatform {
   // Fills what fits in info->dwOSVersionInfoSize bytes.
   virtual bool GetVersionExA(OSVersionInfo *info) = 0;
   virtual void GetSystemInfo(SystemInfo *info, CValueSource *source = nullptr) = 0;
+  // What kind of machine this is (MachineKind.h): the processor's
+  // hypervisor and emulation, the firmware's platform, a container. What
+  // cannot be read says nothing; never fails.
+  virtual void GetMachineKind(CMachineKind *kind) = 0;
 
   // Creates a new, empty file that is to replace target in *file and
   // reports its name; *file is null on failure. The target's folder is

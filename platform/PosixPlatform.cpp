@@ -380,9 +380,9 @@ int DescriptorNumber(const char *text) {
   return value <= INT_MAX ? static_cast<int>(value) : -1;
 }
 
-#if !defined(__i386__) && !defined(__x86_64__)
-// Reads "key : value" lines of /proc/cpuinfo on processors without CPUID.
-unsigned long CpuInfoValue(const char *key) {
+// The value of the first "key : value" line of /proc/cpuinfo; false where
+// there is none.
+bool CpuInfoLine(const char *key, std::string *value) {
   std::ifstream in("/proc/cpuinfo");
   std::string line;
   while (std::getline(in, line)) {
@@ -390,11 +390,106 @@ unsigned long CpuInfoValue(const char *key) {
     if (colon == std::string::npos) continue;
     std::string name = line.substr(0, colon);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-    if (name == key) return std::strtoul(line.c_str() + colon + 1, nullptr, 0);
+    if (name == key) {
+      *value = line.substr(colon + 1);
+      return true;
+    }
   }
-  return 0;
+  return false;
+}
+
+#if !defined(__i386__) && !defined(__x86_64__)
+// A number of /proc/cpuinfo, on processors without CPUID.
+unsigned long CpuInfoValue(const char *key) {
+  std::string value;
+  return CpuInfoLine(key, &value) ? std::strtoul(value.c_str(), nullptr, 0) : 0;
 }
 #endif
+
+// The first line of a small file such as those of /sys/class/dmi/id, as
+// printable text; empty where it cannot be read.
+std::string FirstLineOf(const char *path) {
+  int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::string();
+  char buffer[256];
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::string();
+  const char *end = static_cast<const char *>(std::memchr(buffer, '\n', n));
+  return FirmwareText(buffer, end != nullptr ? end - buffer : n);
+}
+
+// What the processor says of a hypervisor or an emulator.
+void ReadProcessorKind(CMachineKind *kind) {
+#if defined(__i386__) || defined(__x86_64__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 31)) != 0) {
+    __cpuid(0x40000000, eax, ebx, ecx, edx);
+    char vendor[12];
+    std::memcpy(vendor, &ebx, 4);
+    std::memcpy(vendor + 4, &ecx, 4);
+    std::memcpy(vendor + 8, &edx, 4);
+    ClassifyHypervisor(vendor, kind);
+  }
+  // Rosetta names itself in the brand string.
+  if (__get_cpuid(0x80000000, &eax, &ebx, &ecx, &edx) && eax >= 0x80000004) {
+    unsigned brand[12];
+    for (unsigned leaf = 0; leaf < 3; leaf++)
+      __cpuid(0x80000002 + leaf, brand[leaf * 4], brand[leaf * 4 + 1], brand[leaf * 4 + 2],
+              brand[leaf * 4 + 3]);
+    std::string text = FirmwareText(reinterpret_cast<const char *>(brand), sizeof brand);
+    if (text.compare(0, 12, "VirtualApple") == 0) {
+      kind->Emulated = true;
+      kind->AddSource("CPUID", "brand: " + text);
+    }
+  }
+  // An x86 program whose kernel describes ARM processors runs through an
+  // emulator of its own (binfmt_misc with QEMU or Rosetta).
+  std::string implementer;
+  if (CpuInfoLine("CPU implementer", &implementer)) {
+    kind->Emulated = true;
+    kind->AddSource("/proc/cpuinfo",
+                    "CPU implementer " + FirmwareText(implementer.data(), implementer.size()));
+  }
+#else
+  (void)kind;
+#endif
+}
+
+// What the firmware says of the platform (DMI), and whether this is a
+// container.
+void ReadSystemKind(CMachineKind *kind) {
+  static const char kDmi[] = "/sys/class/dmi/id/";
+  CFirmwareIdentity firmware;
+  const struct {
+    const char *file;
+    std::string *value;
+  } fields[] = {{"sys_vendor", &firmware.Vendor},
+                {"product_name", &firmware.Product},
+                {"board_asset_tag", &firmware.BoardTag},
+                {"chassis_asset_tag", &firmware.ChassisTag}};
+  for (const auto &field : fields) {
+    std::string path = std::string(kDmi) + field.file;
+    *field.value = FirstLineOf(path.c_str());
+    if (!field.value->empty()) kind->AddSource(path, *field.value);
+  }
+  ClassifyFirmware(firmware, kind);
+  for (const char *marker : {"/.dockerenv", "/run/.containerenv"}) {
+    struct stat st;
+    if (::lstat(marker, &st) == 0) {
+      kind->Container = true;
+      kind->AddSource(marker, "");
+    }
+  }
+  std::string manager = FirstLineOf("/run/systemd/container");
+  if (!manager.empty()) {
+    kind->Container = true;
+    kind->AddSource("/run/systemd/container", manager);
+  }
+}
 
 class CPosixPlatform : public CPlatform {
  public:
@@ -425,6 +520,12 @@ class CPosixPlatform : public CPlatform {
       info->dwMinorVersion = minor;
     }
     return true;
+  }
+
+  void GetMachineKind(CMachineKind *kind) override {
+    *kind = CMachineKind();
+    ReadProcessorKind(kind);
+    ReadSystemKind(kind);
   }
 
   void GetSystemInfo(SystemInfo *info, CValueSource *source) override {

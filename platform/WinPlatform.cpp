@@ -1,11 +1,14 @@
 // The real platform on Windows: the system's own calls.
 #include <windows.h>
 
+#include <cpuid.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -80,6 +83,37 @@ std::string VolumeOf(const std::string &path) {
   return volume;
 }
 
+// What the processor says of a hypervisor.
+void ReadHypervisor(CMachineKind *kind) {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & (1u << 31)) == 0) return;
+  __cpuid(0x40000000, eax, ebx, ecx, edx);
+  char vendor[12];
+  std::memcpy(vendor, &ebx, 4);
+  std::memcpy(vendor + 4, &ecx, 4);
+  std::memcpy(vendor + 8, &edx, 4);
+  ClassifyHypervisor(vendor, kind);
+}
+
+// What the firmware's SMBIOS tables say of the platform.
+void ReadFirmware(CMachineKind *kind) {
+  const DWORD kRsmb = 0x52534D42;  // 'RSMB'
+  UINT size = ::GetSystemFirmwareTable(kRsmb, 0, nullptr, 0);
+  const UINT kHeader = 8;  // RawSMBIOSData before its table: four bytes, then the length
+  if (size <= kHeader || size > (16u << 20)) return;
+  std::vector<unsigned char> data(size);
+  if (::GetSystemFirmwareTable(kRsmb, 0, data.data(), size) != size) return;
+  uint32_t length = 0;
+  std::memcpy(&length, data.data() + 4, 4);
+  CFirmwareIdentity firmware;
+  if (!ReadSmbiosIdentity(data.data() + kHeader, std::min<size_t>(length, size - kHeader),
+                          &firmware))
+    return;
+  kind->AddSource("GetSystemFirmwareTable RSMB",
+                  "manufacturer " + firmware.Vendor + ", product " + firmware.Product);
+  ClassifyFirmware(firmware, kind);
+}
+
 class CWinPlatform : public CPlatform {
  public:
   uint32_t GetWindowsDirectoryA(char *buffer, uint32_t size) override {
@@ -107,6 +141,22 @@ class CWinPlatform : public CPlatform {
 #pragma GCC diagnostic pop
     std::memcpy(info, &version, sizeof version);
     return ok != 0;
+  }
+
+  void GetMachineKind(CMachineKind *kind) override {
+    *kind = CMachineKind();
+    ReadHypervisor(kind);
+    ReadFirmware(kind);
+    // Windows 10 1709 and later; older systems run on x86 processors only.
+    typedef BOOL(WINAPI * IsWow64Process2Call)(HANDLE, USHORT *, USHORT *);
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    IsWow64Process2Call call =
+        kernel != nullptr ? reinterpret_cast<IsWow64Process2Call>(reinterpret_cast<void (*)()>(
+                                ::GetProcAddress(kernel, "IsWow64Process2")))
+                          : nullptr;
+    USHORT process = 0, native = 0;
+    if (call != nullptr && call(::GetCurrentProcess(), &process, &native))
+      ClassifyNativeMachine(native, kind);
   }
 
   void GetSystemInfo(SystemInfo *info, CValueSource *source) override {

@@ -109,6 +109,34 @@ std::string ShowJson(const std::string &path, const std::string &fileUtf8,
 std::string ProbeJson(const CMachineReport &report) {
   CJsonText json(1024);
   json.Open('{');
+  const CMachineKind &machine = report.Machine;
+  json.Key("machine");
+  json.Open('{');
+  json.Key("kind");
+  json.String(MachineKindName(machine.Kind()));
+  for (const auto &named : {std::make_pair("hypervisor", &machine.Hypervisor),
+                            std::make_pair("platform", &machine.Platform)}) {
+    json.Key(named.first);
+    if (named.second->empty())
+      json.Raw("null");
+    else
+      json.String(*named.second);
+  }
+  json.Key("container");
+  json.Bool(machine.Container);
+  json.Key("sources");
+  json.Open('[');
+  for (const auto &source : machine.Sources) {
+    json.Item();
+    json.Open('{');
+    json.Key("source");
+    json.String(source.first);
+    json.Key("detail");
+    json.String(source.second);
+    json.Close('}');
+  }
+  json.Close(']');
+  json.Close('}');
   json.Key("devices");
   json.Open('[');
   for (const CDeviceReport &device : report.Devices) {
@@ -149,12 +177,13 @@ std::string ProbeJson(const CMachineReport &report) {
   return std::move(json.Text());
 }
 
-std::string CheckJson(const std::vector<CRecordVerdict> &verdicts) {
+std::string CheckJson(const std::vector<CRecordVerdict> &verdicts,
+                      const std::vector<CDeviceCause> &causes) {
   std::vector<std::string> differing = DifferingDevices(verdicts);
   // Room for every record's texts and its layout, so that the text of a
   // million records is not copied as it grows.
   size_t expected = 64;
-  for (const std::string &device : differing) expected += device.size() + 8;
+  for (const std::string &device : differing) expected += 2 * device.size() + 64;
   for (const CRecordVerdict &verdict : verdicts)
     expected += verdict.Device.size() + verdict.Record.size() + verdict.File.size() +
                 verdict.Machine.size() + 128;
@@ -190,6 +219,18 @@ std::string CheckJson(const std::vector<CRecordVerdict> &verdicts) {
       json.Raw("null");
     json.Key("match");
     json.Bool(verdict.Match());
+    json.Close('}');
+  }
+  json.Close(']');
+  json.Key("causes");
+  json.Open('[');
+  for (const CDeviceCause &cause : causes) {
+    json.Item();
+    json.Open('{');
+    json.Key("device");
+    json.String(cause.Device);
+    json.Key("cause");
+    json.String(CauseName(cause.Cause));
     json.Close('}');
   }
   json.Close(']');

@@ -4,14 +4,22 @@
 //
 //   --show:  {"file": F, "name": N, "description": D, "hardware_bytes": 96}
 //            and "file_bytes": "2F746D70FF" when the path is not UTF-8
-//   --probe: {"devices": [{"device": "HDD", "description": "Hard disk drive",
+//   --probe: {"machine": {"kind": "virtual", "hypervisor": "KVM",
+//             "platform": null, "container": false, "sources": [{"source":
+//             "CPUID", "detail": "leaf 0x40000000: KVMKVMKVM"}, ...]},
+//             "devices": [{"device": "HDD", "description": "Hard disk drive",
 //             "records": {"SerialNumber": "C4F19A2"}, "source": "libblkid",
 //             "detail": "/dev/sda1", "stability": "stable"}, ...]}
 //   --check: {"match": false, "differing": ["HDD"],
 //             "records": [{"device": "HDD", "record": "SerialNumber",
-//             "file": "C4F19A2", "machine": "9A2C4F1", "match": false}, ...]}
-// stability is "stable", "unstable" or "absent" (records then {}); a side
-// that lacks a record has null for its value.
+//             "file": "C4F19A2", "machine": "9A2C4F1", "match": false}, ...],
+//             "causes": [{"device": "HDD", "cause": "volume-renewed"}]}
+// kind is "physical", "virtual", "container" or "emulated"; hypervisor and
+// platform are null where none is known. stability is "stable",
+// "unstable", "host-dependent", "emulated" or "absent" (records then {}); a
+// side that lacks a record has null for its value. cause is
+// "host-generation", "other-processor", "volume-renewed", "not-read" or
+// "unknown", a suggestion beside the verdict.
 #ifndef VELMORA_APP_CLI_JSONOUTPUT_H
 #define VELMORA_APP_CLI_JSONOUTPUT_H
 
@@ -29,6 +37,7 @@ std::string ShowJson(const std::string &path, const std::string &fileUtf8,
                      const std::string &nameUtf8, const std::string &descriptionUtf8,
                      uint32_t hardwareBytes);
 std::string ProbeJson(const CMachineReport &report);
-std::string CheckJson(const std::vector<CRecordVerdict> &verdicts);
+std::string CheckJson(const std::vector<CRecordVerdict> &verdicts,
+                      const std::vector<CDeviceCause> &causes);
 
 #endif

@@ -20,6 +20,8 @@ const char *StabilityText(EValueStability stability) {
   switch (stability) {
     case ValueStable: return WordStable;
     case ValueUnstable: return WordUnstable;
+    case ValueHostDependent: return WordHostDependent;
+    case ValueEmulated: return WordEmulated;
     default: return WordAbsent;
   }
 }
@@ -93,6 +95,12 @@ int RunProbe(bool json, std::ostream &out) {
     out << ProbeJson(report) << std::endl;
     return ExitWritten;
   }
+  Print(out, MsgMachineKind(report.Machine));
+  std::vector<std::string> sources;
+  for (const auto &source : report.Machine.Sources)
+    sources.push_back(source.second.empty() ? source.first
+                                            : source.first + " (" + source.second + ")");
+  if (!sources.empty()) Print(out, MsgMachineSources(Visible(Joined(sources))));
   for (const CDeviceReport &device : report.Devices) {
     Print(out, device.Id + " (" + device.Description + "): " + Visible(SourceText(device.Source)) +
                    ", " + StabilityText(device.Source.Stability));
@@ -120,13 +128,15 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
   }
 
   CVelMachineInfo machine;
-  machine.InspectMachine();
+  CMachineReport report;
+  machine.InspectMachine(&report);
   CSISection current;
   machine.GetInfo(&current);
   std::vector<CRecordVerdict> verdicts = CompareDescriptions(sealed, current);
   std::vector<std::string> differing = DifferingDevices(verdicts);
+  std::vector<CDeviceCause> causes = LikelyCauses(verdicts, report.Machine);
   if (json) {
-    out << CheckJson(verdicts) << std::endl;
+    out << CheckJson(verdicts, causes) << std::endl;
   } else {
     Print(out, MsgShowFile(Visible(PathText(path))));
     for (const CRecordVerdict &verdict : verdicts)
@@ -138,6 +148,10 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
       Print(out, MsgMachineMatches);
     else
       Print(out, MsgMachineDiffers(Visible(Joined(differing))));
+    for (const CDeviceCause &cause : causes) {
+      std::string line = MsgLikelyCause(Visible(cause.Device), cause.Cause);
+      if (!line.empty()) Print(out, line);
+    }
   }
   return differing.empty() ? ExitWritten : ExitMachineDiffers;
 }

@@ -51,6 +51,20 @@ bool ToFileText(const std::string &utf8, std::string *text, std::string *message
 
 namespace {
 
+// What will make the file stop matching the machine, on one line.
+std::string IdentityWarning(const CMachineReport &report) {
+  std::string warning;
+  if (report.HasUnstableValue()) warning = MsgUnstableIdentity;
+  std::string machine = report.Machine.Hypervisor;
+  if (!report.Machine.Platform.empty())
+    machine += (machine.empty() ? "" : ", ") + report.Machine.Platform;
+  if (report.HasHostDependentValue())
+    warning += (warning.empty() ? "" : " ") + MsgHostDependentIdentity(machine);
+  if (report.HasEmulatedValue())
+    warning += (warning.empty() ? "" : " ") + std::string(MsgEmulatedIdentity);
+  return warning;
+}
+
 // The same bytes SaveToFile writes, to a descriptor the target names.
 CStatus WriteToStream(CSITextParser *writer, CSISection *output, int descriptor,
                       const std::string &target) {
@@ -109,8 +123,8 @@ EInspectionResult RunInspection(CInspectionUi *ui, CMachineReport *report) {
   else
     writer.SaveToFile(fileName.c_str(), &output, &status);
   if (status.IsOk()) {
-    std::string text = MsgWritten;
-    if (report->HasUnstableValue()) text += std::string("\n") + MsgUnstableIdentity;
+    std::string text = MsgWritten, warning = IdentityWarning(*report);
+    if (!warning.empty()) text += "\n" + warning;
     ui->ShowMessage(text);
     ui->Close();
     return InspectionWritten;

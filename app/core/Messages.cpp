@@ -33,6 +33,18 @@ const char MsgUnstableIdentity[] =
     "(overlay или друга анонимна файлова система, каквато има в контейнерите). Файлът ще "
     "престане да съответства на машината, когато контейнерът или файловата система бъдат "
     "създадени наново. Пуснете инспектора на хоста или на машина с истински диск.";
+std::string MsgHostDependentIdentity(const std::string &machine) {
+  return "Внимание: това е виртуална машина (" + machine +
+         "). Стойностите на процесора са тези на хоста: променят се, когато машината бъде "
+         "преместена на хост от друг тип или преоразмерена, и тогава файлът престава да "
+         "съответства на машината. Запазете типа на машината (инстанцията) или поискайте от "
+         "Велмора лиценз за виртуална машина.";
+}
+const char MsgEmulatedIdentity[] =
+    "Внимание: процесорът се вижда през емулатор и стойностите му са на емулатора: "
+    "променят се с друг емулатор или с програма, родна за процесора, и тогава файлът "
+    "престава да съответства на машината. Използвайте родната за процесора програма "
+    "(например за ARM64), когато има такава.";
 const char MsgOutOfMemory[] = "Няма достатъчно памет за завършване на операцията.";
 const char MsgNoDisplay[] =
     "Не е открит дисплей, на който да се отвори прозорецът. Без дисплей "
@@ -66,36 +78,53 @@ const char HelpJson[] = "print JSON instead (--show, --probe, --check)";
 const char HelpNotes[] =
     "With no option the window opens.\n"
     "\n"
-    "--output takes a new file or an existing regular file that you may write\n"
-    "(a symbolic link is followed, the file it names replaced); - writes the\n"
-    "file to standard output. Devices, pipes, sockets and folders are refused.\n"
+    "--output takes a new file, or an existing regular file that you may write\n"
+    "in a folder you may write (a symbolic link is followed, the file it names\n"
+    "replaced); - writes the file to standard output. Devices, pipes, sockets\n"
+    "and folders are refused.\n"
     "--description-file reads at most " VELMORA_TEXT(VELMORA_DESCRIPTION_LIMIT_MIB) " MiB, --show and --check\n"
     "at most " VELMORA_TEXT(VELMORA_FILE_LIMIT_MIB) " MiB (any file written from such a description).\n"
     "\n"
-    "--probe prints each device, where its values came from and whether they\n"
-    "last: stable (a file-system UUID, a volume serial, the processor),\n"
-    "unstable (an overlay or other anonymous file system, which a recreated\n"
-    "container replaces) or absent (not read, not sealed). For example:\n"
+    "--probe prints the machine's kind (physical, virtual machine with its\n"
+    "hypervisor and cloud, container, emulated processor) and what told it,\n"
+    "then each device, where its values came from and whether they last:\n"
+    "stable (a file-system UUID, a volume serial, the processor; a virtual\n"
+    "disk's serial follows its image), unstable (an overlay or other anonymous\n"
+    "file system, which a recreated container replaces), host-dependent (a\n"
+    "virtual machine's processor is the host's: it changes when the machine\n"
+    "moves to another host type or is resized), emulated (a processor seen\n"
+    "through an emulator) or absent (not read, not sealed). For example:\n"
+    "  Машина: виртуална машина (хипервизор KVM, платформа Amazon EC2)\n"
+    "    според: CPUID (leaf 0x40000000: KVMKVMKVM), /sys/class/dmi/id/sys_vendor\n"
     "  HDD (Hard disk drive): /dev/disk/by-uuid (/dev/disk/by-uuid/0b6f...), устойчив\n"
     "    SerialNumber=C4F19A2\n"
-    "  CPU (Processor): CPUID (leaf 1), устойчив\n"
+    "  CPU (Processor): CPUID (leaf 1), зависи от хоста (...)\n"
     "    Type=24A\n"
     "--check prints each record with the file's value, the machine's and a\n"
-    "verdict, then whether the machine matches:\n"
+    "verdict, then whether the machine matches, and for each device that\n"
+    "differs what most likely changed it (a suggestion, not a verdict):\n"
     "  HDD SerialNumber: във файла C4F19A2, на машината 5E0A11B7 — различава се\n"
     "  CPU Type: във файла 24A, на машината 24A — съвпада\n"
     "  Машината се различава от файла: HDD.\n"
-    "A batch run that seals an unstable value still writes the file, and warns\n"
-    "on standard error that it stops matching once the container or file\n"
-    "system is recreated.\n"
+    "    HDD: вероятно файловата система е създадена наново или дискът е ...\n"
+    "A batch run that seals an unstable, host-dependent or emulated value\n"
+    "still writes the file, and warns on standard error of what will make it\n"
+    "stop matching and what to do about it.\n"
     "\n"
     "--json prints one JSON object instead:\n"
     "  --show   {\"file\", \"name\", \"description\", \"hardware_bytes\": 96}\n"
-    "  --probe  {\"devices\": [{\"device\": \"HDD\", \"description\",\n"
+    "           (and \"file_bytes\", the path's bytes, when it is not UTF-8)\n"
+    "  --probe  {\"machine\": {\"kind\": \"physical\"|\"virtual\"|\"container\"|\"emulated\",\n"
+    "            \"hypervisor\", \"platform\" (null where unknown), \"container\",\n"
+    "            \"sources\": [{\"source\", \"detail\"}]},\n"
+    "            \"devices\": [{\"device\": \"HDD\", \"description\",\n"
     "            \"records\": {\"SerialNumber\": \"C4F19A2\"}, \"source\", \"detail\",\n"
-    "            \"stability\": \"stable\"|\"unstable\"|\"absent\"}, ...]}\n"
+    "            \"stability\": \"stable\"|\"unstable\"|\"host-dependent\"|\"emulated\"|\n"
+    "            \"absent\"}, ...]}\n"
     "  --check  {\"match\": false, \"differing\": [\"HDD\"], \"records\": [{\"device\",\n"
-    "            \"record\", \"file\", \"machine\" (null where absent), \"match\"}]}\n"
+    "            \"record\", \"file\", \"machine\" (null where absent), \"match\"}],\n"
+    "            \"causes\": [{\"device\", \"cause\": \"host-generation\"|\"other-processor\"|\n"
+    "            \"volume-renewed\"|\"not-read\"|\"unknown\"}]}\n"
     "\n"
     "Exit status:\n";
 
@@ -161,6 +190,29 @@ const char WordStable[] = "устойчив";
 const char WordUnstable[] =
     "неустойчив (сменя се, когато контейнерът или файловата система бъдат създадени наново)";
 const char WordAbsent[] = "липсва (не се запечатва)";
+const char WordHostDependent[] =
+    "зависи от хоста (процесорът на хоста: сменя се, когато машината бъде преместена на хост "
+    "от друг тип или преоразмерена)";
+const char WordEmulated[] =
+    "емулиран (процесорът на емулатора: сменя се с емулатора или с родна за процесора програма)";
+
+std::string MsgMachineKind(const CMachineKind &kind) {
+  std::string text = "Машина: ";
+  switch (kind.Kind()) {
+    case MachineEmulated: text += "емулиран процесор"; break;
+    case MachineVirtual: text += "виртуална машина"; break;
+    case MachineContainer: text += "контейнер"; break;
+    default: text += "физическа"; break;
+  }
+  std::string what;
+  if (!kind.Hypervisor.empty()) what = "хипервизор " + kind.Hypervisor;
+  if (!kind.Platform.empty()) what += (what.empty() ? "" : ", ") + ("платформа " + kind.Platform);
+  if (!what.empty()) text += " (" + what + ")";
+  if (kind.Container && kind.Kind() != MachineContainer) text += ", в контейнер";
+  return text;
+}
+
+std::string MsgMachineSources(const std::string &sources) { return "  според: " + sources; }
 
 std::string MsgSealOtherKey(const std::string &quotedPath) {
   return "Хардуерната информация във файла " + quotedPath +
@@ -191,6 +243,24 @@ std::string MsgCheckRecord(const std::string &device, const std::string &record,
                            const std::string &verdict) {
   return device + " " + record + ": във файла " + fileValue + ", на машината " + machineValue +
          " — " + verdict;
+}
+
+std::string MsgLikelyCause(const std::string &device, ELikelyCause cause) {
+  const char *why = nullptr;
+  switch (cause) {
+    case CauseHostGeneration:
+      why = "вероятно виртуалната машина е преместена на хост с процесор от друго поколение";
+      break;
+    case CauseOtherProcessor: why = "вероятно друг процесор или емулатор"; break;
+    case CauseVolumeRenewed:
+      why =
+          "вероятно файловата система е създадена наново или дискът е презаписан от образ "
+          "или клониран";
+      break;
+    case CauseNotRead: why = "устройството не е прочетено на тази машина"; break;
+    default: return std::string();
+  }
+  return "  " + device + ": " + why + " (предположение, не присъда)";
 }
 
 const char MsgMachineMatches[] = "Машината съвпада с файла.";

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "hardware/HardwareCheck.h"
+#include "platform/MachineKind.h"
+
 // The title of the windows and of every message box.
 extern const char ApplicationTitle[];
 
@@ -30,8 +33,13 @@ extern const char MsgWriteFailed[];
 extern const char MsgWritten[];
 extern const char MsgOutOfMemory[];
 extern const char MsgNoDisplay[];
-// The second line of MsgWritten when a sealed value will not last.
+// The second line of MsgWritten when a sealed value will not last: the
+// volume's in a container; a virtual machine's processor (machine names the
+// hypervisor, and the platform where known); a processor seen through an
+// emulator. Several stand on that line one after another.
 extern const char MsgUnstableIdentity[];
+std::string MsgHostDependentIdentity(const std::string &machine);
+extern const char MsgEmulatedIdentity[];
 
 // The command line's help: its summary, each option's line, and the part
 // after the options (the exit statuses among it).
@@ -84,10 +92,17 @@ extern const char ReasonHardwareNotSealedHex[];
 extern const char ReasonNotAsWritten[];
 
 // What --probe says of a device's values: they last, they go with the
-// container, or they were not read.
+// container, they were not read, they are the host's, or the emulator's.
 extern const char WordStable[];
 extern const char WordUnstable[];
 extern const char WordAbsent[];
+extern const char WordHostDependent[];
+extern const char WordEmulated[];
+
+// --probe's first lines: the machine's kind (with its hypervisor and
+// platform, and whether it is a container), then what told it.
+std::string MsgMachineKind(const CMachineKind &kind);
+std::string MsgMachineSources(const std::string &sources);
 
 // What --check prints: its refusals, a line per record, the verdict.
 std::string MsgSealOtherKey(const std::string &quotedPath);
@@ -98,6 +113,9 @@ extern const char WordMissingOnMachine[];
 extern const char WordMissingInFile[];
 extern const char WordMatches[];
 extern const char WordDiffers[];
+// The line under the verdict for a device that differs: what most likely
+// changed it. Empty for a cause without a text.
+std::string MsgLikelyCause(const std::string &device, ELikelyCause cause);
 std::string MsgCheckRecord(const std::string &device, const std::string &record,
                            const std::string &fileValue, const std::string &machineValue,
                            const std::string &verdict);

@@ -137,4 +137,63 @@ TEST(HardwareCheck, MillionDevicesAreComparedAndListedOnce) {
   ASSERT_EQ(count, differing.size());
   EXPECT_EQ("D0", differing.front());
   EXPECT_EQ("D999999", differing.back());
+  // The causes too, in one pass: D0 is on the machine, the rest are not.
+  std::vector<CDeviceCause> causes = LikelyCauses(verdicts, CMachineKind());
+  ASSERT_EQ(count, causes.size());
+  EXPECT_EQ(CauseNone, causes.front().Cause);
+  EXPECT_EQ(CauseNotRead, causes.back().Cause);
+}
+
+// The likely cause of each difference, from what differs and the machine's
+// kind: a suggestion per differing device, in their order.
+TEST(HardwareCheck, LikelyCausesOfADifference) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> file, machine;
+    bool isVirtual;
+    std::vector<std::string> causes;  // "CPU host-generation"
+  } cases[] = {
+      {"matching", {"CPU:Type=24A", "CPU:Level=6"}, {"CPU:Type=24A", "CPU:Level=6"}, true, {}},
+      {"level on a virtual machine",
+       {"CPU:Type=24A", "CPU:Level=6", "CPU:Revision=801"},
+       {"CPU:Type=24A", "CPU:Level=19", "CPU:Revision=101"},
+       true,
+       {"CPU host-generation"}},
+      {"level on a physical machine",
+       {"CPU:Type=24A", "CPU:Level=6"},
+       {"CPU:Type=24A", "CPU:Level=19"},
+       false,
+       {"CPU other-processor"}},
+      {"type on a virtual machine",
+       {"CPU:Type=24A", "CPU:Level=6"},
+       {"CPU:Type=21D8", "CPU:Level=6"},
+       true,
+       {"CPU other-processor"}},
+      {"the volume, then the processor",
+       {"HDD:SerialNumber=C4F19A2", "CPU:Type=24A", "CPU:Level=6"},
+       {"HDD:SerialNumber=5E0A11B7", "CPU:Type=24A", "CPU:Level=7"},
+       true,
+       {"HDD volume-renewed", "CPU host-generation"}},
+      {"a device not read here",
+       {"HDD:SerialNumber=C4F19A2", "CPU:Type=24A"},
+       {"CPU:Type=24A"},
+       false,
+       {"HDD not-read"}},
+      {"a device the program does not describe",
+       {"NIC:MAC=1", "CPU:Type=24A"},
+       {"NIC:MAC=2", "CPU:Type=24A"},
+       false,
+       {"NIC unknown"}},
+  };
+  for (const Case &c : cases) {
+    CSISection file, machine;
+    Describe(&file, c.file);
+    Describe(&machine, c.machine);
+    CMachineKind kind;
+    kind.Virtual = c.isVirtual;
+    std::vector<std::string> causes;
+    for (const CDeviceCause &cause : LikelyCauses(CompareDescriptions(file, machine), kind))
+      causes.push_back(cause.Device + " " + CauseName(cause.Cause));
+    EXPECT_EQ(c.causes, causes) << c.what;
+  }
 }

@@ -56,3 +56,52 @@ TEST(MachineReport, NamesEachSourceBesideTheRecordsItSeals) {
   EXPECT_STREQ("unstable", StabilityName(ValueUnstable));
   EXPECT_STREQ("absent", StabilityName(ValueAbsent));
 }
+
+// What the machine's kind makes of each device's values: a virtual
+// machine's processor is the host's, one behind an emulator the emulator's;
+// the volume's follow the disk and stay as they were; an unstable volume
+// marks a container. The sealed records never change.
+TEST(MachineReport, MachineKindSaysWhatChangesTheValues) {
+  struct Case {
+    bool isVirtual, emulated, container;
+    EValueStability volume;
+    EValueStability cpu;
+    bool container_after;
+    EMachineKind kind;
+  } cases[] = {
+      {false, false, false, ValueStable, ValueStable, false, MachinePhysical},
+      {true, false, false, ValueStable, ValueHostDependent, false, MachineVirtual},
+      {true, true, false, ValueStable, ValueEmulated, false, MachineEmulated},
+      {false, true, false, ValueStable, ValueEmulated, false, MachineEmulated},
+      {false, false, true, ValueStable, ValueStable, true, MachineContainer},
+      {false, false, false, ValueUnstable, ValueStable, true, MachineContainer},
+      {true, false, false, ValueUnstable, ValueHostDependent, true, MachineVirtual},
+  };
+  std::string sealedBefore;
+  for (const Case &c : cases) {
+    FakePlatform fake;
+    fake.VolumeSource = FakePlatform::Source("statfs f_fsid", c.volume);
+    fake.Machine.Virtual = c.isVirtual;
+    fake.Machine.Emulated = c.emulated;
+    fake.Machine.Container = c.container;
+    if (c.isVirtual) fake.Machine.Hypervisor = "KVM";
+    ScopedPlatform scoped(&fake);
+    CVelMachineInfo machine;
+    CMachineReport report;
+    machine.InspectMachine(&report);
+    ASSERT_EQ(2u, report.Devices.size());
+    EXPECT_EQ(c.volume, report.Devices[0].Source.Stability);
+    EXPECT_EQ(c.cpu, report.Devices[1].Source.Stability);
+    EXPECT_EQ(c.container_after, report.Machine.Container);
+    EXPECT_EQ(c.kind, report.Machine.Kind());
+    EXPECT_EQ(c.cpu == ValueHostDependent, report.HasHostDependentValue());
+    EXPECT_EQ(c.cpu == ValueEmulated, report.HasEmulatedValue());
+    CSISection sealed;
+    machine.GetInfo(&sealed);
+    std::string cpu = sealed.GetSection("CPU")->GetRecord("Level")->ValueRef().Get();
+    if (sealedBefore.empty()) sealedBefore = cpu;
+    EXPECT_EQ(sealedBefore, cpu);
+  }
+  EXPECT_STREQ("host-dependent", StabilityName(ValueHostDependent));
+  EXPECT_STREQ("emulated", StabilityName(ValueEmulated));
+}

@@ -67,3 +67,16 @@ TEST(WinPlatform, TemporaryFileReplacesTarget) {
   EXPECT_EQ(nullptr, file);
   EXPECT_EQ(CStatus::NotRegularFile, status.Code());
 }
+
+// The machine's kind from the real calls (CPUID, the firmware's SMBIOS table,
+// IsWow64Process2 where the system has it): under Wine on an x86 machine no
+// emulator, and every source named.
+TEST(WinPlatform, MachineKind) {
+  CMachineKind kind;
+  CPlatform::Default()->GetMachineKind(&kind);
+  EXPECT_FALSE(kind.Emulated);
+  for (const auto &source : kind.Sources) EXPECT_FALSE(source.first.empty());
+  if (kind.Virtual) {
+    EXPECT_FALSE(kind.Hypervisor.empty() && kind.Platform.empty());
+  }
+}

@@ -21,6 +21,7 @@ class FakePlatform : public CPlatform {
   // Where the fake says its values came from.
   CValueSource VolumeSource = Source("GetVolumeInformationA", ValueStable);
   CValueSource SystemSource = Source("GetSystemInfo", ValueStable);
+  CMachineKind Machine;                  // physical, unless a test says otherwise
   std::vector<std::string> VolumeRoots;  // the roots asked for
   int SystemInfoCalls = 0;
 
@@ -60,6 +61,7 @@ class FakePlatform : public CPlatform {
     *info = System;
   }
 
+  void GetMachineKind(CMachineKind *kind) override { *kind = Machine; }
   CStatus NewTempFileFor(const char *target, std::string *tempName, CWritableFile **file) override {
     *file = nullptr;
     if (FailCreate) return CStatus::FileError(target, kFaultCode);

@@ -226,7 +226,8 @@ TEST(ProbeCommand, ReportsTheFakeSourcesAndNeedsNoKey) {
   ScopedEnv env("HARDWARE_SEAL_KEY", nullptr);
   Output json = Command({"--probe", "--json"});
   ASSERT_EQ(0, json.Status) << json.Err;
-  EXPECT_EQ(nlohmann::json::parse(R"({"devices": [
+  EXPECT_EQ(nlohmann::json::parse(R"({"machine": {"kind": "container", "hypervisor": null,
+      "platform": null, "container": true, "sources": []}, "devices": [
       {"device": "HDD", "description": "Hard disk drive", "records": {"SerialNumber": "C4F19A2"},
        "source": "statfs f_fsid", "detail": "overlay", "stability": "unstable"},
       {"device": "CPU", "description": "Processor",
@@ -240,7 +241,8 @@ TEST(ProbeCommand, ReportsTheFakeSourcesAndNeedsNoKey) {
   Output text = Command({"--probe"});
   EXPECT_EQ(0, text.Status);
   EXPECT_EQ(0u,
-            text.Out.find(Local("HDD (Hard disk drive): statfs f_fsid (overlay), неустойчив (")))
+            text.Out.find(Local("Машина: контейнер\n"
+                                "HDD (Hard disk drive): statfs f_fsid (overlay), неустойчив (")))
       << text.Out;
   EXPECT_NE(
       std::string::npos,
@@ -335,7 +337,8 @@ TEST(CheckCommand, SealedValuesStayOnTheirLines) {
                     "\nCPU Type: във файла 24A, на машината 24A — съвпада"
                     "\nCPU Level: във файла 6, на машината 6 — съвпада"
                     "\nCPU Revision: във файла 801, на машината 801 — съвпада"
-                    "\nМашината се различава от файла: HDD.\n"),
+                    "\nМашината се различава от файла: HDD.\n" +
+                    MsgLikelyCause("HDD", CauseVolumeRenewed) + "\n"),
               r.Out);
   }
 }
@@ -419,3 +422,150 @@ TEST(TerminalWithoutConversion, RefusesWhatItCannotReadAndShowsAscii) {
     ASSERT_LT(static_cast<unsigned char>(c), 0x80) << show.Out;
 }
 #endif
+
+namespace {
+
+struct MachineCase {
+  const char *what;
+  bool isVirtual, emulated, container;
+  const char *hypervisor, *platform;
+  const char *kind;       // "kind" of --probe --json
+  const char *firstLine;  // --probe's first line
+  const char *cpu;        // the processor's stability
+};
+
+const MachineCase kMachines[] = {
+    {"physical", false, false, false, "", "", "physical", "Машина: физическа", "stable"},
+    {"KVM", true, false, false, "KVM", "", "virtual", "Машина: виртуална машина (хипервизор KVM)",
+     "host-dependent"},
+    {"Azure in a container", true, false, true, "Microsoft Hyper-V", "Microsoft Azure", "virtual",
+     "Машина: виртуална машина (хипервизор Microsoft Hyper-V, платформа Microsoft Azure), "
+     "в контейнер",
+     "host-dependent"},
+    {"EC2 by its firmware alone", true, false, false, "", "Amazon EC2", "virtual",
+     "Машина: виртуална машина (платформа Amazon EC2)", "host-dependent"},
+    {"x86 on ARM64", false, true, false, "", "", "emulated", "Машина: емулиран процесор",
+     "emulated"},
+    {"QEMU's TCG", true, true, false, "QEMU (TCG)", "", "emulated",
+     "Машина: емулиран процесор (хипервизор QEMU (TCG))", "emulated"},
+    {"container", false, false, true, "", "", "container", "Машина: контейнер", "stable"},
+};
+
+void Describe(const MachineCase &c, FakePlatform *fake) {
+  fake->Machine.Virtual = c.isVirtual;
+  fake->Machine.Emulated = c.emulated;
+  fake->Machine.Container = c.container;
+  fake->Machine.Hypervisor = c.hypervisor;
+  fake->Machine.Platform = c.platform;
+  if (c.isVirtual || c.emulated) fake->Machine.AddSource("CPUID", "leaf 0x40000000: test");
+}
+
+}  // namespace
+
+// --probe names the machine's kind first and says of the processor what
+// will change it; a batch run warns of it and still writes the file.
+TEST(MachineKind, ProbeAndBatchRunTellTheMachinesKind) {
+  TempDir dir;
+  for (const MachineCase &c : kMachines) {
+    SCOPED_TRACE(c.what);
+    FakePlatform machine;
+    Describe(c, &machine);
+    ScopedPlatform scoped(&machine);
+    ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
+
+    Output text = Command({"--probe"});
+    ASSERT_EQ(0, text.Status);
+    EXPECT_EQ(0u, text.Out.find(Local(c.firstLine) + "\n")) << text.Out;
+    if (c.isVirtual || c.emulated) {
+      EXPECT_NE(std::string::npos,
+                text.Out.find(Local("  според: CPUID (leaf 0x40000000: test)\n")));
+    }
+    nlohmann::json json = nlohmann::json::parse(Command({"--probe", "--json"}).Out);
+    EXPECT_EQ(c.kind, json["machine"]["kind"]);
+    EXPECT_EQ(c.container, json["machine"]["container"]);
+    if (*c.hypervisor)
+      EXPECT_EQ(c.hypervisor, json["machine"]["hypervisor"]);
+    else
+      EXPECT_TRUE(json["machine"]["hypervisor"].is_null());
+    if (*c.platform)
+      EXPECT_EQ(c.platform, json["machine"]["platform"]);
+    else
+      EXPECT_TRUE(json["machine"]["platform"].is_null());
+    EXPECT_EQ(c.cpu, json["devices"][1]["stability"]);
+    EXPECT_EQ("stable", json["devices"][0]["stability"]);  // the disk's serial follows the disk
+
+    Output batch = Command({"--name", "PC", "--output", dir.Path("pc.si")});
+    EXPECT_EQ(0, batch.Status);
+    EXPECT_EQ(Local(MsgWritten) + "\n", batch.Out);
+    std::string warning;
+    if (std::string(c.cpu) == "host-dependent") {
+      std::string named = c.hypervisor;
+      if (*c.platform) named += (named.empty() ? "" : ", ") + std::string(c.platform);
+      warning = MsgHostDependentIdentity(named);
+    } else if (std::string(c.cpu) == "emulated") {
+      warning = MsgEmulatedIdentity;
+    }
+    EXPECT_EQ(warning.empty() ? "" : Local(warning) + "\n", batch.Err);
+    EXPECT_NE("", ReadFile(dir.Path("pc.si")));
+  }
+}
+
+// --check says beside the verdict what most likely changed a device, from
+// what differs and the machine's kind; the verdict stays the records'.
+TEST(MachineKind, CheckNamesTheLikelyCause) {
+  TempDir dir;
+  struct Case {
+    const char *what;
+    SystemInfo later;
+    uint32_t serial;
+    bool isVirtual;
+    std::vector<std::string> lines;  // the lines under the verdict
+    nlohmann::json causes;
+  } cases[] = {
+      {"a VM on a newer host",
+       {586, 0x19, 0x0101},
+       0x0C4F19A2,
+       true,
+       {"  CPU: вероятно виртуалната машина е преместена на хост с процесор от друго поколение "
+        "(предположение, не присъда)"},
+       nlohmann::json::parse(R"([{"device": "CPU", "cause": "host-generation"}])")},
+      {"a physical machine's new processor",
+       {586, 0x19, 0x0101},
+       0x0C4F19A2,
+       false,
+       {"  CPU: вероятно друг процесор или емулатор (предположение, не присъда)"},
+       nlohmann::json::parse(R"([{"device": "CPU", "cause": "other-processor"}])")},
+      {"a re-imaged disk",
+       {586, 6, 0x0801},
+       0x5E0A11B7,
+       true,
+       {"  HDD: вероятно файловата система е създадена наново или дискът е презаписан от образ "
+        "или клониран (предположение, не присъда)"},
+       nlohmann::json::parse(R"([{"device": "HDD", "cause": "volume-renewed"}])")},
+      {"the same machine", {586, 6, 0x0801}, 0x0C4F19A2, true, {}, nlohmann::json::array()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform before;
+    WriteFileUnder(&before, kKey, dir.Path("pc.si"));
+    FakePlatform after;
+    after.System = c.later;
+    after.Serial = c.serial;
+    after.Machine.Virtual = c.isVirtual;
+    ScopedPlatform scoped(&after);
+    ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
+    Output text = Command({"--check", dir.Path("pc.si")});
+    EXPECT_EQ(c.lines.empty() ? 0 : 3, text.Status) << text.Err;
+    size_t end =
+        text.Out.find(Local(c.lines.empty() ? MsgMachineMatches : "Машината се различава"));
+    ASSERT_NE(std::string::npos, end) << text.Out;
+    std::string under = text.Out.substr(text.Out.find('\n', end) + 1);
+    std::string expected;
+    for (const std::string &line : c.lines) expected += Local(line) + "\n";
+    EXPECT_EQ(expected, under);
+    nlohmann::json json =
+        nlohmann::json::parse(Command({"--check", dir.Path("pc.si"), "--json"}).Out);
+    EXPECT_EQ(c.causes, json["causes"]);
+    EXPECT_EQ(c.lines.empty(), json["match"]);
+  }
+}

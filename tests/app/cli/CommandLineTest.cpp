@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,18 @@ TEST(CommandLine, BatchInspectionWritesTheFile) {
       "Файлът с хадуерната информация е създаден успешно. Изпратете го на Велмора, за да "
       "получите своя лиценз.\n",
       r.Out);
-  EXPECT_EQ("", r.Err);
+  // Standard error holds at most the warning of a machine whose identity
+  // will move (this one may be a virtual machine or a container).
+  std::string probed = Inspector({"--probe", "--json"}).Out;
+  bool moves = probed.find("\"stability\": \"host-dependent\"") != std::string::npos ||
+               probed.find("\"stability\": \"unstable\"") != std::string::npos ||
+               probed.find("\"stability\": \"emulated\"") != std::string::npos;
+  if (moves) {
+    EXPECT_EQ(0u, r.Err.find("Внимание: ")) << r.Err;
+    EXPECT_EQ(1, std::count(r.Err.begin(), r.Err.end(), '\n')) << r.Err;
+  } else {
+    EXPECT_EQ("", r.Err);
+  }
 
   std::string bytes = ReadFile(path);
   EXPECT_EQ(0u, bytes.find("( MachineName=\xD1\xFA\xF0\xE2\xFA\xF0 1;\r\n"

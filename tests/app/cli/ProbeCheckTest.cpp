@@ -119,11 +119,18 @@ TEST(Probe, ValuesAreWhatTheBatchRunSeals) {
   ASSERT_EQ(2u, json.at("devices").size());
   EXPECT_EQ("HDD", json["devices"][0].at("device"));
   EXPECT_EQ("CPU", json["devices"][1].at("device"));
-  EXPECT_EQ("stable", json["devices"][1].at("stability"));
+  // The processor is the host's in a virtual machine, the emulator's under
+  // an emulator; its own elsewhere.
+  const std::string kind = json.at("machine").at("kind");
+  EXPECT_EQ(kind == "virtual"    ? "host-dependent"
+            : kind == "emulated" ? "emulated"
+                                 : "stable",
+            json["devices"][1].at("stability"));
   for (const auto &device : json["devices"]) {
     EXPECT_FALSE(device.at("source").get<std::string>().empty());
     EXPECT_TRUE(device.at("stability") == "stable" || device.at("stability") == "unstable" ||
-                device.at("stability") == "absent");
+                device.at("stability") == "absent" || device.at("stability") == "host-dependent" ||
+                device.at("stability") == "emulated");
   }
   CSISection probed;
   ProbedDescription(json, &probed);
