@@ -23,7 +23,8 @@ _SPEC = {
     'rows': {'type': 'list', 'elements': 'dict', 'required': True},
 }
 _CSV_FIELDS = ('host', 'status', 'computer_name', 'file', 'size', 'hdd_source', 'hdd_stability',
-               'cpu_source', 'cpu_stability', 'unstable_identity', 'same_identity_as', 'reason')
+               'cpu_source', 'cpu_stability', 'machine_kind', 'hypervisor', 'platform',
+               'unstable_identity', 'same_identity_as', 'reason')
 
 
 def report_json(rows):
@@ -32,6 +33,8 @@ def report_json(rows):
         'hosts': rows,
         'failed': [h for h, r in zip(hosts, rows) if r.get('status') != 'ok'],
         'unstable_identity': [h for h, r in zip(hosts, rows) if r.get('unstable_identity')],
+        'host_dependent_identity': [h for h, r in zip(hosts, rows) if r.get('host_dependent_identity')],
+        'emulated_identity': [h for h, r in zip(hosts, rows) if r.get('emulated_identity')],
         'same_identity': [h for h, r in zip(hosts, rows) if r.get('same_identity_as')],
     }
     return json.dumps(report, indent=2, sort_keys=True, ensure_ascii=False) + '\n'
@@ -59,6 +62,8 @@ def report_csv(rows):
     for r in rows:
         devices = {d.get('device'): d for d in r.get('devices') or []}
 
+        machine = r.get('machine') or {}
+
         def device(name, attr):
             return devices.get(name, {}).get(attr, '')
 
@@ -66,6 +71,7 @@ def report_csv(rows):
             r.get('host', ''), r.get('status', ''), r.get('computer_name', ''), r.get('file', ''),
             r.get('size', ''), device('HDD', 'source'), device('HDD', 'stability'),
             device('CPU', 'source'), device('CPU', 'stability'),
+            machine.get('kind', ''), machine.get('hypervisor') or '', machine.get('platform') or '',
             'yes' if r.get('unstable_identity') else 'no',
             ' '.join(r.get('same_identity_as') or []), r.get('reason', ''))])
     return out.getvalue()
