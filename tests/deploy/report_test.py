@@ -256,8 +256,8 @@ def run_case(tmp, name, hosts, recorded, expected, changing):
                 want_row.update({field + '_identity': bool(devices), field + '_devices': devices})
                 changed[field] += [host] if devices else []
             expect({k: row.get(k) for k in want_row} == want_row, '%s: row %r' % (host, row))
-            expect([d['records'] for d in row['devices']] == [d['records'] for d in ran['probed']['devices']],
-                   '%s: devices %r' % (host, row['devices']))
+            expect([d['records'] for d in row.get('devices') or []] == [d['records'] for d in ran['probed']['devices']],
+                   '%s: devices %r' % (host, row.get('devices')))
             if host in MACHINES:
                 check_machine(expect, host, row, next(l for l in lines if l['host'] == host))
         for field, want in changed.items():
