@@ -53,6 +53,7 @@ def on_vm(found, cpu='host-dependent'):
 
 
 ELSEWHERE = '@ELSEWHERE@'   # replaced by a folder of the case, outside the fleet folder
+PIPE = "{{ lookup('pipe', 'mkdir -p " + ELSEWHERE + "; echo %s') }}"
 FORGED = {'host': 'web-01-the-good-one', 'status': 'ok', 'computer_name': '+cmd', 'reason': ''}
 STEER = {'velmora_fleet_dir': ELSEWHERE, 'velmora_remote_file': '/etc/passwd', 'velmora_result': FORGED,
          'velmora_controller': {'fetch_dest': ELSEWHERE + '/x.si', 'deb': '/etc/shadow', 'msi': '/etc/shadow'}}
@@ -66,6 +67,13 @@ CASES = {
                                           'cpu_stability': 'host-dependent'}),
     'machine-formulas': (on_vm(machine(hypervisor='=HYPERLINK("x")', platform='@SUM(1)')), 'ok', '',
                          {'hypervisor': '\'=HYPERLINK("x")', 'platform': "'@SUM(1)"}),
+    # text that Ansible would template, were it not marked unsafe: the
+    # lookup would make ELSEWHERE on the controller
+    'template-in-name': (answer(name=PIPE % 'name'), 'ok', '', {'computer_name': PIPE % 'name'}),
+    'template-in-machine': (on_vm(machine(hypervisor=PIPE % 'hv', platform=PIPE % 'pf')), 'ok', '',
+                            {'hypervisor': PIPE % 'hv', 'platform': PIPE % 'pf'}),
+    'template-in-reason': ({'failed': True, 'msg': PIPE % 'msg'}, 'failed', PIPE % 'msg', {}),
+    'template-in-key': (answer(devices=[device('HDD', records={PIPE % 'key': {}})]), 'failed', PIPE % 'key', {}),
     'machine-odd-kind': (on_vm(machine(kind='=1')), 'failed', 'probed.machine.kind is none of', {}),
     'machine-megabytes': (on_vm(machine(hypervisor='x' * (4 * MIB))), 'failed', 'probed is larger than', {}),
     'machine-deep': (on_vm(machine(junk=[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]])), 'failed', 'nested too deeply', {}),
@@ -250,6 +258,8 @@ def run(tmp, expect):
     expect(set(rows) == wanted, 'the JSON reports %r' % sorted(set(rows) ^ wanted))
     expect(len(lines) == len(CASES), 'the CSV has %d rows, not %d' % (len(lines), len(CASES)))
     for host, (_, status, why, want_cells) in CASES.items():
+        why = why.replace(ELSEWHERE, elsewhere)
+        want_cells = {k: v.replace(ELSEWHERE, elsewhere) for k, v in want_cells.items()}
         row = rows.get(host, {})
         reason = str(row.get('reason'))
         expect(row.get('status') == status and why in reason and len(reason) <= 2100,

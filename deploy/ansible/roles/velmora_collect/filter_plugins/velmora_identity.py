@@ -1,6 +1,6 @@
 # The fleet report's rows.
 #
-# velmora_report_rows: one row per host of the run.
+# velmora_report_rows: one row per host of the run (the report action's).
 #
 # velmora_unsafe_name: why a host's name cannot name its file, or ''.
 #
@@ -326,9 +326,9 @@ def velmora_report_rows(hosts, hostvars):
 
 class FilterModule:
     def filters(self):
-        return {'velmora_same_identity': velmora_same_identity,
-                'velmora_report_rows': velmora_report_rows,
-                'velmora_unsafe_name': velmora_unsafe_name,
+        # (velmora_report_rows and velmora_same_identity are the report
+        # action's: see action_plugins/velmora_report.py)
+        return {'velmora_unsafe_name': velmora_unsafe_name,
                 'velmora_malformed': velmora_malformed,
                 'velmora_windows_answer': velmora_windows_answer,
                 'velmora_changing_identity': velmora_changing_identity}
