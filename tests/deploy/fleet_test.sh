@@ -135,8 +135,10 @@ grep -q "3 of 3 inspected hosts share their sealed identity with another host of
   <(tr -s ' \n' '  ' <"$tmp/first.out") || fail "no summary line naming the three hosts that share one identity"
 pass "the run's summary line says that the three hosts share one identity"
 
-# ---- the report, in both forms
-python3 "$root/tests/deploy/fleet_report_check.py" "$fleet" "${hosts[@]}"
+# ---- the report, in both forms; the hosts are this machine, so what it
+# probes here is what each host's row must say
+"$build/app/velmora-inspector" --probe --json >"$tmp/probe.json" || fail "--probe --json here"
+python3 "$root/tests/deploy/fleet_report_check.py" "$fleet" "$tmp/probe.json" "$tmp/first.out" "${hosts[@]}"
 
 # ---- a second run, at full verbosity, changes nothing
 sums() { (cd "$fleet" && sha256sum ./*.si fleet-report.*; cd "$tmp/hosts" && sha256sum ./*/*.si); }

@@ -41,7 +41,19 @@ def shown(**fields):
     return dict(answer()['shown'], **fields)
 
 
+def machine(kind='virtual', hypervisor='KVM', platform='QEMU', container=False, sources=None, **fields):
+    found = {'kind': kind, 'hypervisor': hypervisor, 'platform': platform, 'container': container,
+             'sources': [{'source': 'CPUID', 'detail': 'leaf 0x40000000'}] if sources is None else sources}
+    return dict(found, **fields)
+
+
+def on_vm(found, cpu='host-dependent'):
+    """velmora_host's answer for a virtual machine, whose probe says what machine it is."""
+    return answer(probed={'devices': [device('HDD'), device('CPU', 'CPUID', stability=cpu)], 'machine': found})
+
+
 ELSEWHERE = '@ELSEWHERE@'   # replaced by a folder of the case, outside the fleet folder
+PIPE = "{{ lookup('pipe', 'mkdir -p " + ELSEWHERE + "; echo %s') }}"
 FORGED = {'host': 'web-01-the-good-one', 'status': 'ok', 'computer_name': '+cmd', 'reason': ''}
 STEER = {'velmora_fleet_dir': ELSEWHERE, 'velmora_remote_file': '/etc/passwd', 'velmora_result': FORGED,
          'velmora_controller': {'fetch_dest': ELSEWHERE + '/x.si', 'deb': '/etc/shadow', 'msi': '/etc/shadow'}}
@@ -49,7 +61,24 @@ STEER = {'velmora_fleet_dir': ELSEWHERE, 'velmora_remote_file': '/etc/passwd', '
 # host name: (velmora_host's answer, expected status, in the reason; in the
 # CSV's cells {column: value})
 CASES = {
-    'good': (answer(), 'ok', '', {}),
+    # (an inspector that does not tell the machine's kind)
+    'good': (answer(), 'ok', '', {'machine_kind': 'unknown', 'hypervisor': '', 'platform': ''}),
+    'kvm': (on_vm(machine()), 'ok', '', {'machine_kind': 'virtual', 'hypervisor': 'KVM', 'platform': 'QEMU',
+                                          'cpu_stability': 'host-dependent'}),
+    'machine-formulas': (on_vm(machine(hypervisor='=HYPERLINK("x")', platform='@SUM(1)')), 'ok', '',
+                         {'hypervisor': '\'=HYPERLINK("x")', 'platform': "'@SUM(1)"}),
+    # text that Ansible would template, were it not marked unsafe: the
+    # lookup would make ELSEWHERE on the controller
+    'template-in-name': (answer(name=PIPE % 'name'), 'ok', '', {'computer_name': PIPE % 'name'}),
+    'template-in-machine': (on_vm(machine(hypervisor=PIPE % 'hv', platform=PIPE % 'pf')), 'ok', '',
+                            {'hypervisor': PIPE % 'hv', 'platform': PIPE % 'pf'}),
+    'template-in-reason': ({'failed': True, 'msg': PIPE % 'msg'}, 'failed', PIPE % 'msg', {}),
+    'template-in-key': (answer(devices=[device('HDD', records={PIPE % 'key': {}})]), 'failed', PIPE % 'key', {}),
+    'machine-odd-kind': (on_vm(machine(kind='=1')), 'failed', 'probed.machine.kind is none of', {}),
+    'machine-megabytes': (on_vm(machine(hypervisor='x' * (4 * MIB))), 'failed', 'probed is larger than', {}),
+    'machine-deep': (on_vm(machine(junk=[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]])), 'failed', 'nested too deeply', {}),
+    'machine-sources': (on_vm(machine(sources=[{'source': 'CPUID', 'detail': 'x'}] * 10000)), 'failed',
+                        'probed.machine.sources has 10000 entries, more than 16', {}),
     'surrogates': (answer(name='web\ud800', devices=[device('HDD', source='x\udfff',
                                                             records={'Serial\ud800': 'F\udc00'})]),
                    'ok', '', {'computer_name': 'web\ufffd', 'hdd_source': 'x\ufffd'}),
@@ -100,6 +129,47 @@ CASES = {
 # velmora_unsafe_name on what no inventory can hold: '' means safe.
 NAMES = {'': 'no name', None: 'no name', 'web-01': '', 'n' * 200: '', 'é' * 100: '', 'é' * 101: '202 bytes',
          'x\ud800': 'not UTF-8', '...': '', '-dash': '', 'a\\b': ''}
+
+
+# What a Windows host's --show --json and --probe --json print, and its
+# file's size: (shown, probed, size, in the reason ('' where the host is
+# inspected), its machine's kind)
+SHOWN, PROBED = json.dumps(shown()), json.dumps(on_vm(machine())['probed'])
+WINDOWS = {
+    'good': (SHOWN, PROBED, 300, '', 'virtual'),
+    'without machine': (SHOWN, json.dumps(answer()['probed']), 300, '', 'unknown'),
+    'Windows line ends': (SHOWN + '\r\n', PROBED.replace(', ', ',\r\n'), 300, '', 'virtual'),
+    'not JSON': ('velmora-inspector: no such file', PROBED, 300, 'the output of --show --json is not JSON', None),
+    'empty': (SHOWN, '', 300, 'the output of --probe --json is not JSON', None),
+    'missing': (SHOWN, None, 300, 'the output of --probe --json is missing, not a string', None),
+    'an object': (SHOWN, {'devices': []}, 300, 'the output of --probe --json is an object, not a string', None),
+    'megabytes': (SHOWN, json.dumps({'devices': [], 'x': 'x' * MIB}), 300,
+                  'characters long, more than 1048576', None),
+    'deep': (SHOWN, '[' * 18 + ']' * 18, 300, 'the output of --probe --json is nested too deeply', None),
+    'deeper than Python': (SHOWN, '[' * 200000, 300, 'the output of --probe --json is nested too deeply', None),
+    'a huge number': (SHOWN, '1' * 5000, 300, 'the output of --probe --json is not JSON', None),
+    'surrogates': (json.dumps(shown(name='w\ud800')), PROBED, 300, '', 'virtual'),
+    'kind outside the set': (SHOWN, json.dumps(on_vm(machine(kind='hypervisor'))['probed']), 300,
+                             'probed.machine.kind is none of', None),
+    '10000 sources': (SHOWN, json.dumps(on_vm(machine(sources=[{'source': 'CPUID', 'detail': 'x'}] * 10000))['probed']),
+                      300, 'probed.machine.sources has 10000 entries, more than 16', None),
+    'a list for probed': (SHOWN, '[]', 300, 'probed is a list, not an object', None),
+    'size-text': (SHOWN, PROBED, 'x', 'size is not a whole number', None),
+}
+
+
+def check_windows(expect):
+    """The Windows play parses what the host printed with velmora_windows_answer
+    and fails the host where velmora_malformed says why."""
+    f = filters()
+    for name, (shown_out, probed_out, size, why, kind) in WINDOWS.items():
+        ran = f.velmora_windows_answer(shown_out, probed_out, size)
+        got = f.velmora_malformed(ran)
+        expect(got == '' if not why else why in got, 'Windows, %s: %.200r' % (name, got))
+        if not why:
+            row = f.host_row('w', ran)
+            expect(row['machine']['kind'] == kind and '\ud800' not in json.dumps(row, ensure_ascii=False),
+                   'Windows, %s: %.300r' % (name, row))
 
 
 def filters():
@@ -188,6 +258,8 @@ def run(tmp, expect):
     expect(set(rows) == wanted, 'the JSON reports %r' % sorted(set(rows) ^ wanted))
     expect(len(lines) == len(CASES), 'the CSV has %d rows, not %d' % (len(lines), len(CASES)))
     for host, (_, status, why, want_cells) in CASES.items():
+        why = why.replace(ELSEWHERE, elsewhere)
+        want_cells = {k: v.replace(ELSEWHERE, elsewhere) for k, v in want_cells.items()}
         row = rows.get(host, {})
         reason = str(row.get('reason'))
         expect(row.get('status') == status and why in reason and len(reason) <= 2100,
@@ -220,6 +292,7 @@ def main():
             failures.append(what)
 
     check_names(expect)
+    check_windows(expect)
     tmp = tempfile.mkdtemp(prefix='velmora-host-result.')
     try:
         out = run(tmp, expect)
@@ -229,7 +302,8 @@ def main():
         print(out[-6000:])
         print('FAIL:\n    ' + '\n    '.join(failures))
         return 1
-    print('host result test: %d hosts and %d names as expected' % (len(CASES), len(NAMES)))
+    print('host result test: %d hosts, %d names and %d Windows outputs as expected'
+          % (len(CASES), len(NAMES), len(WINDOWS)))
     return 0
 
 

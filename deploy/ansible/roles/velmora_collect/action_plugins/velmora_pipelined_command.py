@@ -51,9 +51,9 @@ _SPEC = {
     'module_files': {'type': 'dict'},
 }
 # What the role reads of a result, and the type each must have; a string
-# is cut to its limit, a dict or list must fit in its limit as JSON.
+# is cut to its limit, a dict must fit in the filter module's TREE_LIMIT
+# as JSON.
 _TEXT_LIMIT = 16384
-_TREE_LIMIT = 1 << 20
 _KEPT = {
     'rc': int, 'stdout': str, 'stderr': str, 'msg': str, 'changed': bool, 'failed': bool,
     # velmora_host's own
@@ -79,24 +79,7 @@ def _load_identity():
 _IDENTITY = _load_identity()
 clean_text = _IDENTITY.clean_text
 json_kind = _IDENTITY.json_kind
-
-
-def clean_tree(value, depth=0):
-    """A copy of a JSON value with its strings cleaned; ValueError for a
-    value JSON does not have or one nested deeper than 16."""
-    if depth > 16:
-        raise ValueError('is nested too deeply')
-    if isinstance(value, dict):
-        if not all(isinstance(k, str) for k in value):
-            raise ValueError('has a key that is not a string')
-        return {clean_text(k): clean_tree(v, depth + 1) for k, v in value.items()}
-    if isinstance(value, (list, tuple)):
-        return [clean_tree(v, depth + 1) for v in value]
-    if value is None or isinstance(value, (bool, int, float)):
-        return value
-    if isinstance(value, str):
-        return clean_text(value)
-    raise ValueError('holds a %s' % type(value).__name__)
+clean_tree = _IDENTITY.clean_tree
 
 
 def kept_result(ran, ansible_facts_key=None):
@@ -122,8 +105,8 @@ def kept_result(ran, ansible_facts_key=None):
             value = clean_text(value[:_TEXT_LIMIT])
         elif kind is dict:
             value = clean_tree(value)
-            if len(json.dumps(value)) > _TREE_LIMIT:
-                raise ValueError('%s is larger than %d bytes' % (key, _TREE_LIMIT))
+            if len(json.dumps(value)) > _IDENTITY.TREE_LIMIT:
+                raise ValueError('%s is larger than %d bytes' % (key, _IDENTITY.TREE_LIMIT))
         kept[key] = value
     return kept
 

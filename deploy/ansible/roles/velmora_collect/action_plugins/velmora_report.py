@@ -1,15 +1,24 @@
 # Writes the fleet report on the controller: fleet-report.json and
-# fleet-report.csv in one folder, from the report's rows. It runs in the
-# controller's own process, where a copy or template task would start a
-# module for each file; each file is replaced only when its bytes change
-# (written beside it and renamed over it), so a run that finds the same
-# fleet changes nothing.
+# fleet-report.csv in one folder, one row per host of the run, from what
+# each host recorded (velmora_report_rows and velmora_same_identity, in
+# filter_plugins/velmora_identity.py). It runs in the controller's own
+# process, where a copy or template task would start a module for each
+# file; each file is replaced only when its bytes change (written beside it
+# and renamed over it), so a run that finds the same fleet changes nothing.
 #
 #   velmora_report:
 #     dir: "{{ velmora_fleet_dir }}"
-#     rows: "{{ velmora_rows }}"
+#     hosts: "{{ hostvars['localhost'].velmora_targets }}"
+#   register: velmora_fleet_report     # .rows: the report's rows
+#
+# The rows hold what hosts said, and are handed on only in this action's
+# result, which Ansible marks unsafe like every result: a host's text is
+# never templated. A fact set from a filter's rows loses that mark, and a
+# "{{ lookup('pipe', ...) }}" in a host's answer would run on the
+# controller wherever the fact is read.
 
 import csv
+import importlib.util
 import io
 import json
 import os
@@ -20,10 +29,11 @@ from ansible.plugins.action import ActionBase
 
 _SPEC = {
     'dir': {'type': 'path', 'required': True},
-    'rows': {'type': 'list', 'elements': 'dict', 'required': True},
+    'hosts': {'type': 'list', 'elements': 'str', 'required': True},
 }
 _CSV_FIELDS = ('host', 'status', 'computer_name', 'file', 'size', 'hdd_source', 'hdd_stability',
-               'cpu_source', 'cpu_stability', 'unstable_identity', 'same_identity_as', 'reason')
+               'cpu_source', 'cpu_stability', 'machine_kind', 'hypervisor', 'platform',
+               'unstable_identity', 'same_identity_as', 'reason')
 
 
 def report_json(rows):
@@ -32,6 +42,8 @@ def report_json(rows):
         'hosts': rows,
         'failed': [h for h, r in zip(hosts, rows) if r.get('status') != 'ok'],
         'unstable_identity': [h for h, r in zip(hosts, rows) if r.get('unstable_identity')],
+        'host_dependent_identity': [h for h, r in zip(hosts, rows) if r.get('host_dependent_identity')],
+        'emulated_identity': [h for h, r in zip(hosts, rows) if r.get('emulated_identity')],
         'same_identity': [h for h, r in zip(hosts, rows) if r.get('same_identity_as')],
     }
     return json.dumps(report, indent=2, sort_keys=True, ensure_ascii=False) + '\n'
@@ -59,6 +71,8 @@ def report_csv(rows):
     for r in rows:
         devices = {d.get('device'): d for d in r.get('devices') or []}
 
+        machine = r.get('machine') or {}
+
         def device(name, attr):
             return devices.get(name, {}).get(attr, '')
 
@@ -66,6 +80,7 @@ def report_csv(rows):
             r.get('host', ''), r.get('status', ''), r.get('computer_name', ''), r.get('file', ''),
             r.get('size', ''), device('HDD', 'source'), device('HDD', 'stability'),
             device('CPU', 'source'), device('CPU', 'stability'),
+            machine.get('kind', ''), machine.get('hypervisor') or '', machine.get('platform') or '',
             'yes' if r.get('unstable_identity') else 'no',
             ' '.join(r.get('same_identity_as') or []), r.get('reason', ''))])
     return out.getvalue()
@@ -95,6 +110,18 @@ def replace_if_changed(folder, name, text):
     return True
 
 
+def _load_identity():
+    path = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                        'filter_plugins', 'velmora_identity.py')
+    spec = importlib.util.spec_from_file_location('velmora_identity_rows', path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+_IDENTITY = _load_identity()
+
+
 class ActionModule(ActionBase):
 
     TRANSFERS_FILES = False
@@ -103,7 +130,9 @@ class ActionModule(ActionBase):
         result = super().run(tmp, task_vars)
         del tmp
         args = self.validate_argument_spec(argument_spec=_SPEC)[1]
-        folder, rows = args['dir'], args['rows']
+        folder = args['dir']
+        rows = _IDENTITY.velmora_same_identity(
+            _IDENTITY.velmora_report_rows(args['hosts'], (task_vars or {}).get('hostvars', {})))
         try:
             made = not os.path.isdir(folder)
             os.makedirs(folder, mode=0o755, exist_ok=True)
@@ -112,5 +141,5 @@ class ActionModule(ActionBase):
                        if replace_if_changed(folder, name, text)]
         except OSError as e:
             raise AnsibleActionFail('%s: %s' % (e.filename or folder, e.strerror))
-        result.update(changed=made or bool(changed), written=changed, dir=folder)
+        result.update(changed=made or bool(changed), written=changed, dir=folder, rows=rows)
         return result

@@ -1,10 +1,17 @@
 # The fleet report's rows.
 #
-# velmora_report_rows: one row per host of the run.
+# velmora_report_rows: one row per host of the run (the report action's).
 #
 # velmora_unsafe_name: why a host's name cannot name its file, or ''.
 #
 # velmora_malformed: why a host's result cannot make its row, or ''.
+#
+# velmora_windows_answer: what the Windows play read of a host, as
+# velmora_host's answer, with the checks velmora_pipelined_command gives
+# that answer on Linux.
+#
+# velmora_changing_identity: the run's line on hosts whose identity may
+# change.
 #
 # velmora_same_identity: gives every row of the fleet report
 # "same_identity_as", the sorted names of the other hosts of the run whose
@@ -17,6 +24,7 @@
 # Hosts are grouped by their records, so finding the groups is linear; each
 # group is sorted once.
 
+import json
 import re
 
 
@@ -48,7 +56,14 @@ def velmora_same_identity(rows):
 NOT_REACHED = 'not reached: the host was unreachable, or the run stopped before it'
 NAME_LIMIT = 200
 REASON_LIMIT = 2000
-STABILITIES = ('stable', 'unstable', 'absent')
+TREE_LIMIT = 1 << 20
+STABILITIES = ('stable', 'unstable', 'absent', 'host-dependent', 'emulated')
+# The first that holds: a processor seen through an emulator, a hypervisor,
+# a container.
+MACHINE_KINDS = ('emulated', 'virtual', 'container', 'physical')
+MACHINE_SOURCES = 16
+# (row field, device stability) of the identities that may change
+CHANGING = (('unstable', 'unstable'), ('host_dependent', 'host-dependent'), ('emulated', 'emulated'))
 
 
 def velmora_unsafe_name(name):
@@ -108,6 +123,29 @@ def text(value, what, limit, default=None):
     return clean_text(value)
 
 
+def clean_tree(value, depth=0):
+    """A copy of a JSON value with its strings cleaned; ValueError for a
+    value JSON does not have or one nested deeper than 16."""
+    if depth > 16:
+        raise ValueError('is nested too deeply')
+    if isinstance(value, dict):
+        if not all(isinstance(k, str) for k in value):
+            raise ValueError('has a key that is not a string')
+        return {clean_text(k): clean_tree(v, depth + 1) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [clean_tree(v, depth + 1) for v in value]
+    if value is None or isinstance(value, (bool, int, float)):
+        return value
+    if isinstance(value, str):
+        return clean_text(value)
+    raise ValueError('holds a %s' % type(value).__name__)
+
+
+def optional_text(value, what, limit):
+    """A string of the host's result, or None where it is null or missing."""
+    return None if value is None else text(value, what, limit)
+
+
 def count(value, what):
     """A whole number of at least 0; a string of digits (what a template
     makes of one) is read as one."""
@@ -143,12 +181,47 @@ def device_row(d, where):
             'stability': stability, 'records': clean}
 
 
+def machine_row(probed):
+    """What the host's probe says of the machine it runs on. An inspector
+    older than that says nothing, and the machine is unknown."""
+    if 'machine' not in probed:
+        return {'kind': 'unknown', 'hypervisor': None, 'platform': None, 'container': None, 'sources': []}
+    if probed['machine'] is None:
+        raise ValueError('probed.machine is null, not an object')
+    m = mapping(probed['machine'], 'probed.machine')
+    kind = text(m.get('kind'), 'probed.machine.kind', 16)
+    if kind not in MACHINE_KINDS:
+        raise ValueError('probed.machine.kind is none of %s' % ', '.join(MACHINE_KINDS))
+    container = m.get('container')
+    if not isinstance(container, bool):
+        raise ValueError('probed.machine.container is %s, not a boolean' % json_kind(container))
+    # (a container inside a virtual machine is of the virtual kind)
+    if kind == 'container' and not container or kind == 'physical' and container:
+        raise ValueError('probed.machine.kind is %s, but container is %s' % (kind, json.dumps(container)))
+    listed = m.get('sources')
+    if not isinstance(listed, list):
+        raise ValueError('probed.machine.sources is %s, not a list' % json_kind(listed))
+    if len(listed) > MACHINE_SOURCES:
+        raise ValueError('probed.machine.sources has %d entries, more than %d' % (len(listed), MACHINE_SOURCES))
+    sources = []
+    for i, s in enumerate(listed):
+        where = 'probed.machine.sources[%d]' % i
+        s = mapping(s, where)
+        sources.append({'source': text(s.get('source'), where + '.source', 256),
+                        'detail': text(s.get('detail'), where + '.detail', 512)})
+    return {'kind': kind, 'hypervisor': optional_text(m.get('hypervisor'), 'probed.machine.hypervisor', 256),
+            'platform': optional_text(m.get('platform'), 'probed.machine.platform', 256),
+            'container': container, 'sources': sources}
+
+
 def host_row(host, ran):
     """An inspected host's row, from what velmora_host (or the Windows
     play) returned: --show --json, --probe --json and the file's size.
     ValueError, saying what, where the result is not one velmora-inspector
     gives."""
     ran = mapping(ran, 'the result')
+    if 'malformed' in ran:
+        raise ValueError(text(ran['malformed'], 'the reason', REASON_LIMIT))
     shown = mapping(ran.get('shown'), 'shown')
     probed = mapping(ran.get('probed'), 'probed')
     listed = probed.get('devices', [])
@@ -156,12 +229,15 @@ def host_row(host, ran):
         raise ValueError('probed.devices is not a list of at most 64 devices')
     devices = [device_row(d, 'probed.devices[%d]' % i) for i, d in enumerate(listed)]
     hardware_bytes = shown.get('hardware_bytes')
-    unstable = [d['device'] for d in devices if d['stability'] == 'unstable']
-    return {'host': host, 'status': 'ok', 'computer_name': text(shown.get('name'), 'shown.name', 1024),
-            'description': text(shown.get('description'), 'shown.description', 4096, ''),
-            'file': host + '.si', 'size': count(ran.get('size'), 'size'),
-            'hardware_bytes': None if hardware_bytes is None else count(hardware_bytes, 'shown.hardware_bytes'),
-            'devices': devices, 'unstable_identity': bool(unstable), 'unstable_devices': unstable, 'reason': ''}
+    row = {'host': host, 'status': 'ok', 'computer_name': text(shown.get('name'), 'shown.name', 1024),
+           'description': text(shown.get('description'), 'shown.description', 4096, ''),
+           'file': host + '.si', 'size': count(ran.get('size'), 'size'),
+           'hardware_bytes': None if hardware_bytes is None else count(hardware_bytes, 'shown.hardware_bytes'),
+           'devices': devices, 'machine': machine_row(probed), 'reason': ''}
+    for name, stability in CHANGING:
+        changing = [d['device'] for d in devices if d['stability'] == stability]
+        row.update({name + '_identity': bool(changing), name + '_devices': changing})
+    return row
 
 
 def velmora_malformed(ran):
@@ -172,6 +248,43 @@ def velmora_malformed(ran):
     except ValueError as e:
         return str(e)
     return ''
+
+
+def velmora_windows_answer(shown, probed, size):
+    """velmora_host's answer from what the Windows play read of a host: the
+    output of --show --json and of --probe --json, and the file's size.
+    Where an output is not JSON, or larger or deeper than an answer may be,
+    {'malformed': why}, which velmora_malformed gives back."""
+    answer = {'install_needed': False, 'size': size}
+    for key, out, what in (('shown', shown, '--show --json'), ('probed', probed, '--probe --json')):
+        try:
+            if not isinstance(out, str):
+                raise ValueError('is %s, not a string' % json_kind(out))
+            if len(out) > TREE_LIMIT:
+                raise ValueError('is %d characters long, more than %d' % (len(out), TREE_LIMIT))
+            try:
+                value = json.loads(out)
+            except RecursionError:
+                raise ValueError('is nested too deeply') from None
+            except ValueError as e:
+                raise ValueError('is not JSON: %s' % e) from None
+            answer[key] = clean_tree(value)
+        except ValueError as e:
+            return {'install_needed': False, 'malformed': 'the output of %s %s' % (what, e)}
+    return answer
+
+
+def velmora_changing_identity(rows):
+    """The run's line on the hosts whose identity may change: 'N of M
+    inspected hosts ...', then how many, and which, by stability."""
+    inspected = [r for r in rows if r.get('status') == 'ok']
+    parts = []
+    for name, stability in CHANGING:
+        hosts = [r['host'] for r in inspected if r.get(name + '_identity')]
+        parts.append('%d %s%s' % (len(hosts), stability, ' (%s)' % ', '.join(hosts) if hosts else ''))
+    changing = sum(1 for r in inspected if any(r.get(name + '_identity') for name, _ in CHANGING))
+    return '%d of %d inspected hosts have an identity that may change: %s.' % (
+        changing, len(inspected), ', '.join(parts))
 
 
 def failed_row(host, reason):
@@ -213,7 +326,9 @@ def velmora_report_rows(hosts, hostvars):
 
 class FilterModule:
     def filters(self):
-        return {'velmora_same_identity': velmora_same_identity,
-                'velmora_report_rows': velmora_report_rows,
-                'velmora_unsafe_name': velmora_unsafe_name,
-                'velmora_malformed': velmora_malformed}
+        # (velmora_report_rows and velmora_same_identity are the report
+        # action's: see action_plugins/velmora_report.py)
+        return {'velmora_unsafe_name': velmora_unsafe_name,
+                'velmora_malformed': velmora_malformed,
+                'velmora_windows_answer': velmora_windows_answer,
+                'velmora_changing_identity': velmora_changing_identity}
