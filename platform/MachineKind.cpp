@@ -36,9 +36,9 @@ std::string FirmwareText(const char *bytes, size_t size) {
 
 void ClassifyHypervisor(const char vendor[12], CMachineKind *kind) {
   enum EWhat {
-    Hypervisor,         // a virtual machine on the host's processor
-    EmulatingMachine,   // a virtual machine whose processor is emulated
-    EmulatingProgram    // an emulator of the processor for this program alone
+    Hypervisor,        // a virtual machine on the host's processor
+    EmulatingMachine,  // a virtual machine whose processor is emulated
+    EmulatingProgram   // an emulator of the processor for this program alone
   };
   static const struct {
     const char *vendor;  // 12 bytes, padded with zero bytes

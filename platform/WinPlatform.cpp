@@ -199,8 +199,22 @@ class CWinPlatform : public CPlatform {
       HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) {
-        *tempName = candidate;
-        *file = new CWinFile(handle, candidate, path, target);
+        // Once it has an owner, the new file goes on any failure, a want of
+        // memory included.
+        CWinFile *owner = nullptr;
+        try {
+          owner = new CWinFile(handle, candidate, path, target);
+          *tempName = candidate;
+        } catch (...) {
+          if (owner != nullptr) {
+            delete owner;
+          } else {
+            CloseHandle(handle);
+            DeleteFileA(candidate.c_str());
+          }
+          throw;
+        }
+        *file = owner;
         return CStatus::OK();
       }
       DWORD code = GetLastError();

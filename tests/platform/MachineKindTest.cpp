@@ -32,7 +32,7 @@ TEST(MachineKind, HypervisorSignatures) {
       {" lrpepyh  vr", "Parallels", true, false},
       {"TCGTCGTCGTCG", "QEMU (TCG)", true, true},  // the whole machine emulated
       {"MicrosoftXTA", "Microsoft x86 emulation on ARM64", false, true},
-      {"NewVisor 1.0", "NewVisor 1.0", true, false},    // one nobody knows yet
+      {"NewVisor 1.0", "NewVisor 1.0", true, false},  // one nobody knows yet
       {std::string("Bad\x1B[2J\n\x01\xFF\0\0\0", 12), "Bad?[2J???", true, false},
       {std::string(12, '\0'), "?", true, false},
   };
@@ -127,8 +127,9 @@ TEST(MachineKind, SmbiosTable) {
 
   // Every cut of the table reads without reading past it; a cut before the
   // system structure's end finds none.
-  size_t systemEnd = Structure(0, std::string(14, '\0'), {"BIOS vendor", "1.0"}).size() +
-                     Structure(1, SystemPart(), {"Microsoft Corporation", "Virtual Machine"}).size();
+  size_t systemEnd =
+      Structure(0, std::string(14, '\0'), {"BIOS vendor", "1.0"}).size() +
+      Structure(1, SystemPart(), {"Microsoft Corporation", "Virtual Machine"}).size();
   for (size_t cut = 0; cut < table.size(); cut++) {
     std::vector<unsigned char> exact(table.begin(), table.begin() + cut);
     CFirmwareIdentity part;
@@ -204,7 +205,8 @@ bool CpuFlag(const std::string &flag) {
   std::ifstream in("/proc/cpuinfo");
   std::string line;
   while (std::getline(in, line))
-    if (line.compare(0, 5, "flags") == 0) return (line + " ").find(" " + flag + " ") != std::string::npos;
+    if (line.compare(0, 5, "flags") == 0)
+      return (line + " ").find(" " + flag + " ") != std::string::npos;
   return false;
 }
 

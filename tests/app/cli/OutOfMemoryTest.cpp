@@ -13,6 +13,7 @@
 
 #include "app/cli/CommandLine.h"
 #include "app/core/Messages.h"
+#include "platform/TextCodec.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/RefusingHeap.h"
 #include "tests/support/ScopedEnv.h"
@@ -53,6 +54,13 @@ class FixedBuffer : public std::streambuf {
   char m_Text[1 << 16];
 };
 
+// The message as it reaches the terminal (printed in its encoding), or as
+// the last resort writes it (UTF-8) where even that needs memory it lacks.
+bool SaysOutOfMemory(const std::string &err) {
+  return err.find(MsgOutOfMemory) != std::string::npos ||
+         err.find(Utf8ToLocale(MsgOutOfMemory)) != std::string::npos;
+}
+
 struct Outcome {
   int Status;
   std::string Err;
@@ -90,8 +98,7 @@ void EveryRefusal(const std::vector<std::string> &args, Check check) {
     points++;
     ASSERT_TRUE(r.Status == 0 || r.Status == 1) << "refused after " << left << ": " << r.Status;
     if (r.Status == 1) {
-      ASSERT_NE(std::string::npos, r.Err.find(MsgOutOfMemory))
-          << "refused after " << left << ": " << r.Err;
+      ASSERT_TRUE(SaysOutOfMemory(r.Err)) << "refused after " << left << ": " << r.Err;
     }
     check(left);
     ASSERT_LT(left, 1000000) << "no end to the allocations";
@@ -142,7 +149,7 @@ TEST_F(CommandLineOutOfMemory, StreamHeapRefusingIsTheMessage) {
   RefusingHeap refusing(RefusingHeap::Everything);
   Outcome r = RunWithMemory({"--name", "PC", "--output", path}, -1);
   EXPECT_EQ(1, r.Status);
-  EXPECT_NE(std::string::npos, r.Err.find(MsgOutOfMemory)) << r.Err;
+  EXPECT_TRUE(SaysOutOfMemory(r.Err)) << r.Err;
   EXPECT_EQ(0u, Dir.Count());
 }
 
