@@ -38,6 +38,14 @@ for _ in $(seq 100); do
   [ "$owner" = 0 ] && break
   sleep 0.1
 done
+# Looked at once the run waits for its description: past its start, where
+# it takes the key (a slow start, such as a sanitised build's, must not be
+# taken for a key left behind). Without wchan, a moment's wait stands in.
+for _ in $(seq 100); do
+  wchan="$(cat "/proc/$pid/wchan" 2>/dev/null || true)"
+  case "$wchan" in *pipe*) break ;; "" | 0) sleep 1; break ;; esac
+  sleep 0.1
+done
 failed=0
 if [ "$owner" = 0 ]; then echo "ok: the running program is not dumpable"; else
   echo "FAIL: /proc/$pid/environ is owned by ${owner:-nobody can tell}, so the program is dumpable"; failed=1
