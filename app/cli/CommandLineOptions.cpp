@@ -129,7 +129,11 @@ bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *stat
   try {
     app.parse(args);
   } catch (const CLI::CallForHelp &) {
-    out << HelpText();
+    // Printed as every message is, so that its Bulgarian examples show in
+    // any terminal; it ends with an empty line.
+    std::string help = HelpText();
+    help.pop_back();
+    Print(out, help);
     *status = ExitWritten;
     return false;
   } catch (const CLI::CallForVersion &) {

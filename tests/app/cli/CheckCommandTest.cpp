@@ -590,7 +590,9 @@ TEST(Arguments, CharactersTheCodePageLacksAreRefused) {
     EXPECT_EQ(Local(MsgCharacterRefused(c.character, c.code)) + "\n", named.Err);
 #ifdef _WIN32
     // A path the ANSI calls cannot take is refused, naming it.
-    std::string path = dir.Path(std::string("pc") + c.character + ".si");
+    // (Joined by hand: a std::filesystem::path would take the UTF-8 bytes
+    // for the ANSI code page's.)
+    std::string path = dir.Root() + "\\pc" + c.character + ".si";
     for (const std::vector<std::string> &args :
          {std::vector<std::string>{"--name", "PC", "--output", path},
           std::vector<std::string>{"--show", path}, std::vector<std::string>{"--check", path}}) {
