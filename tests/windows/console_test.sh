@@ -62,7 +62,8 @@ fi
 # would end the argument, U+00A5 to a backslash); one it holds is written.
 for entry in "Ｐ 64" "＂ 64" "¥ 64" "Ж 0"; do
   character="${entry% *}" want="${entry#* }" got=0
-  (cd "$dir" && timeout 120 "$wine" ./velmora-inspector.com \
+  # (In the Bulgarian locale, whose ANSI code page, 1251, holds Ж but not ¥.)
+  (cd "$dir" && LC_ALL=bg_BG.UTF-8 timeout 120 "$wine" ./velmora-inspector.com \
     --name "PC-$character" --output velmora-argument.si) >"$tmp/argument.txt" 2>&1 || got=$?
   rm -f "$dir/velmora-argument.si"
   if [ "$got" = "$want" ]; then
