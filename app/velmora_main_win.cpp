@@ -8,10 +8,14 @@
 #include <io.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cwchar>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/cli/CommandLine.h"
 #include "hardware/HardwareSealKey.h"
@@ -96,10 +100,35 @@ void AttachParentConsole() {
 }
 #endif
 
+// The arguments as the system holds them, in UTF-16, converted to UTF-8.
+// The ANSI argv would have been made with the code page's best fit, which
+// puts a look-alike in place of a character the code page lacks ("Ｐ"
+// becomes "P", a full-width quote a quote that ends the argument).
+std::vector<std::string> Utf8Arguments() {
+  std::vector<std::string> args;
+  int count = 0;
+  wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return args;
+  for (int i = 0; i < count; i++) {
+    int length = static_cast<int>(std::wcslen(wide[i]));
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], length, nullptr, 0, nullptr, nullptr);
+    std::string arg(n > 0 ? n : 0, '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide[i], length, &arg[0], n, nullptr, nullptr);
+    args.push_back(arg);
+  }
+  LocalFree(wide);
+  return args;
+}
+
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int, char **) {
   std::setlocale(LC_ALL, "");
+  std::vector<std::string> args = Utf8Arguments();
+  std::vector<char *> argv;
+  for (std::string &arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(args.size());
 #ifdef VELMORA_CONSOLE_COMPANION
   if (argc <= 1) return StartWindowProgram();
 #else
@@ -110,5 +139,5 @@ int main(int argc, char **argv) {
   // program, started above, reads it from the environment it inherits).
   TakeHardwareSealKeyFromEnvironment();
   _setmode(_fileno(stdin), _O_BINARY);
-  return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
+  return CloseStandardOutput(RunCommandLine(argc, argv.data(), std::cout, std::cerr));
 }

@@ -134,6 +134,15 @@ class CPlatform {
   // Writes all bytes to that descriptor; a failure is reported under target.
   virtual CStatus WriteStream(int descriptor, const char *target, const void *data,
                               uint32_t length) = 0;
+  // Whether standard output (1) or standard error (2) is a console that
+  // takes text as characters (WriteConsoleW on Windows), which shows
+  // Cyrillic whatever its code page. Never on Linux, whose terminals take
+  // the locale's bytes; never a file or a pipe, whose readers expect the
+  // bytes they always had.
+  virtual bool IsConsole(int stream) = 0;
+  // Writes text (UTF-8) to such a console as its characters.
+  virtual void WriteConsole(int stream, const std::string &utf8) = 0;
+
   // Reads at most limit bytes of the named file, or of standard input for a
   // null name. A directory, a closed standard input and a read error fail.
   // A failure is reported under name, "-" for standard input.

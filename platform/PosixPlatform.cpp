@@ -649,6 +649,9 @@ class CPosixPlatform : public CPlatform {
     return CStatus::OK();
   }
 
+  bool IsConsole(int) override { return false; }
+  void WriteConsole(int, const std::string &) override {}
+
   int StreamDescriptor(const char *target) override {
     static const struct {
       const char *name;

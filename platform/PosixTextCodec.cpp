@@ -269,3 +269,14 @@ std::string SystemErrorText(int code) {
   std::string text = strerror_r(code, buffer, sizeof buffer);
   return PathText(text);
 }
+
+bool ArgumentToUtf8(const std::string &argument, std::string *utf8) {
+  return LocaleToUtf8(argument, utf8);
+}
+
+std::string ArgumentText(const std::string &argument) { return PathText(argument); }
+
+bool ArgumentToPath(const std::string &argument, std::string *path, std::string *, uint32_t *) {
+  *path = argument;
+  return true;
+}

@@ -45,6 +45,22 @@ std::string MissingTerminalConversion();
 void SetTerminalCodesetForTesting(const char *codeset, bool converts);
 #endif
 
+// The command line's arguments. On Linux they are in the terminal's
+// encoding, as LocaleToUtf8 reads them. On Windows they are UTF-8: the
+// program entry converts the system's UTF-16 command line, so that no
+// character is replaced by a look-alike of the ANSI code page on the way
+// (a full-width quote must not end an argument, nor "Ｐ" become "P").
+bool ArgumentToUtf8(const std::string &argument, std::string *utf8);
+// An argument in UTF-8 for a message, whatever it holds.
+std::string ArgumentText(const std::string &argument);
+
+// An argument that names a file, as the system's file calls take it: on
+// Linux its bytes; on Windows the ANSI code page, exactly. False where a
+// character has no exact equivalent there, reporting it as Utf8ToFileText
+// does: the path is refused, never opened as another that looks alike.
+bool ArgumentToPath(const std::string &argument, std::string *path, std::string *refused,
+                    uint32_t *codePoint);
+
 // A path as the system spells it (the terminal's encoding on Linux, the ANSI
 // code page on Windows), in UTF-8 for messages.
 std::string PathText(const std::string &path);

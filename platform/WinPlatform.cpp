@@ -83,6 +83,10 @@ std::string VolumeOf(const std::string &path) {
   return volume;
 }
 
+HANDLE StandardHandle(int stream) {
+  return GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+}
+
 // What the processor says of a hypervisor.
 void ReadHypervisor(CMachineKind *kind) {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -221,6 +225,27 @@ class CWinPlatform : public CPlatform {
       if (code != ERROR_FILE_EXISTS) return CStatus::FileError(target, static_cast<int>(code));
     }
     return CStatus::FileError(target, ERROR_FILE_EXISTS);
+  }
+
+  bool IsConsole(int stream) override {
+    DWORD mode = 0;
+    return GetConsoleMode(StandardHandle(stream), &mode) != 0;
+  }
+
+  void WriteConsole(int stream, const std::string &utf8) override {
+    HANDLE console = StandardHandle(stream);
+    int length = static_cast<int>(utf8.size());
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+    if (n <= 0) return;
+    std::wstring wide(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], n);
+    // A console takes at most some thousands of characters at a time.
+    for (size_t at = 0; at < wide.size();) {
+      DWORD written = 0, chunk = static_cast<DWORD>(std::min<size_t>(wide.size() - at, 8192));
+      if (!WriteConsoleW(console, wide.data() + at, chunk, &written, nullptr) || written == 0)
+        return;
+      at += written;
+    }
   }
 
   int StreamDescriptor(const char *target) override {

@@ -128,3 +128,18 @@ std::string SystemErrorText(int code) {
   if (wide.empty() || !Narrow(CP_UTF8, wide, &utf8)) return "error " + std::to_string(code);
   return utf8;
 }
+
+bool ArgumentToUtf8(const std::string &argument, std::string *utf8) {
+  bool ok;
+  Widen(CP_UTF8, MB_ERR_INVALID_CHARS, argument, &ok);
+  if (ok) *utf8 = argument;
+  return ok;
+}
+
+std::string ArgumentText(const std::string &argument) { return argument; }
+
+bool ArgumentToPath(const std::string &argument, std::string *path, std::string *refused,
+                    uint32_t *codePoint) {
+  // The file calls take the ANSI code page, as the file's texts are in it.
+  return Utf8ToFileText(argument, path, refused, codePoint);
+}

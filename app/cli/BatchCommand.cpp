@@ -67,7 +67,11 @@ bool ReadDescription(const std::string &path, std::string *description, std::ost
 bool TextsInUtf8(const std::string &name, const std::string &description, bool fromFile,
                  std::string *nameUtf8, std::string *descriptionUtf8, int *status,
                  std::ostream &err) {
-  if (!LocaleToUtf8(name, nameUtf8) || !LocaleToUtf8(description, descriptionUtf8)) {
+  // A description file is in the terminal's encoding (the ANSI code page on
+  // Windows), as a text editor saves it; the arguments are as they came.
+  bool described = fromFile ? LocaleToUtf8(description, descriptionUtf8)
+                            : ArgumentToUtf8(description, descriptionUtf8);
+  if (!ArgumentToUtf8(name, nameUtf8) || !described) {
     std::string codeset = MissingTerminalConversion();
     Print(err,
           codeset.empty() ? std::string(MsgNotTerminalEncoding) : MsgNoTerminalConversion(codeset));

@@ -72,6 +72,25 @@ std::vector<std::string> ReversedArguments(int argc, char **argv) {
   return args;
 }
 
+// Each path of the request as the system's file calls take it; a path they
+// cannot take is refused, naming it.
+bool SystemPaths(CCommandRequest *r, int *status, std::ostream &err) {
+  for (std::string *path : {&r->Output, &r->DescriptionFile, &r->File}) {
+    std::string system, refused;
+    uint32_t code = 0;
+    if (ArgumentToPath(*path, &system, &refused, &code)) {
+      path->swap(system);
+      continue;
+    }
+    Print(err,
+          "velmora-inspector: " +
+              MsgPathCharacterRefused("„" + Visible(ArgumentText(*path)) + "“", refused, code));
+    *status = ExitUsage;
+    return false;
+  }
+  return true;
+}
+
 bool UsageError(const char *message, int *status, std::ostream &err) {
   err << message << "\n" << UsageTryHelp << std::endl;
   *status = ExitUsage;
@@ -110,7 +129,11 @@ bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *stat
   try {
     app.parse(args);
   } catch (const CLI::CallForHelp &) {
-    out << HelpText();
+    // Printed as every message is, so that its Bulgarian examples show in
+    // any terminal; it ends with an empty line.
+    std::string help = HelpText();
+    help.pop_back();
+    Print(out, help);
     *status = ExitWritten;
     return false;
   } catch (const CLI::CallForVersion &) {
@@ -119,7 +142,7 @@ bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *stat
     return false;
   } catch (const CLI::ParseError &e) {
     // The message may quote an argument: shown safe, like every path.
-    Print(err, "velmora-inspector: " + Visible(PathText(e.what())));
+    Print(err, "velmora-inspector: " + Visible(ArgumentText(e.what())));
     Print(err, UsageTryHelp);
     *status = ExitUsage;
     return false;
@@ -141,5 +164,5 @@ bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *stat
   } else if (nameOption->count() == 0) {
     return UsageError(UsageNameAndOutput, status, err);
   }
-  return true;
+  return SystemPaths(&r, status, err);
 }

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/Platform.h"
 #include "platform/TextCodec.h"
 #include "platform/Utf8.h"
 
@@ -63,6 +64,13 @@ void Print(std::ostream &stream, const std::string &utf8) {
   // follows what it holds: a file of a million devices prints a million
   // lines.
   if (&stream != &std::cout) std::cout.flush();
+  int standard = &stream == &std::cout ? 1 : &stream == &std::cerr ? 2 : 0;
+  if (standard != 0 && CPlatform::Current()->IsConsole(standard)) {
+    // Written as characters, after what the stream already holds.
+    stream.flush();
+    CPlatform::Current()->WriteConsole(standard, Escaped(utf8, false) + "\n");
+    return;
+  }
   stream << Utf8ToLocale(Escaped(utf8, false)) << '\n';
   if (&stream != &std::cout) stream.flush();
 }

@@ -339,6 +339,14 @@ std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint
          "Премахнете го от името и описанието на компютъра.";
 }
 
+std::string MsgPathCharacterRefused(const std::string &quotedPath, const std::string &character,
+                                    uint32_t codePoint) {
+  return "Пътят " + quotedPath + " съдържа знака „" + character + "“ (" + CodePoint(codePoint) +
+         "), който кодовата таблица " + FileCodePageName() +
+         " на системата не може да представи, затова файлът не може да бъде отворен. Изберете "
+         "път без него.";
+}
+
 std::string MsgNoTerminalConversion(const std::string &codeset) {
   return "Кодировката на терминала " + codeset +
          " не може да бъде преобразувана в UTF-8: липсва модулът gconv на glibc за нея. "

@@ -147,6 +147,10 @@ std::string MsgDescriptionControlCharacter(uint32_t code);
 // The refusal of a character that the file's code page cannot hold; names the
 // character (as UTF-8) and its code point.
 std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint);
+// The refusal of a path (quoted, UTF-8) that the system's file calls cannot
+// take as it stands: on Windows a character the ANSI code page lacks.
+std::string MsgPathCharacterRefused(const std::string &quotedPath, const std::string &character,
+                                    uint32_t codePoint);
 
 // The refusal of the command line's text where the system has no conversion
 // from the terminal's codeset (glibc's gconv module for it is missing).

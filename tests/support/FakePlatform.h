@@ -62,6 +62,11 @@ class FakePlatform : public CPlatform {
   }
 
   void GetMachineKind(CMachineKind *kind) override { *kind = Machine; }
+  // Consoles: which standard streams are consoles, and what each was given.
+  bool Console[3] = {false, false, false};
+  std::string ConsoleText[3];
+  bool IsConsole(int stream) override { return stream > 0 && stream < 3 && Console[stream]; }
+  void WriteConsole(int stream, const std::string &utf8) override { ConsoleText[stream] += utf8; }
   CStatus NewTempFileFor(const char *target, std::string *tempName, CWritableFile **file) override {
     *file = nullptr;
     if (FailCreate) return CStatus::FileError(target, kFaultCode);

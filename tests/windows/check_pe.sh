@@ -2,8 +2,9 @@
 # Checks the shipped Windows programs as images, without running them: PE32
 # images for i386, the .exe with the GUI subsystem and the .com companion
 # with the console subsystem, importing only from DLLs that every Windows
-# has (nothing of the mingw runtime to ship beside them), with their icon
-# and version resources. Reads objdump -p's report.
+# has (nothing of the mingw runtime to ship beside them), with their icon,
+# version and manifest resources. Reads objdump -p's report, and the
+# manifest's text in the image.
 # Usage: check_pe.sh EXE COM
 set -euo pipefail
 objdump=i686-w64-mingw32-objdump
@@ -49,6 +50,13 @@ check_image() {
   check "imports from DLLs other than Windows' own" imports_only_system
   check "has no icon" has_resource_type 0x00000e
   check "has no version information" has_resource_type 0x000010
+  check "has no application manifest" has_resource_type 0x000018
+  # The manifest lies in the image as its text.
+  check "runs elevated or virtualised (no asInvoker)" grep -aq 'level="asInvoker"' "$exe"
+  check "has no Common Controls 6 (visual styles)" \
+    grep -aq 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' "$exe"
+  check "is not declared for Windows 10 and 11" \
+    grep -aq 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' "$exe"
 }
 check_image "$1" 2 GUI
 check_image "$2" 3 console

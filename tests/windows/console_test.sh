@@ -56,5 +56,21 @@ if sed -n '/^status=0$/,/^status=0$/p' "$tmp/bat" | grep -aqx '  "match": true,'
 else
   fail "the batch run's file did not --check as matching, before its status line" "$tmp/bat"
 fi
+# The arguments reach the program as typed, through the wide command line:
+# a name holding a character the ANSI code page lacks is refused (64),
+# never best-fitted to a look-alike (U+FF30 to P, U+FF02 to a quote that
+# would end the argument, U+00A5 to a backslash); one it holds is written.
+for entry in "Ｐ 64" "＂ 64" "¥ 64" "Ж 0"; do
+  character="${entry% *}" want="${entry#* }" got=0
+  # (In the Bulgarian locale, whose ANSI code page, 1251, holds Ж but not ¥.)
+  (cd "$dir" && LC_ALL=bg_BG.UTF-8 timeout 120 "$wine" ./velmora-inspector.com \
+    --name "PC-$character" --output velmora-argument.si) >"$tmp/argument.txt" 2>&1 || got=$?
+  rm -f "$dir/velmora-argument.si"
+  if [ "$got" = "$want" ]; then
+    passed=$((passed + 1))
+  else
+    fail "a name with $character: status $got, not $want" "$tmp/argument.txt"
+  fi
+done
 echo "console test: $passed passed, $failed failed"
 [ "$failed" = 0 ]

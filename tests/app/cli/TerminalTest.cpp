@@ -1,9 +1,14 @@
-// How the command line shows a path or a text from outside.
+// How the command line shows a path or a text from outside, and where its
+// messages go.
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "app/cli/Terminal.h"
+#include "platform/TextCodec.h"
+#include "tests/support/FakePlatform.h"
 
 TEST(Visible, OneLineThatReadsBackUnambiguously) {
   struct Case {
@@ -33,4 +38,55 @@ TEST(Visible, OneLineThatReadsBackUnambiguously) {
     EXPECT_EQ(c.shown, shown);
     for (char byte : shown) EXPECT_GE(static_cast<unsigned char>(byte), 0x20) << shown;
   }
+}
+
+namespace {
+
+// Standard output and error into strings for the life of the object.
+class CapturedStandardStreams {
+ public:
+  CapturedStandardStreams()
+      : m_Out(std::cout.rdbuf(m_OutText.rdbuf())), m_Err(std::cerr.rdbuf(m_ErrText.rdbuf())) {}
+  ~CapturedStandardStreams() {
+    std::cout.rdbuf(m_Out);
+    std::cerr.rdbuf(m_Err);
+  }
+  std::string Out() const { return m_OutText.str(); }
+  std::string Err() const { return m_ErrText.str(); }
+
+ private:
+  std::ostringstream m_OutText, m_ErrText;
+  std::streambuf *m_Out, *m_Err;
+};
+
+}  // namespace
+
+// A console takes the message as characters, so that Cyrillic shows
+// whatever its code page; a file or a pipe gets the bytes it always got,
+// after what the stream held before.
+TEST(Print, ConsolesTakeCharactersStreamsTakeBytes) {
+  const std::string message = "Файлът „x\ty“ е създаден\n  ред 2 \x01";
+  const std::string shown = "Файлът „x\ty“ е създаден\n  ред 2 \\x01\n";
+  for (int console : {0, 1, 2}) {
+    SCOPED_TRACE(console);
+    FakePlatform fake;
+    if (console != 0) fake.Console[console] = true;
+    ScopedPlatform scoped(&fake);
+    CapturedStandardStreams captured;
+    std::cout << "before ";
+    Print(std::cout, message);
+    Print(std::cerr, message);
+    std::cout.flush();
+    EXPECT_EQ(console == 1 ? "before " : "before " + Utf8ToLocale(shown), captured.Out());
+    EXPECT_EQ(console == 2 ? "" : Utf8ToLocale(shown), captured.Err());
+    for (int stream : {1, 2})
+      EXPECT_EQ(stream == console ? shown : "", fake.ConsoleText[stream]) << stream;
+  }
+  // Any other stream takes bytes.
+  FakePlatform fake;
+  fake.Console[1] = fake.Console[2] = true;
+  ScopedPlatform scoped(&fake);
+  std::ostringstream other;
+  Print(other, message);
+  EXPECT_EQ(Utf8ToLocale(shown), other.str());
 }
