@@ -11,6 +11,12 @@
 namespace {
 
 const wchar_t kClassName[] = L"VelmoraInspectorMainForm";
+// A fixed dialog frame with the system menu and minimize.
+const DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+const DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 enum { IdCompNameEdit = 101, IdCompDescrMemo = 102, IdButton1 = 103 };
 // Button2 answers to IDCANCEL, so that Escape presses it.
 const int IdButton2 = IDCANCEL;
@@ -79,6 +85,35 @@ HFONT FitCaption(HWND label, HFONT font, const CLayoutRect &designed, const CLay
   return condensed;
 }
 
+// A designed rectangle (at 96 dots per inch) at dpi.
+CLayoutRect Scaled(const CLayoutRect &rect, int dpi) {
+  return {MulDiv(rect.Left, dpi, 96), MulDiv(rect.Top, dpi, 96), MulDiv(rect.Width, dpi, 96),
+          MulDiv(rect.Height, dpi, 96)};
+}
+
+// The window's dots per inch: GetDpiForWindow where Windows has it (10,
+// version 1607, and later: the monitor's), else the screen's.
+int WindowDpi(HWND window) {
+  typedef UINT(WINAPI * DpiForWindow)(HWND);
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  DpiForWindow call = user != nullptr ? reinterpret_cast<DpiForWindow>(reinterpret_cast<void (*)()>(
+                                            GetProcAddress(user, "GetDpiForWindow")))
+                                      : nullptr;
+  if (call != nullptr && window != nullptr) {
+    UINT dpi = call(window);
+    if (dpi >= 48) return static_cast<int>(dpi);
+  }
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi >= 48 ? dpi : 96;
+}
+
+void Place(HWND control, const CLayoutRect &rect) {
+  SetWindowPos(control, nullptr, rect.Left, rect.Top, rect.Width, rect.Height,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 TMainForm::TMainForm()
@@ -90,7 +125,8 @@ TMainForm::TMainForm()
       Button1(nullptr),
       Button2(nullptr),
       m_Font(nullptr),
-      m_LabelFonts{nullptr, nullptr} {
+      m_LabelFonts{nullptr, nullptr},
+      m_Dpi(96) {
   SaveDlg.Title = Utf8ToWide(SaveDialogTitle);
   SaveDlg.Filter = Utf8ToWide(SaveDialogFilter);
   SaveDlg.DefaultExt = Utf8ToWide(SaveDialogDefaultExt);
@@ -118,40 +154,76 @@ bool TMainForm::Create(HINSTANCE instance) {
   windowClass.hIconSm = windowClass.hIcon;
   RegisterClassExW(&windowClass);
 
-  // Fixed dialog frame with system menu and minimize, around the client area.
+  // Fixed dialog frame with system menu and minimize, around the client
+  // area; placed and sized for the screen's dots per inch, then for the
+  // window's own.
   const CMainFormLayout &layout = MainFormLayout;
-  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  RECT frame = {0, 0, layout.Form.Width, layout.Form.Height};
-  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
-  Handle = CreateWindowExW(exStyle, kClassName, Utf8ToWide(ApplicationTitle).c_str(), style,
-                           layout.Form.Left, layout.Form.Top, frame.right - frame.left,
-                           frame.bottom - frame.top, nullptr, nullptr, instance, this);
+  int dpi = WindowDpi(nullptr);
+  CLayoutRect form = Scaled(layout.Form, dpi);
+  Handle =
+      CreateWindowExW(kExStyle, kClassName, Utf8ToWide(ApplicationTitle).c_str(), kStyle, form.Left,
+                      form.Top, form.Width, form.Height, nullptr, nullptr, instance, this);
   if (Handle == nullptr) return false;
 
-  // "MS Sans Serif", 8 points at 96 pixels per inch.
-  m_Font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
-  // Created in tab order: the name, the description, Button1, Button2.
-  Label1 = Control(Handle, 0, L"STATIC", Utf8ToWide(CaptionLabel1).c_str(), SS_LEFTNOWORDWRAP,
-                   layout.Label1, -1, m_Font);
-  CompNameEdit = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL,
-                         layout.CompNameEdit, IdCompNameEdit, m_Font);
+  // Created in tab order: the name, the description, Button1, Button2; laid
+  // out below.
+  CLayoutRect none = {0, 0, 0, 0};
+  Label1 = Control(Handle, 0, L"STATIC", Utf8ToWide(CaptionLabel1).c_str(), SS_LEFTNOWORDWRAP, none,
+                   -1, nullptr);
+  CompNameEdit = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, none,
+                         IdCompNameEdit, nullptr);
   SendMessageW(CompNameEdit, EM_SETLIMITTEXT, 0, 0);  // no length limit
-  Label2 = Control(Handle, 0, L"STATIC", Utf8ToWide(CaptionLabel2).c_str(), SS_LEFTNOWORDWRAP,
-                   layout.Label2, -1, m_Font);
+  Label2 = Control(Handle, 0, L"STATIC", Utf8ToWide(CaptionLabel2).c_str(), SS_LEFTNOWORDWRAP, none,
+                   -1, nullptr);
   CompDescrMemo = Control(Handle, WS_EX_CLIENTEDGE, L"EDIT", L"",
-                          WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL,
-                          layout.CompDescrMemo, IdCompDescrMemo, m_Font);
+                          WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, none,
+                          IdCompDescrMemo, nullptr);
   SendMessageW(CompDescrMemo, EM_SETLIMITTEXT, 0, 0);
   Button1 = Control(Handle, 0, L"BUTTON", Utf8ToWide(CaptionButton1).c_str(),
-                    WS_TABSTOP | BS_PUSHBUTTON, layout.Button1, IdButton1, m_Font);
+                    WS_TABSTOP | BS_PUSHBUTTON, none, IdButton1, nullptr);
   Button2 = Control(Handle, 0, L"BUTTON", Utf8ToWide(CaptionButton2).c_str(),
-                    WS_TABSTOP | BS_PUSHBUTTON, layout.Button2, IdButton2, m_Font);
-  m_LabelFonts[0] = FitCaption(Label1, m_Font, layout.Label1, layout.CompNameEdit);
-  m_LabelFonts[1] = FitCaption(Label2, m_Font, layout.Label2, layout.Button1);
+                    WS_TABSTOP | BS_PUSHBUTTON, none, IdButton2, nullptr);
+  LayOut(WindowDpi(Handle));
   return true;
+}
+
+void TMainForm::LayOut(int dpi, const RECT *place) {
+  const CMainFormLayout &layout = MainFormLayout;
+  m_Dpi = dpi;
+  // The client area at dpi, and the frame around it.
+  CLayoutRect client = Scaled(layout.Form, dpi);
+  RECT frame = {0, 0, client.Width, client.Height};
+  AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
+  RECT now;
+  GetWindowRect(Handle, &now);
+  const RECT &corner = place != nullptr ? *place : now;
+  SetWindowPos(Handle, nullptr, corner.left, corner.top, frame.right - frame.left,
+               frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+
+  // "MS Sans Serif", 8 points: 11 pixels at 96 dots per inch.
+  HFONT font = CreateFontW(-MulDiv(11, dpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
+  const struct {
+    HWND control;
+    const CLayoutRect &rect;
+  } controls[] = {{Label1, layout.Label1},   {CompNameEdit, layout.CompNameEdit},
+                  {Label2, layout.Label2},   {CompDescrMemo, layout.CompDescrMemo},
+                  {Button1, layout.Button1}, {Button2, layout.Button2}};
+  for (const auto &c : controls) {
+    Place(c.control, Scaled(c.rect, dpi));
+    SendMessageW(c.control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  // The old fonts go once no control uses them.
+  HFONT old[3] = {m_Font, m_LabelFonts[0], m_LabelFonts[1]};
+  m_Font = font;
+  m_LabelFonts[0] =
+      FitCaption(Label1, font, Scaled(layout.Label1, dpi), Scaled(layout.CompNameEdit, dpi));
+  m_LabelFonts[1] =
+      FitCaption(Label2, font, Scaled(layout.Label2, dpi), Scaled(layout.Button1, dpi));
+  for (HFONT unused : old)
+    if (unused != nullptr) DeleteObject(unused);
+  InvalidateRect(Handle, nullptr, TRUE);
 }
 
 int TMainForm::Run() {
@@ -192,6 +264,10 @@ LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM w, LPAR
         if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
           SendMessageW(next, EM_SETSEL, 0, -1);
       }
+      return 0;
+    case WM_DPICHANGED:
+      // Moved to a monitor of other dots per inch: laid out anew there.
+      if (form != nullptr) form->LayOut(HIWORD(w), reinterpret_cast<const RECT *>(l));
       return 0;
     case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_DESTROY:

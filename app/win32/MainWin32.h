@@ -32,8 +32,16 @@ class TMainForm : private CInspectionUi {
   void Button1Click();
   void Button2Click();
 
+  // The dots per inch the window is laid out for: the design's rectangles
+  // and font are at 96, and scaled to this.
+  int Dpi() const { return m_Dpi; }
+
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM w, LPARAM l);
+  // Lays the window and its controls out at dpi: places and sizes, the
+  // font, the labels' fit. The window keeps its top left corner, or takes
+  // place when given (a move to another monitor suggests one).
+  void LayOut(int dpi, const RECT *place = nullptr);
 
   std::string GetNameText() override;
   std::string GetDescriptionText() override;
@@ -44,6 +52,7 @@ class TMainForm : private CInspectionUi {
 
   HFONT m_Font;
   HFONT m_LabelFonts[2];  // condensed, for a caption too wide; or null
+  int m_Dpi;
 };
 
 // The program's window, from the entry point; an exception that escapes it

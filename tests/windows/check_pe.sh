@@ -55,6 +55,8 @@ check_image() {
   check "runs elevated or virtualised (no asInvoker)" grep -aq 'level="asInvoker"' "$exe"
   check "has no Common Controls 6 (visual styles)" \
     grep -aq 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' "$exe"
+  check "is not aware of each monitor's dots per inch (PerMonitorV2)" \
+    grep -aq '>PerMonitorV2</dpiAwareness>' "$exe"
   check "is not declared for Windows 10 and 11" \
     grep -aq 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' "$exe"
 }

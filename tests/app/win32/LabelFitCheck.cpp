@@ -1,5 +1,7 @@
 // Creates the Win32 window as the program does and checks its layout in the
-// fonts this system has: every label is as wide as its caption in its own
+// fonts this system has, at the dots per inch it runs at: every control has
+// its designed place and size scaled to them (a label its height; its width
+// follows its caption), every label is as wide as its caption in its own
 // font, and no two controls overlap (a caption cannot hide under an edit).
 // Prints one line per fault; status 0 when there is none.
 #include <windows.h>
@@ -8,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/win32/WideText.h"
+#include "app/core/WindowLayout.h"
 #include "app/win32/MainWin32.h"
+#include "app/win32/WideText.h"
 #include "tests/support/Win32Controls.h"
 
 namespace {
@@ -41,7 +44,41 @@ int main() {
     std::printf("FAIL: the window was not created (error %lu)\n", GetLastError());
     return 1;
   }
-  int faults = 0, labels = 0;
+  int faults = 0, labels = 0, dpi = form.Dpi();
+  const CMainFormLayout &layout = MainFormLayout;
+  const struct {
+    HWND control;
+    const CLayoutRect &designed;
+    bool label;
+  } designed[] = {
+      {form.Label1, layout.Label1, true},    {form.CompNameEdit, layout.CompNameEdit, false},
+      {form.Label2, layout.Label2, true},    {form.CompDescrMemo, layout.CompDescrMemo, false},
+      {form.Button1, layout.Button1, false}, {form.Button2, layout.Button2, false}};
+  for (const auto &d : designed) {
+    RECT at = ChildRect(d.control);
+    long want[4] = {MulDiv(d.designed.Left, dpi, 96), MulDiv(d.designed.Top, dpi, 96),
+                    MulDiv(d.designed.Width, dpi, 96), MulDiv(d.designed.Height, dpi, 96)};
+    long got[4] = {at.left, at.top, at.right - at.left, at.bottom - at.top};
+    for (int i = 0; i < 4; i++) {
+      if (d.label && i == 2) continue;
+      if (got[i] != want[i]) {
+        std::printf("FAIL: %s at %d dpi: %s %ld, designed %ld\n", Describe(d.control).c_str(), dpi,
+                    i == 0   ? "left"
+                    : i == 1 ? "top"
+                    : i == 2 ? "width"
+                             : "height",
+                    got[i], want[i]);
+        ++faults;
+      }
+    }
+  }
+  RECT client;
+  GetClientRect(form.Handle, &client);
+  if (client.right != MulDiv(layout.Form.Width, dpi, 96) ||
+      client.bottom != MulDiv(layout.Form.Height, dpi, 96)) {
+    std::printf("FAIL: the client area at %d dpi is %ldx%ld\n", dpi, client.right, client.bottom);
+    ++faults;
+  }
   std::vector<HWND> controls = Children(form.Handle);
   for (HWND control : controls) {
     wchar_t kind[16] = L"";
@@ -78,6 +115,7 @@ int main() {
     std::printf("FAIL: the window has no labels\n");
     ++faults;
   }
-  std::printf("%d labels and %zu controls checked, %d faults\n", labels, controls.size(), faults);
+  std::printf("%d labels and %zu controls checked at %d dpi, %d faults\n", labels, controls.size(),
+              dpi, faults);
   return faults == 0 ? 0 : 1;
 }

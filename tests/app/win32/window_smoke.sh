@@ -5,7 +5,10 @@
 # then exits). LAYOUT_CHECK (the build's win32_layout_check.exe) then checks
 # in the same fonts that no label's caption is wider than the label and no
 # two controls overlap, and the console companion beside EXE, started with
-# no argument, opens the window too. WINDOW_TESTS, when given (the build's
+# no argument, opens the window too. At 144 and 192 dots per inch (Wine's
+# LogPixels) the window opens laid out for them, the layout check finds each
+# control's designed place and size scaled, and a picture is taken of each
+# (SCREENSHOT with -144dpi and -192dpi before its .png). WINDOW_TESTS, when given (the build's
 # win32_window_tests.exe), runs the window's workflow tests on this display.
 # Usage: window_smoke.sh EXE SCREENSHOT LAYOUT_CHECK [WINDOW_TESTS]
 # WINE names the loader (wine for a 32-bit program, /usr/lib/wine/wine64 for
@@ -31,7 +34,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-velmora_xvfb 800x560x24 || { echo "FAIL: Xvfb did not start"; exit 1; }
+# (Room for the window at 192 dots per inch, below.)
+velmora_xvfb 1600x1100x24 || { echo "FAIL: Xvfb did not start"; exit 1; }
 # A window manager, where there is one, draws the frame for the picture.
 velmora_wm
 "$wine" "$exe" >/dev/null 2>&1 &
@@ -125,4 +129,31 @@ if xdotool search --onlyvisible --name "Велмора хардуерен инс
   echo "FAIL: the window the companion opened did not close on Escape"
   exit 1
 fi
+
+desktop='HKCU\Control Panel\Desktop'
+set_dpi() { "$wine" reg add "$desktop" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
+for dpi in 144 192; do
+  set_dpi "$dpi"
+  "$wine" "$exe" >/dev/null 2>&1 &
+  app=$!
+  if ! window="$(velmora_window "Велмора хардуерен инспектор" "$app")"; then
+    set_dpi 96
+    echo "FAIL: no window at $dpi dpi"
+    exit 1
+  fi
+  sleep 1
+  size="$((430 * dpi / 96))x$((230 * dpi / 96))+$((320 * dpi / 96))+$((200 * dpi / 96))"
+  import -window root -crop "$size" +repage "${shot%.png}-${dpi}dpi.png" 2>/dev/null || true
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+  if ! "$wine" "$layout_check" >"$work/layout" 2>&1 || ! grep -q "at $dpi dpi, 0 faults" "$work/layout"; then
+    set_dpi 96
+    echo "FAIL: the window's layout at $dpi dpi:"
+    sed 's/^/  | /' "$work/layout"
+    exit 1
+  fi
+  passed=$((passed + 1))
+done
+set_dpi 96
 echo "window smoke test: $passed passed, 0 failed"
