@@ -72,5 +72,15 @@ for entry in "Ｐ 64" "＂ 64" "¥ 64" "Ж 0"; do
     fail "a name with $character: status $got, not $want" "$tmp/argument.txt"
   fi
 done
+# On a console (Wine's, on a terminal that script(1) gives it) a message is
+# written as characters: its Cyrillic reads back whole, though the
+# console's code page (437 in this locale) has none of it.
+(cd "$dir" && LC_ALL=C.UTF-8 timeout 120 script -qec \
+  "\"$wine\" ./velmora-inspector.com --check 'C:\\missing.si'" /dev/null) >"$tmp/console.txt" 2>&1 || true
+if grep -aq 'Файлът „C:\\missing.si“' "$tmp/console.txt"; then
+  passed=$((passed + 1))
+else
+  fail "a message on Wine's console did not read back as Cyrillic" "$tmp/console.txt"
+fi
 echo "console test: $passed passed, $failed failed"
 [ "$failed" = 0 ]
