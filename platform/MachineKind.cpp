@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 EMachineKind CMachineKind::Kind() const {
   if (Emulated) return MachineEmulated;
   if (Virtual) return MachineVirtual;
@@ -73,6 +77,33 @@ void ClassifyHypervisor(const char vendor[12], CMachineKind *kind) {
   }
   kind->Hypervisor = text.empty() ? std::string("?") : text;
   kind->Virtual = true;
+}
+
+void ReadProcessorSignatures(CMachineKind *kind) {
+#if defined(__i386__) || defined(__x86_64__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 31)) != 0) {
+    __cpuid(0x40000000, eax, ebx, ecx, edx);
+    char vendor[12];
+    std::memcpy(vendor, &ebx, 4);
+    std::memcpy(vendor + 4, &ecx, 4);
+    std::memcpy(vendor + 8, &edx, 4);
+    ClassifyHypervisor(vendor, kind);
+  }
+  if (__get_cpuid(0x80000000, &eax, &ebx, &ecx, &edx) && eax >= 0x80000004) {
+    unsigned brand[12];
+    for (unsigned leaf = 0; leaf < 3; leaf++)
+      __cpuid(0x80000002 + leaf, brand[leaf * 4], brand[leaf * 4 + 1], brand[leaf * 4 + 2],
+              brand[leaf * 4 + 3]);
+    std::string text = FirmwareText(reinterpret_cast<const char *>(brand), sizeof brand);
+    if (text.compare(0, 12, "VirtualApple") == 0) {
+      kind->Emulated = true;
+      kind->AddSource("CPUID", "brand: " + text);
+    }
+  }
+#else
+  (void)kind;
+#endif
 }
 
 void ClassifyNativeMachine(uint16_t nativeMachine, CMachineKind *kind) {

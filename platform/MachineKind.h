@@ -38,6 +38,11 @@ const char *MachineKindName(EMachineKind kind);
 // ARM64 emulate the processor itself.
 void ClassifyHypervisor(const char vendor[12], CMachineKind *kind);
 
+// What the processor itself says, through CPUID, the same on every system:
+// a hypervisor (ClassifyHypervisor), and Rosetta, which names itself in the
+// brand string. Nothing on a processor without CPUID.
+void ReadProcessorSignatures(CMachineKind *kind);
+
 // What Windows' IsWow64Process2 says of the machine under a program of this
 // build (an x86 program): an ARM64 machine (IMAGE_FILE_MACHINE_ARM64,
 // 0xAA64) runs it through its emulator. An x86-64 machine runs a 32-bit

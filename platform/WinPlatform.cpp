@@ -1,8 +1,6 @@
 // The real platform on Windows: the system's own calls.
 #include <windows.h>
 
-#include <cpuid.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -87,18 +85,6 @@ HANDLE StandardHandle(int stream) {
   return GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
 }
 
-// What the processor says of a hypervisor.
-void ReadHypervisor(CMachineKind *kind) {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & (1u << 31)) == 0) return;
-  __cpuid(0x40000000, eax, ebx, ecx, edx);
-  char vendor[12];
-  std::memcpy(vendor, &ebx, 4);
-  std::memcpy(vendor + 4, &ecx, 4);
-  std::memcpy(vendor + 8, &edx, 4);
-  ClassifyHypervisor(vendor, kind);
-}
-
 // What the firmware's SMBIOS tables say of the platform.
 void ReadFirmware(CMachineKind *kind) {
   const DWORD kRsmb = 0x52534D42;  // 'RSMB'
@@ -149,7 +135,7 @@ class CWinPlatform : public CPlatform {
 
   void GetMachineKind(CMachineKind *kind) override {
     *kind = CMachineKind();
-    ReadHypervisor(kind);
+    ReadProcessorSignatures(kind);
     ReadFirmware(kind);
     // Windows 10 1709 and later; older systems run on x86 processors only.
     typedef BOOL(WINAPI * IsWow64Process2Call)(HANDLE, USHORT *, USHORT *);
