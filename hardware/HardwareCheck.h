@@ -47,7 +47,8 @@ struct CDeviceCause {
   std::string Device;
   ELikelyCause Cause;
 };
-// One entry per differing device, in DifferingDevices' order.
+// One entry per differing device, in DifferingDevices' order: the
+// devices that differ are these.
 std::vector<CDeviceCause> LikelyCauses(const std::vector<CRecordVerdict> &verdicts,
                                        const CMachineKind &machine);
 

@@ -179,23 +179,23 @@ std::string ProbeJson(const CMachineReport &report) {
 
 std::string CheckJson(const std::vector<CRecordVerdict> &verdicts,
                       const std::vector<CDeviceCause> &causes) {
-  std::vector<std::string> differing = DifferingDevices(verdicts);
+  // The differing devices are those the causes name, in their order.
   // Room for every record's texts and its layout, so that the text of a
   // million records is not copied as it grows.
   size_t expected = 64;
-  for (const std::string &device : differing) expected += 2 * device.size() + 64;
+  for (const CDeviceCause &cause : causes) expected += 2 * cause.Device.size() + 64;
   for (const CRecordVerdict &verdict : verdicts)
     expected += verdict.Device.size() + verdict.Record.size() + verdict.File.size() +
                 verdict.Machine.size() + 128;
   CJsonText json(expected);
   json.Open('{');
   json.Key("match");
-  json.Bool(differing.empty());
+  json.Bool(causes.empty());
   json.Key("differing");
   json.Open('[');
-  for (const std::string &device : differing) {
+  for (const CDeviceCause &cause : causes) {
     json.Item();
-    json.String(device);
+    json.String(cause.Device);
   }
   json.Close(']');
   json.Key("records");

@@ -37,6 +37,7 @@ std::string ShowJson(const std::string &path, const std::string &fileUtf8,
                      const std::string &nameUtf8, const std::string &descriptionUtf8,
                      uint32_t hardwareBytes);
 std::string ProbeJson(const CMachineReport &report);
+// causes: LikelyCauses of the verdicts, one per differing device.
 std::string CheckJson(const std::vector<CRecordVerdict> &verdicts,
                       const std::vector<CDeviceCause> &causes);
 

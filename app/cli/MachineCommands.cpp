@@ -133,7 +133,7 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
   CSISection current;
   machine.GetInfo(&current);
   std::vector<CRecordVerdict> verdicts = CompareDescriptions(sealed, current);
-  std::vector<std::string> differing = DifferingDevices(verdicts);
+  // One cause per differing device, in their order.
   std::vector<CDeviceCause> causes = LikelyCauses(verdicts, report.Machine);
   if (json) {
     out << CheckJson(verdicts, causes) << std::endl;
@@ -144,14 +144,18 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
             MsgCheckRecord(Visible(verdict.Device), Visible(verdict.Record),
                            ValueText(verdict.InFile, verdict.File),
                            ValueText(verdict.OnMachine, verdict.Machine), VerdictText(verdict)));
-    if (differing.empty())
+    if (causes.empty()) {
       Print(out, MsgMachineMatches);
-    else
+    } else {
+      std::vector<std::string> differing;
+      differing.reserve(causes.size());
+      for (const CDeviceCause &cause : causes) differing.push_back(cause.Device);
       Print(out, MsgMachineDiffers(Visible(Joined(differing))));
+    }
     for (const CDeviceCause &cause : causes) {
       std::string line = MsgLikelyCause(Visible(cause.Device), cause.Cause);
       if (!line.empty()) Print(out, line);
     }
   }
-  return differing.empty() ? ExitWritten : ExitMachineDiffers;
+  return causes.empty() ? ExitWritten : ExitMachineDiffers;
 }
