@@ -6,6 +6,8 @@
 #include <iconv.h>
 
 #include <clocale>
+
+#include "tests/support/ScopedTerminalCodeset.h"
 #endif
 
 TEST(TextCodec, Windows1251BothWays) {
@@ -236,16 +238,8 @@ TEST(TextCodec, LargeTextConvertsWhole) {
 // glibc's gconv modules are missing (a minimal container): only ASCII is
 // read, messages go out in ASCII with stand-ins, and the file's code page,
 // converted by the program itself, is unaffected.
-class TerminalCodeset {
- public:
-  TerminalCodeset(const char *codeset, bool converts) {
-    SetTerminalCodesetForTesting(codeset, converts);
-  }
-  ~TerminalCodeset() { SetTerminalCodesetForTesting(nullptr, true); }
-};
-
 TEST(TextCodec, TerminalWithoutConversion) {
-  TerminalCodeset koi8("KOI8-R", false);
+  ScopedTerminalCodeset koi8("KOI8-R", false);
   EXPECT_EQ("KOI8-R", MissingTerminalConversion());
   std::string utf8;
   ASSERT_TRUE(LocaleToUtf8("web-07 (2)", &utf8));
@@ -264,7 +258,7 @@ TEST(TextCodec, TerminalWithConversion) {
   iconv_t cd = iconv_open("UTF-8", "KOI8-R");
   if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no KOI8-R conversion here";
   iconv_close(cd);
-  TerminalCodeset koi8("KOI8-R", true);
+  ScopedTerminalCodeset koi8("KOI8-R", true);
   EXPECT_EQ("", MissingTerminalConversion());
   std::string utf8;
   ASSERT_TRUE(LocaleToUtf8("\xF7\xC5", &utf8));

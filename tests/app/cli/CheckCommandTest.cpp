@@ -15,6 +15,7 @@
 #include "platform/TextCodec.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedTerminalCodeset.h"
 #include "tests/support/SealedBlock.h"
 #include "tests/support/TempDir.h"
 
@@ -405,10 +406,7 @@ TEST(TerminalWithoutConversion, RefusesWhatItCannotReadAndShowsAscii) {
   ScopedPlatform scoped(&machine);
   ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
   ASSERT_EQ(0, Command({"--name", "Сървър", "--output", dir.Path("pc.si")}).Status);
-  struct Koi8 {
-    Koi8() { SetTerminalCodesetForTesting("KOI8-R", false); }
-    ~Koi8() { SetTerminalCodesetForTesting(nullptr, true); }
-  } koi8;
+  ScopedTerminalCodeset koi8("KOI8-R", false);
   Output refused = Command({"--name", "\xF7\xC5", "--output", dir.Path("new.si")});
   EXPECT_EQ(1, refused.Status);
   EXPECT_EQ(Utf8ToLocale(MsgNoTerminalConversion("KOI8-R")) + "\n", refused.Err);
