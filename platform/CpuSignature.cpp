@@ -33,8 +33,10 @@ void DecodeArmMidr(uint64_t midr, SystemInfo *info) {
 std::string DescribeArmMidr(uint64_t midr) {
   char text[64];
   std::snprintf(text, sizeof text, "0x%08lX (implementer 0x%02lX, part 0x%03lX, r%lup%lu)",
-                static_cast<unsigned long>(midr & 0xFFFFFFFFu), static_cast<unsigned long>((midr >> 24) & 0xFF),
-                static_cast<unsigned long>((midr >> 4) & 0xFFF), static_cast<unsigned long>((midr >> 20) & 0xF),
+                static_cast<unsigned long>(midr & 0xFFFFFFFFu),
+                static_cast<unsigned long>((midr >> 24) & 0xFF),
+                static_cast<unsigned long>((midr >> 4) & 0xFFF),
+                static_cast<unsigned long>((midr >> 20) & 0xF),
                 static_cast<unsigned long>(midr & 0xF));
   return text;
 }

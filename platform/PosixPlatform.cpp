@@ -563,7 +563,8 @@ class CPosixPlatform : public CPlatform {
     uint64_t midr = 0;
     std::string from;
     if (ReadMidr(&midr, &from)) {
-      if (source != nullptr) source->Set("MIDR_EL1", from + ": " + DescribeArmMidr(midr), ValueStable);
+      if (source != nullptr)
+        source->Set("MIDR_EL1", from + ": " + DescribeArmMidr(midr), ValueStable);
       DecodeArmMidr(midr, info);
       return;
     }

@@ -108,7 +108,8 @@ TEST(ProcessorInfo, Arm64MidrTable) {
        "mrs: 0x410FD083 (implementer 0x41, part 0xD08, r0p3)"},
       {0x410FD4C0, "Cortex-X1C r0p0 (Snapdragon 8cx Gen 3)", "0",
        "mrs: 0x410FD4C0 (implementer 0x41, part 0xD4C, r0p0)"},
-      {0x511F0011, "Oryon r1p1 (Snapdragon X)", "101", "mrs: 0x511F0011 (implementer 0x51, part 0x001, r1p1)"},
+      {0x511F0011, "Oryon r1p1 (Snapdragon X)", "101",
+       "mrs: 0x511F0011 (implementer 0x51, part 0x001, r1p1)"},
       // The upper half of the register is reserved: shown and sealed the same.
       {0xFFFFFFFF00000000ull | 0x61FF023F, "a variant and revision of 15", "F0F",
        "mrs: 0x61FF023F (implementer 0x61, part 0x023, r15p15)"},
