@@ -104,6 +104,10 @@ if wants aarch64; then build_arm64_deb; fi
 
 # ---- tests
 passed=0 skipped=0
+# Debian's rpm keeps a database in the home folder for every query:
+# rpmlint's and ours get one of their own here, not root's.
+export HOME="$out/rpm-home"
+mkdir -p "$HOME"
 ok() { passed=$((passed + 1)); echo "ok: $*"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # run_check NAME COMMAND...: status 77 is a skip that says why.
