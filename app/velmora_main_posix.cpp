@@ -19,6 +19,7 @@
 
 namespace {
 
+#if !defined(VELMORA_STATIC)
 // The folder of this executable, from the kernel: never from the
 // environment or the working directory.
 std::string ExecutableFolder() {
@@ -38,8 +39,17 @@ bool HasDisplay() {
   }
   return false;
 }
+#endif
 
 int RunWindow(int argc, char **argv) {
+#if defined(VELMORA_STATIC)
+  // The program for any Linux loads no module: its window is in the
+  // packages of the systems that have one.
+  (void)argc;
+  (void)argv;
+  Print(std::cerr, MsgWindowNotInThisProgram);
+  return ExitNoDisplay;
+#else
   // Without a display there is no window to show, whatever else is missing.
   if (!HasDisplay()) {
     Print(std::cerr, MsgNoDisplay);
@@ -71,6 +81,7 @@ int RunWindow(int argc, char **argv) {
   }
   Print(std::cerr, MsgWindowModuleMissing(VELMORA_WINDOW_MODULE, errors));
   return 1;
+#endif
 }
 
 }  // namespace

@@ -49,8 +49,31 @@ add_custom_target(velmora_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/velmora-i
                                           ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT cli)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-        DESTINATION ${VELMORA_DOCDIR} COMPONENT cli)
+if(VELMORA_STATIC)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${VELMORA_DOCDIR} COMPONENT cli)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+          DESTINATION ${VELMORA_DOCDIR} COMPONENT cli)
+endif()
+# The static program carries the code of the libraries it links: their
+# copyright and licence terms go with it, as the build machine's packages
+# give them.
+if(VELMORA_STATIC)
+  set(VELMORA_STATIC_LICENSES glibc:libc6 gcc:libstdc++6 util-linux:libblkid1 crypto++:libcrypto++8
+      cli11:libcli11-dev nlohmann-json:nlohmann-json3-dev)
+  foreach(entry IN LISTS VELMORA_STATIC_LICENSES)
+    string(REPLACE ":" ";" entry "${entry}")
+    list(GET entry 0 name)
+    list(GET entry 1 package)
+    if(NOT EXISTS /usr/share/doc/${package}/copyright)
+      message(FATAL_ERROR "VELMORA_STATIC: /usr/share/doc/${package}/copyright is missing (install ${package})")
+    endif()
+    install(FILES /usr/share/doc/${package}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/licenses/velmora-inspector
+            RENAME ${name}.copyright COMPONENT cli)
+  endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/licenses/velmora-inspector COMPONENT cli)
+endif()
 if(VELMORA_BUILD_GUI)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${VELMORA_DOCDIR}-gui COMPONENT gui)
@@ -68,6 +91,13 @@ else()
   set(CPACK_COMPONENTS_ALL cli)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# A cross build's packages are of the architecture it builds for (arm64),
+# not of the machine that builds them.
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+  execute_process(COMMAND dpkg-architecture -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
@@ -100,6 +130,42 @@ set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS
     "velmora-inspector (= ${PROJECT_VERSION}), qt6-qpa-plugins, qt6-translations-l10n, fonts-dejavu-core")
 set(CPACK_DEBIAN_GUI_PACKAGE_BREAKS "velmora-inspector (<< 1.1.0)")
 set(CPACK_DEBIAN_GUI_PACKAGE_REPLACES "velmora-inspector (<< 1.1.0)")
+# The static program for any Linux is an RPM (scripts/linux-build.sh also
+# packs it as a tarball): it requires nothing, so every RPM system takes it.
+if(VELMORA_STATIC)
+  set(CPACK_GENERATOR "RPM")
+  set(CPACK_RPM_COMPONENT_INSTALL ON)
+  set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+  set(CPACK_RPM_CLI_PACKAGE_NAME "velmora-inspector")
+  set(CPACK_RPM_PACKAGE_RELEASE 1)
+  set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_RPM_PACKAGE_LICENSE "LicenseRef-Velmora-Proprietary")
+  set(CPACK_RPM_PACKAGE_GROUP "Applications/System")
+  # A static program needs no loader: rpm's scan would still ask for one.
+  set(CPACK_RPM_PACKAGE_AUTOREQ OFF)
+  # The same bytes from the same sources: times from SOURCE_DATE_EPOCH
+  # (CPackOptions.cmake), no build host's name.
+  set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _buildhost reproducible")
+  set(CPACK_RPM_CLI_PACKAGE_SUMMARY "Hardware inspector for Velmora licences")
+  set(CPACK_RPM_CLI_PACKAGE_DESCRIPTION "The Velmora hardware inspector reads the identifiers of this computer
+(processor type, level and revision; serial number of the system volume),
+seals them with the key of a Velmora deployment and writes them, with a name
+and a description of the computer, into a hardware configuration file (*.si).
+Velmora issues a licence for the computer from that file.
+
+This is the command line, one static program for any Linux: it writes the
+file, shows what a file holds and checks a file against the machine.")
+  # The folders that the system's own packages own.
+  set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+      /usr/share/man /usr/share/man/man1 /usr/share/bash-completion
+      /usr/share/bash-completion/completions /usr/share/licenses /usr/share/doc)
+  include(${PROJECT_SOURCE_DIR}/cmake/RpmChangelog.cmake)
+  velmora_rpm_changelog(${CMAKE_CURRENT_BINARY_DIR}/changelog ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
+  set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/CPackOptions.cmake.in

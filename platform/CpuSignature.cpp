@@ -1,5 +1,7 @@
 #include "platform/CpuSignature.h"
 
+#include <cstdio>
+
 void DecodeX86Signature(uint32_t eax, SystemInfo *info) {
   uint32_t stepping = eax & 0xF;
   uint32_t model = (eax >> 4) & 0xF;
@@ -18,4 +20,23 @@ void DecodeX86Signature(uint32_t eax, SystemInfo *info) {
     info->dwProcessorType = 586;
   info->wProcessorLevel = static_cast<uint16_t>(displayFamily);
   info->wProcessorRevision = static_cast<uint16_t>((displayModel << 8) + stepping);
+}
+
+void DecodeArmMidr(uint64_t midr, SystemInfo *info) {
+  uint32_t variant = (midr >> 20) & 0xF;
+  uint32_t revision = midr & 0xF;
+  info->dwProcessorType = 0;
+  info->wProcessorLevel = 8;
+  info->wProcessorRevision = static_cast<uint16_t>((variant << 8) | revision);
+}
+
+std::string DescribeArmMidr(uint64_t midr) {
+  char text[64];
+  std::snprintf(text, sizeof text, "0x%08lX (implementer 0x%02lX, part 0x%03lX, r%lup%lu)",
+                static_cast<unsigned long>(midr & 0xFFFFFFFFu),
+                static_cast<unsigned long>((midr >> 24) & 0xFF),
+                static_cast<unsigned long>((midr >> 4) & 0xFFF),
+                static_cast<unsigned long>((midr >> 20) & 0xF),
+                static_cast<unsigned long>(midr & 0xF));
+  return text;
 }

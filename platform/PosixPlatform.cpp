@@ -11,6 +11,10 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/xattr.h>
+#if defined(__aarch64__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -422,6 +426,35 @@ std::string FirstLineOf(const char *path) {
   return FirmwareText(buffer, end != nullptr ? end - buffer : n);
 }
 
+#if defined(__aarch64__)
+// The Main ID Register of the first processor: from sysfs, which needs no
+// trap, or else from the register itself, whose reading the kernel emulates
+// for programs where it says so (HWCAP_CPUID). False where neither can be
+// read; *from says which was.
+bool ReadMidr(uint64_t *midr, std::string *from) {
+  static const char kSysfs[] = "/sys/devices/system/cpu/cpu0/regs/identification/midr_el1";
+  std::string line = FirstLineOf(kSysfs);
+  if (!line.empty()) {
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(line.c_str(), &end, 16);
+    if (errno == 0 && end != line.c_str() && *end == '\0') {
+      *midr = value;
+      *from = kSysfs;
+      return true;
+    }
+  }
+  if ((getauxval(AT_HWCAP) & HWCAP_CPUID) != 0) {
+    uint64_t value;
+    asm volatile("mrs %0, midr_el1" : "=r"(value));
+    *midr = value;
+    *from = "mrs";
+    return true;
+  }
+  return false;
+}
+#endif
+
 // What the processor says of a hypervisor or an emulator.
 void ReadProcessorKind(CMachineKind *kind) {
   ReadProcessorSignatures(kind);
@@ -433,6 +466,13 @@ void ReadProcessorKind(CMachineKind *kind) {
     kind->Emulated = true;
     kind->AddSource("/proc/cpuinfo",
                     "CPU implementer " + FirmwareText(implementer.data(), implementer.size()));
+  }
+#elif defined(__aarch64__)
+  // Likewise an ARM program whose kernel describes x86 processors.
+  std::string vendor;
+  if (CpuInfoLine("vendor_id", &vendor)) {
+    kind->Emulated = true;
+    kind->AddSource("/proc/cpuinfo", "vendor_id " + FirmwareText(vendor.data(), vendor.size()));
   }
 #endif
 }
@@ -519,6 +559,16 @@ class CPosixPlatform : public CPlatform {
     info->dwProcessorType = 386;
     info->wProcessorLevel = 3;
 #else
+#if defined(__aarch64__)
+    uint64_t midr = 0;
+    std::string from;
+    if (ReadMidr(&midr, &from)) {
+      if (source != nullptr)
+        source->Set("MIDR_EL1", from + ": " + DescribeArmMidr(midr), ValueStable);
+      DecodeArmMidr(midr, info);
+      return;
+    }
+#endif
     // Elsewhere the kernel's figures: architecture as the level, variant and
     // revision as the revision.
     if (source != nullptr) source->Set("/proc/cpuinfo", "", ValueStable);

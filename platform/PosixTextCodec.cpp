@@ -3,7 +3,9 @@
 // containers); only the terminal's encoding, when it is not UTF-8, goes
 // through iconv.
 #include <errno.h>
+#if !defined(VELMORA_STATIC)
 #include <iconv.h>
+#endif
 #include <langinfo.h>
 
 #include <cstring>
@@ -117,12 +119,22 @@ const size_t kNoConversion = static_cast<size_t>(-1);
 const char *g_TestCodeset = nullptr;
 bool g_TestConverts = true;
 
+#if defined(VELMORA_STATIC)
+// A static program has no iconv: glibc's would load its conversions as
+// modules of the glibc it was built with. UTF-8 needs none, and any other
+// terminal codeset is refused as one without a conversion.
+using iconv_t = void *;
+bool OpenConversion(const char *, const char *, iconv_t *) { return false; }
+size_t iconv(iconv_t, char **, size_t *, char **, size_t *) { return static_cast<size_t>(-1); }
+void iconv_close(iconv_t) {}
+#else
 // iconv's conversion between two codesets; false where it has none.
 bool OpenConversion(const char *to, const char *from, iconv_t *cd) {
   if (g_TestCodeset != nullptr && !g_TestConverts) return false;
   *cd = iconv_open(to, from);
   return *cd != reinterpret_cast<iconv_t>(-1);
 }
+#endif
 
 // Converts with iconv; on failure reports how far the input was converted,
 // or kNoConversion where iconv has no such conversion (its gconv module is

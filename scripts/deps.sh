@@ -26,6 +26,16 @@ VELMORA_WINE32_PACKAGES="wine wine32:i386"
 # shellcheck disable=SC2034
 VELMORA_WINE64_PACKAGES="g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64"
 
+# The Linux packages beyond build/'s (linux-build.sh): the static program's
+# RPM and its checks, then the ARM64 cross build's (dpkg's arm64
+# architecture), then what its tests add.
+# shellcheck disable=SC2034
+VELMORA_LINUX_PACKAGES="rpm rpmlint lintian file binutils python3 util-linux"
+# shellcheck disable=SC2034
+VELMORA_ARM64_PACKAGES="g++-aarch64-linux-gnu libc6-dev:arm64 libcrypto++-dev:arm64 libblkid-dev:arm64 qemu-user-static"
+# shellcheck disable=SC2034
+VELMORA_ARM64_TEST_PACKAGES="libgtest-dev:arm64 libgmock-dev:arm64"
+
 # The other scripts' own: fuzz.sh, bench.sh, bench-fleet.sh, screenshot.sh.
 # shellcheck disable=SC2034
 VELMORA_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev python3"

@@ -1,9 +1,10 @@
 #!/bin/bash
 # Installs what is missing, builds everything and runs every test: the
 # ordinary build, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the fuzzers for a bounded time, and the
-# Windows build with its tests under Wine. With VELMORA_INSTALL_ONLY=1 it
-# installs what is missing and stops.
+# UndefinedBehaviorSanitizer, the fuzzers for a bounded time, the Linux
+# builds (static, RPM, ARM64) with their tests, and the Windows build with
+# its tests under Wine. With VELMORA_INSTALL_ONLY=1 it installs what is
+# missing and stops.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
@@ -53,12 +54,16 @@ bash "$root/tests/deploy/fleet_test.sh" "$root/build" | tee -a "$log" || fleet=$
 echo "== fuzzing" >&2
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}" bash "$root/scripts/fuzz.sh"
 
+echo "== the Linux builds: the static program, the RPM and ARM64, tested" >&2
+TEST=1 bash "$root/scripts/linux-build.sh" | tee -a "$log"
+
 echo "== the Windows build, tested under Wine" >&2
 TEST=1 bash "$root/scripts/windows-build.sh" | tee -a "$log"
 
 # Every step above stops the run on a failure, so reaching here means all passed.
 passed=$( (sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log"
            sed -n 's/^\(window smoke test\|program image check\|console test\|msi test\|signing test\): \([0-9]*\) passed.*/\2/p' "$log"
+           sed -n 's/^\(linux tests\|arm64 unit tests\): \([0-9]*\) passed.*/\2/p' "$log"
            grep -c '^\[       OK \] WindowsBuild\.' "$log" || true
            grep -c '^\(fleet test\|zip check\|ansible lint\|format check\): passed' "$log" || true) | awk '{s += $1} END {print s + 0}')
 # Which Windows tests ran, and how: the Windows stage says it last.

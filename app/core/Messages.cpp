@@ -269,6 +269,12 @@ std::string MsgMachineDiffers(const std::string &devices) {
   return "Машината се различава от файла: " + devices + ".";
 }
 
+const char MsgWindowNotInThisProgram[] =
+    "Тази програма е само командният ред: прозорецът е в пакета "
+    "velmora-inspector-gui за Debian и Ubuntu и в инсталатора за Windows. "
+    "Работете от командния ред:\n"
+    "  velmora-inspector --name ИМЕ --output ФАЙЛ.si\n"
+    "(вижте velmora-inspector --help).";
 const char MsgWindowNotInstalled[] =
     "Прозорецът на инспектора не е инсталиран. Инсталирайте пакета "
     "velmora-inspector-gui (sudo apt install velmora-inspector-gui) или работете "

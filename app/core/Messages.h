@@ -125,6 +125,8 @@ std::string MsgMachineDiffers(const std::string &devices);
 // The program's words when its window module is not installed at all (a
 // command-line install), and when it is there but cannot be loaded.
 extern const char MsgWindowNotInstalled[];
+// The static program's, which has no window.
+extern const char MsgWindowNotInThisProgram[];
 std::string MsgWindowModuleMissing(const std::string &module, const std::string &errors);
 
 // The save dialog's warning that the folder of the typed name is missing.

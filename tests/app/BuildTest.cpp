@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/Inspector.h"
 #include "tests/support/Process.h"
 
 TEST(Build, ShippedProgramIsHardened) {
-  for (const char *binary : {VELMORA_INSPECTOR, VELMORA_WINDOW_MODULE_PATH}) {
+  std::vector<const char *> binaries = {VELMORA_INSPECTOR};
+#ifdef VELMORA_WINDOW_MODULE_PATH
+  binaries.push_back(VELMORA_WINDOW_MODULE_PATH);
+#endif
+  for (const char *binary : binaries) {
     ProcessResult headers = RunProcess({"/usr/bin/readelf", "-W", "-h", "-l", "-d", binary}, Env());
     if (headers.Status != 0) GTEST_SKIP() << "readelf is missing";
     EXPECT_NE(std::string::npos, headers.Out.find("DYN ("))

@@ -91,6 +91,45 @@ TEST(ProcessorInfo, Windows95RuleTable) {
   }
 }
 
+// Published MIDR_EL1 values (the kernel's /proc/cpuinfo of each machine,
+// or Windows' "CP 4000" registry value) and what the file holds for them.
+TEST(ProcessorInfo, Arm64MidrTable) {
+  struct Case {
+    uint64_t midr;
+    const char *core;
+    const char *revision;
+    const char *detail;
+  } cases[] = {
+      {0x413FD0C1, "Neoverse N1 r3p1 (AWS Graviton2)", "301",
+       "mrs: 0x413FD0C1 (implementer 0x41, part 0xD0C, r3p1)"},
+      {0x411FD401, "Neoverse V1 r1p1 (AWS Graviton3)", "101",
+       "mrs: 0x411FD401 (implementer 0x41, part 0xD40, r1p1)"},
+      {0x410FD083, "Cortex-A72 r0p3 (Raspberry Pi 4)", "3",
+       "mrs: 0x410FD083 (implementer 0x41, part 0xD08, r0p3)"},
+      {0x410FD4C0, "Cortex-X1C r0p0 (Snapdragon 8cx Gen 3)", "0",
+       "mrs: 0x410FD4C0 (implementer 0x41, part 0xD4C, r0p0)"},
+      {0x511F0011, "Oryon r1p1 (Snapdragon X)", "101",
+       "mrs: 0x511F0011 (implementer 0x51, part 0x001, r1p1)"},
+      // The upper half of the register is reserved: shown and sealed the same.
+      {0xFFFFFFFF00000000ull | 0x61FF023F, "a variant and revision of 15", "F0F",
+       "mrs: 0x61FF023F (implementer 0x61, part 0x023, r15p15)"},
+  };
+  for (const Case &c : cases) {
+    FakePlatform fake;
+    fake.Midr = c.midr;
+    ScopedPlatform scoped(&fake);
+    CProcessorInfo probe;
+    CSISection section("CPU");
+    ASSERT_TRUE(probe.Inspect(&section));
+    EXPECT_EQ("0", Value(section, "Type")) << c.core;
+    EXPECT_EQ("8", Value(section, "Level")) << c.core;
+    EXPECT_EQ(c.revision, Value(section, "Revision")) << c.core;
+    EXPECT_EQ("MIDR_EL1", probe.GetSource().Name) << c.core;
+    EXPECT_EQ(c.detail, probe.GetSource().Detail) << c.core;
+    EXPECT_EQ(ValueStable, probe.GetSource().Stability) << c.core;
+  }
+}
+
 TEST(ProcessorInfo, LargeValuesInHex) {
   FakePlatform fake;
   fake.System = {0xFFFFFFFF, 0x000F, 0xA701};

@@ -3,9 +3,10 @@
 # (mmdebstrap, minbase) that has none of the project's packages gets the
 # checkout's tracked files, nothing built. There scripts/run.sh installs,
 # builds and runs a batch inspection, then --version, and --show reads the
-# file back; then the install stage of scripts/test.sh, and that of
-# scripts/windows-build.sh on each Wine path this machine can run, each
-# stopped by VELMORA_INSTALL_ONLY=1 where a full run would go on to build.
+# file back; then the install stage of scripts/test.sh, that of
+# scripts/windows-build.sh on each Wine path this machine can run, and that
+# of scripts/linux-build.sh, each stopped by VELMORA_INSTALL_ONLY=1 where a
+# full run would go on to build.
 # Prints how long each step took. Needs root.
 # Usage: fresh_machine.sh
 set -euo pipefail
@@ -91,6 +92,17 @@ else
   fail "the install stage of scripts/windows-build.sh"
 fi
 for package in wine32:i386 wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wixl osslsigncode; do
+  if velmora_inside "$root" dpkg-query -W "$package" >/dev/null 2>&1; then ok "$package is installed"; else fail "$package is not installed"; fi
+done
+# The Linux builds' stage: the arm64 architecture added, its libraries,
+# the cross compiler and QEMU installed.
+if step linux-install env TEST=1 VELMORA_INSTALL_ONLY=1 bash /src/scripts/linux-build.sh &&
+   velmora_inside "$root" dpkg --print-foreign-architectures | grep -qx arm64; then
+  ok "the install stage of scripts/linux-build.sh, with dpkg's arm64 architecture"
+else
+  fail "the install stage of scripts/linux-build.sh"
+fi
+for package in rpm rpmlint g++-aarch64-linux-gnu qemu-user-static libcrypto++-dev:arm64 libblkid-dev:arm64 libgtest-dev:arm64; do
   if velmora_inside "$root" dpkg-query -W "$package" >/dev/null 2>&1; then ok "$package is installed"; else fail "$package is not installed"; fi
 done
 if velmora_inside "$root" apt-get source --print-uris libcrypto++ >/dev/null 2>&1; then

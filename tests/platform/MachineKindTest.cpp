@@ -201,6 +201,7 @@ TEST(MachineKind, NativeMachineAndPrecedence) {
 #ifndef _WIN32
 namespace {
 
+#if defined(__i386__) || defined(__x86_64__)
 bool CpuFlag(const std::string &flag) {
   std::ifstream in("/proc/cpuinfo");
   std::string line;
@@ -209,6 +210,7 @@ bool CpuFlag(const std::string &flag) {
       return (line + " ").find(" " + flag + " ") != std::string::npos;
   return false;
 }
+#endif
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CpuSignature.h"
 #include "platform/Platform.h"
 
 class FakePlatform : public CPlatform {
@@ -18,6 +19,9 @@ class FakePlatform : public CPlatform {
   uint32_t PlatformId = PlatformWin32NT;
   uint32_t MinorVersion = 1;
   SystemInfo System = {586, 6, 0x0801};
+  // Non-zero: an ARM64 processor with this Main ID Register, whose values
+  // come from it as the real platform computes them.
+  uint64_t Midr = 0;
   // Where the fake says its values came from.
   CValueSource VolumeSource = Source("GetVolumeInformationA", ValueStable);
   CValueSource SystemSource = Source("GetSystemInfo", ValueStable);
@@ -59,6 +63,10 @@ class FakePlatform : public CPlatform {
     SystemInfoCalls++;
     if (source != nullptr) *source = SystemSource;
     *info = System;
+    if (Midr != 0) {
+      DecodeArmMidr(Midr, info);
+      if (source != nullptr) source->Set("MIDR_EL1", "mrs: " + DescribeArmMidr(Midr), ValueStable);
+    }
   }
 
   void GetMachineKind(CMachineKind *kind) override { *kind = Machine; }

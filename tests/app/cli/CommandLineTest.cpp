@@ -265,6 +265,7 @@ TEST(CommandLine, FileSystemFaultsGiveStatus2AndKeepTheOldFile) {
   }
 }
 
+#ifdef VELMORA_WINDOW_MODULE_PATH
 TEST(CommandLine, WindowModule) {
   // The module the program loads for its window exports its entry.
   void *module = dlopen(VELMORA_WINDOW_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
@@ -297,6 +298,7 @@ TEST(CommandLine, WindowModule) {
   // The batch mode of that copy still works.
   EXPECT_EQ(0, RunProcess({copy, "--name", "PC", "--output", dir.Path("x.si")}, Env()).Status);
 }
+#endif
 
 // Every path and text printed is shown safe for a terminal, errors
 // included: control characters and bytes that are not UTF-8 as escapes,
@@ -404,6 +406,9 @@ TEST(CommandLineInput, RunningOutOfMemoryIsReportedNotAborted) {
   WriteFile(dir.Path("big.txt"), std::string(15 * 1024 * 1024, 'd'));
   std::vector<std::string> args = {
       "--name", "PC", "--description-file", dir.Path("big.txt"), "--output", dir.Path("x.si")};
+#ifdef VELMORA_TEST_EMULATOR
+  GTEST_SKIP() << "a memory limit would bind " VELMORA_TEST_EMULATOR ", not the program";
+#endif
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizer reserves more address space than any limit allows, and its
   // operator new ends the process instead of throwing.
@@ -547,12 +552,14 @@ TEST(CommandLinePrints, NoDisplayForTheWindow) {
   EXPECT_NE(std::string::npos, r.Err.find("Не е открит дисплей")) << r.Err;
   EXPECT_NE(std::string::npos, r.Err.find("velmora-inspector --name ИМЕ --output ФАЙЛ.si"))
       << r.Err;
+#ifdef VELMORA_WINDOW_MODULE_PATH
   // A display that does not answer is no display either.
   std::vector<std::string> env = Env();
   env.push_back("DISPLAY=:99.9");
   ProcessResult unreachable = Inspector({}, env);
   EXPECT_EQ(69, unreachable.Status) << unreachable.Err;
   EXPECT_NE(std::string::npos, unreachable.Err.find("Не е открит дисплей")) << unreachable.Err;
+#endif
 }
 
 TEST(CommandLinePrints, QuotesTheTerminalCannotShowAreTransliterated) {

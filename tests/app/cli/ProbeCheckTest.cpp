@@ -177,6 +177,9 @@ TEST(Check, FileJustWrittenMatches) {
 
 TEST(Probe, OverlayRootIsUnstableAndTheBatchRunWarns) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting an overlay needs root";
+#ifdef VELMORA_TEST_EMULATOR
+  GTEST_SKIP() << "the overlay root has the program, not " VELMORA_TEST_EMULATOR;
+#endif
   std::string program = VELMORA_INSPECTOR;
   std::string folder = program.substr(0, program.rfind('/'));
   TempDir probeBase, runBase;

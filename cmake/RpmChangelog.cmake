@@ -1,0 +1,27 @@
+# velmora_rpm_changelog(DEBIAN_CHANGELOG OUTPUT): the Debian changelog's
+# entries as an RPM %changelog, newest first, each headed by its date,
+# maintainer and version-release ("* Thu Dec 17 2026 Name <mail> - 1.1.0-1").
+function(velmora_rpm_changelog input output)
+  file(STRINGS ${input} lines)
+  set(result "")
+  set(version "")
+  set(body "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[a-z0-9][a-z0-9.+-]* \\(([^)]+)\\)")
+      set(version ${CMAKE_MATCH_1})
+      set(body "")
+    elseif(line MATCHES "^  \\* (.*)$")
+      string(APPEND body "- ${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "^    (.*)$")
+      string(APPEND body "  ${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "^ -- (.+)  ([A-Z][a-z][a-z]), ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+      set(day ${CMAKE_MATCH_3})
+      if(day LESS 10)
+        set(day "0${day}")
+      endif()
+      string(APPEND result
+             "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${day} ${CMAKE_MATCH_5} ${CMAKE_MATCH_1} - ${version}-1\n${body}\n")
+    endif()
+  endforeach()
+  file(WRITE ${output} "${result}")
+endfunction()
