@@ -55,6 +55,9 @@ trap 'exit 130' INT TERM HUP
 echo "packaging $build..." >&2
 (cd "$build" && cpack -G DEB -B "$tmp/package" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log" >&2; exit 1; }
 deb="$(ls "$tmp"/package/velmora-inspector_*.deb)"
+# (the hosts are this machine, and take the .deb of its kind)
+deb_kind=velmora_deb
+[ "$(uname -m)" = aarch64 ] && deb_kind=velmora_deb_arm64
 
 echo "starting $hosts_count hosts..." >&2
 fleet_hosts_start "$tmp" "$hosts_count"
@@ -103,7 +106,7 @@ timed() {
   shift
   start="$(date +%s.%N)"
   (cd "$tmp" && ansible-playbook -i "$tmp/inventory.ini" "$@" -e fleet_dir="$tmp/fleet" \
-     -e velmora_fleet_dir="$tmp/fleet" -e velmora_deb="$deb" -e minimal_dir="$tmp/minimal") \
+     -e velmora_fleet_dir="$tmp/fleet" -e velmora_deb="$deb" -e "$deb_kind=$deb" -e minimal_dir="$tmp/minimal") \
     >"$tmp/$name.out" 2>&1 || { cat "$tmp/$name.out" >&2; echo "the $name run failed" >&2; exit 1; }
   end="$(date +%s.%N)"
   # Every host must have come through.

@@ -8,7 +8,7 @@ VELMORA_BUILD_PACKAGES="cmake g++ make pkg-config libcrypto++-dev libblkid-dev l
 # shellcheck disable=SC2034
 VELMORA_TEST_PACKAGES="clang-format ansible ansible-lint libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev dpkg-dev locales
   clang-14 libclang-rt-14-dev lintian shellcheck appstream desktop-file-utils mmdebstrap xvfb xauth xdotool
-  ansible-core python3-apt openssh-server openssh-client iproute2 attr acl"
+  ansible-core python3-apt openssh-server openssh-client iproute2 attr acl rpm"
 
 # Runs a command as root: directly when we are root, through sudo otherwise.
 velmora_sudo() {

@@ -46,13 +46,14 @@ for l in lines:
         assert (l["cpu_stability"], l["hdd_stability"]) == (stabilities["CPU"], stabilities.get("HDD", "")), l
         assert (l["machine_kind"], l["hypervisor"], l["platform"]) == tuple(v or "" for v in kind), l
     assert l["same_identity_as"].split() == rows[l["host"]]["same_identity_as"], l
-changing = [(s, ", ".join(sorted(good)) if s in stabilities.values() else "")
+# (named in the run's order, which is the inventory's, as GOOD_HOST are)
+changing = [(s, ", ".join(good) if s in stabilities.values() else "")
             for s in ("unstable", "host-dependent", "emulated")]
 line = "%d of %d inspected hosts have an identity that may change: %s." % (
     len(good) if any(names for _, names in changing) else 0, len(good),
     ", ".join("%d %s (%s)" % (len(good), s, names) if names else "0 " + s for s, names in changing))
 assert line in " ".join(open(run_output, errors="replace").read().split()), "no line: " + line
-print("ok: the report (JSON and CSV) lists every host, the three that share one identity in each other's",
+print("ok: the report (JSON and CSV) lists every host, the %d that share one identity in each other's" % len(good),
       "same_identity_as, each with this machine's kind (%s) and stabilities; the failures with their reasons:"
       % kind[0])
 for h in sorted(failing):

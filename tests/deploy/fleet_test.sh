@@ -5,13 +5,16 @@
 # checked; the fleet report; failed hosts reported without stopping the
 # others; a second run that changes nothing; a stale file made anew; hosts
 # where the seal key could reach a file refused, also with
-# ANSIBLE_KEEP_REMOTE_FILES; and the key in no output, log or file.
+# ANSIBLE_KEEP_REMOTE_FILES; and the key in no output, log or file. Three
+# hosts are Debian systems (this one), which take the .deb; one is an RPM
+# system, which takes an RPM of the same program.
 #
 #   tests/deploy/fleet_test.sh [BUILD_DIR]     (as root; exit 77 = skipped)
 #
 # The namespaces share this machine's file system, so installing the package
-# on a "host" installs it here; it is removed again if it was not installed
-# before.
+# on a Debian "host" installs it here; it is removed again if it was not
+# installed before. The RPM host has a /usr of its own (fleet_hosts.sh), in
+# which rpm installs, gone with the host.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -20,9 +23,15 @@ key=TryOnly12345678
 
 skip() { echo "fleet test skipped: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "it needs root (network namespaces, sshd, installing the package)"
-for tool in ansible-playbook ssh ssh-keygen ip cpack python3 timeout; do
+for tool in ansible-playbook ssh ssh-keygen ip cpack rpmbuild unshare nsenter python3 timeout; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/deps.sh installs it)"
 done
+# The hosts are this machine: they take the packages made for its kind.
+case "$(uname -m)" in
+  x86_64) deb_kind=velmora_deb rpm_kind=velmora_rpm_x86_64 ;;
+  aarch64) deb_kind=velmora_deb_arm64 rpm_kind=velmora_rpm_aarch64 ;;
+  *) skip "the play makes no package for this machine, $(uname -m)" ;;
+esac
 [ -x /usr/sbin/sshd ] || skip "/usr/sbin/sshd is missing (openssh-server)"
 [ -x "$build/app/velmora-inspector" ] || { echo "no program in $build/app" >&2; exit 1; }
 . "$root/tests/deploy/fleet_hosts.sh"
@@ -32,7 +41,7 @@ tmp="$(mktemp -d /tmp/velmora-fleet.XXXXXX)"
 chmod 700 "$tmp"
 # Files elsewhere that are newer than this are searched for the key at the end.
 touch "$tmp/started"
-hosts=(web-01 web-02 web-03)
+hosts=(web-01 web-02 web-03 rpm-09)
 was_installed=0
 dpkg-query -W -f='${Status}' velmora-inspector 2>/dev/null | grep -q "install ok installed" && was_installed=1
 
@@ -58,17 +67,30 @@ pass() { echo "ok: $*"; }
 # ---- the package, built from this build tree
 (cd "$build" && timeout 600 cpack -G DEB -B "$tmp/package" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log" >&2; fail "cpack"; }
 deb="$(ls "$tmp"/package/velmora-inspector_*.deb)"
+# ---- and an RPM of the same program, for the RPM host
+# shellcheck source=scripts/build-info.sh
+. "$root/scripts/build-info.sh"
+version="$(velmora_build_value "$build" version)"
+timeout 300 rpmbuild -bb --define "_topdir $tmp/rpmbuild" --define "_dbpath $tmp/rpmbuild/db" \
+  --define "velmora_version $version" --define "velmora_program $build/app/velmora-inspector" \
+  "$root/tests/deploy/fleet_test_package.spec" >"$tmp/rpmbuild.log" 2>&1 || { cat "$tmp/rpmbuild.log" >&2; fail "rpmbuild"; }
+rpm="$(ls "$tmp"/rpmbuild/RPMS/*/"velmora-inspector-$version-1".*.rpm)"
 
-# ---- three hosts: a namespace each, a veth pair to reach it, its own sshd
+# ---- four hosts: a namespace each, a veth pair to reach it, its own sshd;
+# the fourth an RPM system
 fleet_hosts_start "$tmp" 3 || fail "the test hosts did not start"
-pass "three sshd, one per namespace, listening on 10.213.{1,2,3}.2"
+fleet_rpm_host_start "$tmp" 4 || fail "the RPM host did not start"
+pass "four sshd, one per namespace, listening on 10.213.{1,2,3,4}.2"
+# rpm_host COMMAND...: runs it in the RPM host's own file system.
+rpm_host() { nsenter -t "$(fleet_host_pid 4)" -m -- "$@"; }
 
-# ---- the inventory: the three hosts, and five that must fail alone
+# ---- the inventory: the four hosts, and five that must fail alone
 cat >"$tmp/inventory.ini" <<INV
 [linux]
 web-01 ansible_host=10.213.1.2 ansible_port=2201
 web-02 ansible_host=10.213.2.2 ansible_port=2202
 web-03 ansible_host=10.213.3.2 ansible_port=2203
+rpm-09 ansible_host=10.213.4.2 ansible_port=2204
 ; no key for this host
 nokey-04 ansible_host=10.213.3.2 ansible_port=2203 velmora_seal_key=''
 ; nothing listens there
@@ -100,7 +122,8 @@ run() {
   shift
   last="$tmp/$name.out"
   (cd "$tmp" && HARDWARE_SEAL_KEY="$key" timeout 900 ansible-playbook -i "$tmp/inventory.ini" \
-     "$root/deploy/ansible/collect.yml" -e velmora_deb="$deb" -e velmora_fleet_dir="$fleet" "$@") \
+     "$root/deploy/ansible/collect.yml" -e velmora_deb="$deb" -e "$deb_kind=$deb" -e "$rpm_kind=$rpm" \
+     -e velmora_fleet_dir="$fleet" "$@") \
      >"$tmp/$name.out" 2>&1 || status=$?
   if [ "$status" != 0 ] && [ "$status" != 4 ]; then
     cat "$tmp/$name.out" >&2
@@ -124,16 +147,24 @@ done
 pass "every host's file fetched, named after the host, read by --show and matched by --check"
 dpkg-query -W -f='${Status} ${Version}' velmora-inspector | grep -q "install ok installed" ||
   fail "the package is not installed"
-if compgen -G "$tmp/hosts/*/*.deb" >/dev/null; then fail "a copy of the package was left on a host"; fi
-pass "the package was installed from the .deb sent to the host, and no copy of it is left there"
+# The RPM host has no dpkg or apt, and what it runs is the program its rpm
+# installed, of the version the play wants.
+if rpm_host sh -c 'command -v dpkg || command -v apt' >/dev/null; then fail "the RPM host has dpkg or apt"; fi
+[ "$(rpm_host rpm -q --queryformat '%{VERSION}' velmora-inspector)" = "$version" ] ||
+  fail "rpm-09's rpm database has no velmora-inspector $version"
+rpm_host rpm -V velmora-inspector || fail "the program on rpm-09 is not the one its RPM installed"
+if compgen -G "$tmp/hosts/*/*.deb" >/dev/null || compgen -G "$tmp/hosts/*/*.rpm" >/dev/null; then
+  fail "a copy of a package was left on a host"
+fi
+pass "the Debian hosts installed the .deb sent to them, the RPM host the RPM, and no copy of either is left there"
 [ "$(recap first gone-05 unreachable)" = 1 ] || fail "gone-05 was not unreachable"
 for h in nokey-04 badkey-06 nopipe-07 su-08; do
   [ "$(recap first "$h" rescued)" = 1 ] || fail "the failure of $h was not caught"
 done
-# The three hosts are this one machine: one sealed identity, flagged.
-grep -q "3 of 3 inspected hosts share their sealed identity with another host of this run: web-01, web-02, web-03" \
-  <(tr -s ' \n' '  ' <"$tmp/first.out") || fail "no summary line naming the three hosts that share one identity"
-pass "the run's summary line says that the three hosts share one identity"
+# The four hosts are this one machine: one sealed identity, flagged.
+grep -q "4 of 4 inspected hosts share their sealed identity with another host of this run: web-01, web-02, web-03, rpm-09" \
+  <(tr -s ' \n' '  ' <"$tmp/first.out") || fail "no summary line naming the four hosts that share one identity"
+pass "the run's summary line says that the four hosts share one identity"
 
 # ---- the report, in both forms; the hosts are this machine, so what it
 # probes here is what each host's row must say
@@ -154,9 +185,9 @@ pass "a second run changed nothing (changed=0 on every host and the controller; 
 HARDWARE_SEAL_KEY=Other1234567890 "$build/app/velmora-inspector" --name web-02 --output "$tmp/hosts/web-02/web-02.si" >/dev/null
 run third
 [ "$(recap third web-02 changed)" -ge 1 ] || fail "the stale file of web-02 was left"
-if [ "$(recap third web-01 changed)" != 0 ] || [ "$(recap third web-03 changed)" != 0 ]; then
-  fail "the third run changed a host whose file matches"
-fi
+for h in web-01 web-03 rpm-09; do
+  [ "$(recap third "$h" changed)" = 0 ] || fail "the third run changed $h, whose file matches"
+done
 HARDWARE_SEAL_KEY="$key" "$build/app/velmora-inspector" --check "$fleet/web-02.si" >/dev/null || fail "web-02's new file does not match"
 pass "a file that no longer matches is made anew and fetched; the others are left alone"
 

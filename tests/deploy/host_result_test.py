@@ -1,10 +1,14 @@
 #!/usr/bin/python3
 """What a hostile host can make of the fleet play: collect.yml over a table
 of local hosts, each answering velmora_host through standin_python.py with
-what its case gives (malformed, huge, or steering the controller), and
-hosts whose names are no safe file names. Every host must get the row its
-case expects, the others theirs, both reports must be written, nothing
-outside the fleet folder may change, and no CSV cell may start a formula.
+what its case gives (malformed, huge, or steering the controller, or
+asking for a package of a kind that is none of the play's, or that the
+controller does not have), and hosts whose names are no safe file names.
+Every host must get the row its case expects, the others theirs, a host
+that asks for a package must be sent exactly the controller's file of
+that kind or nothing, both reports must be written, nothing outside the
+fleet folder may change, and no CSV cell may start a formula. Beside it,
+the controller's choice of a package over a table of kinds.
 
     tests/deploy/host_result_test.py   (exit 77 = skipped: no ansible-playbook)
 """
@@ -52,11 +56,29 @@ def on_vm(found, cpu='host-dependent'):
     return answer(probed={'devices': [device('HDD'), device('CPU', 'CPUID', stability=cpu)], 'machine': found})
 
 
+class Installing:
+    """velmora_host's two answers where the wanted version is not
+    installed: first install_needed with the package kind (left out where
+    kind is MISSING), then, sent a package, then (an inspection). sent is
+    the kind whose package the host must have received, or None for none;
+    host_vars are the host's own inventory variables."""
+
+    def __init__(self, kind, sent=None, then=None, host_vars=None):
+        self.first = {'changed': False, 'install_needed': True, 'installed_version': '1.0.0'}
+        if kind is not MISSING:
+            self.first['package_kind'] = kind
+        self.then = answer(changed=True, installed=True, made=True) if then is None else then
+        self.sent, self.host_vars = sent, host_vars or {}
+
+
+MISSING = object()
 ELSEWHERE = '@ELSEWHERE@'   # replaced by a folder of the case, outside the fleet folder
 PIPE = "{{ lookup('pipe', 'mkdir -p " + ELSEWHERE + "; echo %s') }}"
 FORGED = {'host': 'web-01-the-good-one', 'status': 'ok', 'computer_name': '+cmd', 'reason': ''}
 STEER = {'velmora_fleet_dir': ELSEWHERE, 'velmora_remote_file': '/etc/passwd', 'velmora_result': FORGED,
-         'velmora_controller': {'fetch_dest': ELSEWHERE + '/x.si', 'deb': '/etc/shadow', 'msi': '/etc/shadow'}}
+         'velmora_controller': {'fetch_dest': ELSEWHERE + '/x.si', 'packages': {'deb-amd64': '/etc/shadow'},
+                                'msi': '/etc/shadow'},
+         'velmora_packages': {'deb-amd64': '/etc/shadow'}}
 
 # host name: (velmora_host's answer, expected status, in the reason; in the
 # CSV's cells {column: value})
@@ -124,7 +146,93 @@ CASES = {
     'bell\x07name': (answer(), 'failed', 'control character', {}),
     'c1\x85name': (answer(), 'failed', 'control character', {}),
     'n' * 201: (answer(), 'failed', '201 bytes long', {}),
+    # hosts that must install: the kind they ask for picks one of the
+    # controller's packages (PACKAGES), and only such a kind
+    'takes-deb-arm64': (Installing('deb-arm64', sent='deb-arm64'), 'ok', '', {}),
+    'takes-rpm-x86_64': (Installing('rpm-x86_64', sent='rpm-x86_64'), 'ok', '', {}),
+    'kind-traversal': (Installing('../../etc/shadow'), 'failed', 'package_kind is none of deb-amd64, deb-arm64', {}),
+    'kind-unknown': (Installing('deb-i386'), 'failed', 'package_kind is none of', {}),
+    'kind-case': (Installing('DEB-AMD64'), 'failed', 'package_kind is none of', {}),
+    'kind-newline': (Installing('deb-amd64\n'), 'failed', 'package_kind is none of', {}),
+    'kind-list': (Installing(['deb-amd64']), 'failed', 'package_kind is a list, not a string', {}),
+    'kind-number': (Installing(1), 'failed', 'package_kind is a number, not a string', {}),
+    'kind-missing': (Installing(MISSING), 'failed', 'package_kind is missing, not a string', {}),
+    'kind-long': (Installing('deb-amd64' * 10000), 'failed', 'package_kind is 16384 characters long, more than 16', {}),
+    'kind-template': (Installing(PIPE % 'kind'), 'failed', 'characters long, more than 16', {}),
+    # (a kind the controller has no package for, or whose file is not there)
+    'kind-unset': (Installing('rpm-aarch64'), 'failed', 'no package is set for rpm-aarch64 hosts', {}),
+    'kind-file-missing': (Installing('deb-amd64', host_vars={'velmora_deb': ELSEWHERE + '/none_1.1.0_amd64.deb'}),
+                          'failed', 'the package for deb-amd64 hosts is missing on the controller: '
+                          + ELSEWHERE + '/none_1.1.0_amd64.deb', {}),
+    # (sent its package, the host must answer with an inspection)
+    'asks-again': (Installing('deb-amd64', sent='deb-amd64', then=Installing('deb-amd64').first),
+                   'failed', 'shown is missing, not an object', {}),
 }
+
+# The controller's packages in the play's run (the role's velmora_packages,
+# through the variables it is made of; rpm-aarch64 has none).
+PACKAGES = {'deb-amd64': ('velmora_deb', 'velmora-inspector_1.1.0_amd64.deb'),
+            'deb-arm64': ('velmora_deb_arm64', 'velmora-inspector_1.1.0_arm64.deb'),
+            'rpm-x86_64': ('velmora_rpm_x86_64', 'velmora-inspector-1.1.0-1.x86_64.rpm')}
+
+# velmora_package over the packages of PACKAGES_SET ('missing': a path
+# that is not there): the package kind a host answers with -> the kind
+# whose file it is sent, or the reason (for a malformed answer, all of
+# it: it never repeats the host's text).
+NONE_OF = 'package_kind is none of deb-amd64, deb-arm64, rpm-x86_64, rpm-aarch64'
+PACKAGES_SET = {'deb-amd64': 'a.deb', 'deb-arm64': 'b.deb', 'rpm-x86_64': 'missing.rpm', 'rpm-aarch64': 'd.deb',
+                'tarball': 'e.tar.gz'}
+CHOICES = [
+    ('deb-amd64', 'deb-amd64'),
+    ('deb-arm64', 'deb-arm64'),
+    ('rpm-x86_64', 'the package for rpm-x86_64 hosts is missing on the controller: @TMP@/missing.rpm'),
+    ('rpm-aarch64', 'the package set for rpm-aarch64 hosts is not a .rpm file: @TMP@/d.deb'),
+    # (a key of the controller's packages is not a kind a host may ask for)
+    ('tarball', NONE_OF),
+    (MISSING, 'package_kind is missing, not a string'),
+    (None, 'package_kind is missing, not a string'),
+    (True, 'package_kind is a boolean, not a string'),
+    (64, 'package_kind is a number, not a string'),
+    (['deb-amd64'], 'package_kind is a list, not a string'),
+    ({'deb-amd64': 'x'}, 'package_kind is an object, not a string'),
+    ('deb-amd64' * 1000, 'package_kind is 9000 characters long, more than 16'),
+    ('../../etc/shadow', NONE_OF),
+    ('/etc/shadow', NONE_OF),
+    ('deb-amd64/../x', NONE_OF),
+    ('', NONE_OF),
+    (' deb-amd64', NONE_OF),
+    ('deb-amd64\x00', NONE_OF),
+    ('deb-amd6\ud800', NONE_OF),
+    ('deb_amd64', NONE_OF),
+    ('rpm-ppc64le', NONE_OF),
+    ("{{ 7 * 7 }}", NONE_OF),
+]
+
+
+def check_package_choice(tmp, expect):
+    choose = filters().velmora_package
+    folder = os.path.join(tmp, 'choice')
+    os.makedirs(folder)
+    packages = {kind: os.path.join(folder, name) for kind, name in PACKAGES_SET.items()}
+    for kind, name in PACKAGES_SET.items():
+        if name != 'missing.rpm':
+            with open(packages[kind], 'w') as f:
+                f.write(kind)
+    for kind, want in CHOICES:
+        ran = {'install_needed': True} if kind is MISSING else {'install_needed': True, 'package_kind': kind}
+        got = choose(ran, packages)
+        case = 'velmora_package(%.40r)' % (kind,)
+        if want in PACKAGES_SET:
+            expect(got == {'kind': want, 'path': packages[want], 'why': ''}, '%s is %r' % (case, got))
+        elif want.startswith('package_kind'):
+            expect(got == {'kind': '', 'path': '', 'why': 'the host\'s result is malformed: ' + want},
+                   '%s is %r' % (case, got))
+        else:
+            expect(got == {'kind': '', 'path': '', 'why': want.replace('@TMP@', folder)}, '%s is %r' % (case, got))
+    for packages, why in ((None, 'no package is set for deb-amd64 hosts'), ({}, 'no package is set'),
+                          ({'deb-amd64': ''}, 'no package is set'), ({'deb-amd64': ['a.deb']}, 'no package is set')):
+        got = choose({'package_kind': 'deb-amd64'}, packages)
+        expect(got.get('path') == '' and why in got.get('why', ''), 'velmora_package over %r is %r' % (packages, got))
 
 # velmora_unsafe_name on what no inventory can hold: '' means safe.
 NAMES = {'': 'no name', None: 'no name', 'web-01': '', 'n' * 200: '', 'é' * 100: '', 'é' * 101: '202 bytes',
@@ -201,12 +309,25 @@ def tree(top, skip):
 
 def run(tmp, expect):
     fleet, elsewhere = os.path.join(tmp, 'fleet'), os.path.join(tmp, 'elsewhere')
+    received = os.path.join(tmp, 'received')
     hosts = {}
     os.makedirs(os.path.join(tmp, 'plans'))
+    os.makedirs(os.path.join(tmp, 'packages'))
+    os.makedirs(received)
+    package_vars = {'velmora_rpm_aarch64': ''}
+    for kind, (var, name) in PACKAGES.items():
+        package_vars[var] = os.path.join(tmp, 'packages', name)
+        with open(package_vars[var], 'wb') as f:
+            f.write(b'the ' + kind.encode() + b' package \x00\xff')
     for i, (host, case) in enumerate(CASES.items()):
         plan = os.path.join(tmp, 'plans', '%d.json' % i)
+        told = case[0]
+        if isinstance(told, Installing):
+            told = {'answer': told.first, 'installing': told.then, 'received': os.path.join(received, '%d' % i)}
+        else:
+            told = {'answer': told}
         with open(plan, 'w', encoding='utf-8') as f:
-            f.write(json.dumps({'answer': case[0]}).replace(ELSEWHERE, elsewhere))
+            f.write(json.dumps(told).replace(ELSEWHERE, elsewhere))
         # (one path: Ansible runs the interpreter's first word alone)
         with open(plan + '.sh', 'w') as f:
             f.write('#!/bin/sh\nexec %s %s %s "$@"\n' % (
@@ -215,6 +336,8 @@ def run(tmp, expect):
         # (velmora_host's shebang is python3, so Ansible reads ansible_python3_interpreter)
         hosts[host] = {'ansible_connection': 'local', 'ansible_python_interpreter': plan + '.sh',
                        'ansible_python3_interpreter': plan + '.sh'}
+        if isinstance(case[0], Installing):
+            hosts[host].update({k: v.replace(ELSEWHERE, elsewhere) for k, v in case[0].host_vars.items()})
         if '/' not in host and '\x00' not in host and host not in ('.', '..') and len(host) < 200:
             os.makedirs(os.path.join(tmp, 'hosts', host))
             with open(os.path.join(tmp, 'hosts', host, host + '.si'), 'wb') as f:
@@ -223,14 +346,14 @@ def run(tmp, expect):
     with open(inventory, 'w', encoding='utf-8') as f:
         # (the controller's own variables: localhost reads all's too)
         json.dump({'all': {'vars': {'velmora_fleet_dir': fleet}, 'children': {'linux': {'hosts': hosts, 'vars': {
-            'velmora_seal_key': 'TryOnly12345678',
+            'velmora_seal_key': 'TryOnly12345678', **package_vars,
             'velmora_remote_dir': os.path.join(tmp, 'hosts', '{{ inventory_hostname }}')}}}}}, f)
     env = dict(os.environ, ANSIBLE_ROLES_PATH=os.path.dirname(ROLE),
                ANSIBLE_LOCAL_TEMP=os.path.join(tmp, 'ansible-local'), ANSIBLE_HOME=os.path.join(tmp, 'ansible-home'),
                ANSIBLE_REMOTE_TEMP=os.path.join(tmp, 'ansible-remote'), ANSIBLE_CONFIG=os.path.join(tmp, 'none.cfg'),
                ANSIBLE_FORKS='2', ANSIBLE_NOCOLOR='1', ANSIBLE_LOCALHOST_WARNING='false',
                ANSIBLE_RETRY_FILES_ENABLED='false')
-    skip = {fleet, os.path.join(tmp, 'ansible-local'), os.path.join(tmp, 'ansible-home'),
+    skip = {fleet, received, os.path.join(tmp, 'ansible-local'), os.path.join(tmp, 'ansible-home'),
             os.path.join(tmp, 'ansible-remote')}
     before = tree(tmp, skip)
     done = subprocess.run(['ansible-playbook', '-i', inventory, os.path.join(ROOT, 'deploy', 'ansible', 'collect.yml')],
@@ -240,6 +363,17 @@ def run(tmp, expect):
     expect(tree(tmp, skip) == before, 'files outside the fleet folder changed: %r'
            % sorted(set(tree(tmp, skip).items()) ^ set(before.items()))[:10])
     expect(not os.path.exists(elsewhere), 'a host made %s' % elsewhere)
+    # Exactly the controller's package of the kind asked for, or nothing.
+    for i, (host, case) in enumerate(CASES.items()):
+        sent = case[0].sent if isinstance(case[0], Installing) else None
+        got = os.path.join(received, '%d' % i)
+        if sent is None:
+            expect(not os.path.exists(got), '%.30r was sent a package' % host)
+            continue
+        with open(package_vars[PACKAGES[sent][0]], 'rb') as f:
+            want = f.read()
+        have = open(got, 'rb').read() if os.path.exists(got) else None
+        expect(have == want, '%.30r was sent %.60r, not the %s package' % (host, have, sent))
     safe = sorted(h + '.si' for h, case in CASES.items() if case[1] == 'ok')
     listed = sorted(os.listdir(fleet)) if os.path.isdir(fleet) else []
     expect(listed == sorted(safe + ['fleet-report.csv', 'fleet-report.json']),
@@ -295,6 +429,7 @@ def main():
     check_windows(expect)
     tmp = tempfile.mkdtemp(prefix='velmora-host-result.')
     try:
+        check_package_choice(tmp, expect)
         out = run(tmp, expect)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
@@ -302,8 +437,8 @@ def main():
         print(out[-6000:])
         print('FAIL:\n    ' + '\n    '.join(failures))
         return 1
-    print('host result test: %d hosts, %d names and %d Windows outputs as expected'
-          % (len(CASES), len(NAMES), len(WINDOWS)))
+    print('host result test: %d hosts, %d names, %d package choices and %d Windows outputs as expected'
+          % (len(CASES), len(NAMES), len(CHOICES), len(WINDOWS)))
     return 0
 
 

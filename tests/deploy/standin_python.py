@@ -7,8 +7,12 @@ answer is replaced by, or merged with, what a file of the test says.
 
 (with the module's file after it where Ansible does not pipeline the task).
 PLAN.json is {"answer": RESULT}, printed instead of running the module, or
-{"merge": RESULT}, whose keys are put over the module's own answer.
+{"merge": RESULT}, whose keys are put over the module's own answer. With
+"installing": RESULT and "received": PATH as well, a run that is sent a
+package (package_data) answers that RESULT instead, and writes the package
+it got to PATH.
 """
+import ast
 import base64
 import io
 import json
@@ -27,15 +31,29 @@ def is_velmora_host(wrapper):
         return any('velmora_host' in n for n in z.namelist())
 
 
+def module_args(wrapper):
+    """The arguments an AnsiballZ wrapper holds (a Python literal of their JSON)."""
+    found = re.search(rb'^ *ANSIBALLZ_PARAMS = (.*)$', wrapper, re.M)
+    if not found:
+        return {}
+    return json.loads(ast.literal_eval(found.group(1).decode('utf-8')))['ANSIBLE_MODULE_ARGS']
+
+
 def main():
     with open(sys.argv[1], encoding='utf-8') as f:
         plan = json.load(f)
     # The module on the standard input (pipelined), or its file.
     real = [sys.executable] + (sys.argv[2:] or ['-'])
     module = b'' if sys.argv[2:] else sys.stdin.buffer.read()
-    if not is_velmora_host(module or open(sys.argv[2], 'rb').read()):
+    wrapper = module or open(sys.argv[2], 'rb').read()
+    if not is_velmora_host(wrapper):
         return subprocess.run(real, input=module, check=False).returncode
-    if 'answer' in plan:
+    sent = module_args(wrapper).get('package_data') if 'installing' in plan else None
+    if sent:
+        with open(plan['received'], 'wb') as f:
+            f.write(base64.b64decode(sent))
+        answer = plan['installing']
+    elif 'answer' in plan:
         answer = plan['answer']
     else:
         done = subprocess.run(real, input=module, capture_output=True, check=False)

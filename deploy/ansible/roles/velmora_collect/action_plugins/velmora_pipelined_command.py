@@ -57,7 +57,7 @@ _TEXT_LIMIT = 16384
 _KEPT = {
     'rc': int, 'stdout': str, 'stderr': str, 'msg': str, 'changed': bool, 'failed': bool,
     # velmora_host's own
-    'install_needed': bool, 'installed_version': str, 'installed': bool, 'made': bool,
+    'install_needed': bool, 'installed_version': str, 'package_kind': str, 'installed': bool, 'made': bool,
     'check_rc': int, 'shown': dict, 'probed': dict, 'size': int,
 }
 # Keys of a result that Ansible acts on, whichever module returned them.

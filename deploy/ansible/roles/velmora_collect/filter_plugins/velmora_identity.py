@@ -6,6 +6,9 @@
 #
 # velmora_malformed: why a host's result cannot make its row, or ''.
 #
+# velmora_package: the controller's file for the package a Linux host
+# asks for (velmora_host's package_kind), or why there is none.
+#
 # velmora_windows_answer: what the Windows play read of a host, as
 # velmora_host's answer, with the checks velmora_pipelined_command gives
 # that answer on Linux.
@@ -25,6 +28,7 @@
 # group is sorted once.
 
 import json
+import os
 import re
 
 
@@ -250,6 +254,44 @@ def velmora_malformed(ran):
     return ''
 
 
+# The packages a Linux host may ask for (velmora_host's KINDS), each with
+# the ending its file must have.
+PACKAGE_KINDS = {'deb-amd64': '.deb', 'deb-arm64': '.deb', 'rpm-x86_64': '.rpm', 'rpm-aarch64': '.rpm'}
+
+
+def package_kind(ran):
+    """The package kind an inspected host asks for, as the controller's own
+    string; ValueError where it is not one of PACKAGE_KINDS."""
+    kind = text(mapping(ran, 'the result').get('package_kind'), 'package_kind', 16)
+    for known in PACKAGE_KINDS:
+        if kind == known:
+            return known
+    raise ValueError('package_kind is none of %s' % ', '.join(PACKAGE_KINDS))
+
+
+def velmora_package(ran, packages):
+    """The file the controller sends to a host whose wanted version is not
+    installed: {'kind': its kind, 'path': packages[kind], 'why': ''}, or
+    {'kind': '', 'path': '', 'why': why not}. The host's answer only picks
+    one of the kinds; the path is always the controller's (packages, the
+    role's velmora_packages). A relative path is left for the action to
+    look up, as it looks up any file it sends."""
+    try:
+        kind = package_kind(ran)
+    except ValueError as e:
+        return {'kind': '', 'path': '', 'why': 'the host\'s result is malformed: %s' % e}
+    path = packages.get(kind) if isinstance(packages, dict) else None
+    if not isinstance(path, str) or not path:
+        return {'kind': '', 'path': '', 'why': 'no package is set for %s hosts (velmora_packages)' % kind}
+    if not path.endswith(PACKAGE_KINDS[kind]):
+        return {'kind': '', 'path': '', 'why': 'the package set for %s hosts is not a %s file: %s'
+                % (kind, PACKAGE_KINDS[kind], path)}
+    if os.path.isabs(path) and not os.path.isfile(path):
+        return {'kind': '', 'path': '', 'why': 'the package for %s hosts is missing on the controller: %s'
+                % (kind, path)}
+    return {'kind': kind, 'path': path, 'why': ''}
+
+
 def velmora_windows_answer(shown, probed, size):
     """velmora_host's answer from what the Windows play read of a host: the
     output of --show --json and of --probe --json, and the file's size.
@@ -330,5 +372,6 @@ class FilterModule:
         # action's: see action_plugins/velmora_report.py)
         return {'velmora_unsafe_name': velmora_unsafe_name,
                 'velmora_malformed': velmora_malformed,
+                'velmora_package': velmora_package,
                 'velmora_windows_answer': velmora_windows_answer,
                 'velmora_changing_identity': velmora_changing_identity}

@@ -3,6 +3,8 @@
 # compares the installed version, checks the host's file from an earlier
 # run, makes a new one where that one no longer matches (or renew is set),
 # and reads what the file holds and where the machine's identity comes from.
+# Where the wanted version is not installed it says which package the host
+# takes (package_kind), and the play sends that one.
 #
 # The seal key is one of the module's arguments, so it travels inside the
 # module; run it only through velmora_pipelined_command, which refuses every
@@ -14,9 +16,12 @@ module: velmora_host
 short_description: Inspect a Linux host with velmora-inspector and describe its file
 description:
   - Makes the folder of the file (0700). Without package_data, returns
-    install_needed (and does nothing else) when the installed
-    velmora-inspector is not the wanted version; with it, installs the
-    package first where needed.
+    install_needed and package_kind (and does nothing else) when the
+    installed velmora-inspector is not the wanted version; with it,
+    installs the package first where needed.
+  - The package is the host's own kind, from its package manager (dpkg
+    with apt, or rpm with dnf, yum or zypper) and its machine: deb-amd64,
+    deb-arm64, rpm-x86_64 or rpm-aarch64. A host that takes none fails.
   - Otherwise keeps the file where C(--check) still matches the machine,
     makes it anew where it does not, and returns C(--show --json),
     C(--probe --json) and the file's size.
@@ -32,9 +37,9 @@ options:
   seal_key: {description: The deployment's seal key., type: str, required: true, no_log: true}
   package_data:
     description:
-      - The .deb, in base64, installed with apt where the wanted version is
-        not installed (it comes inside the module, so no copy costs a round
-        trip of its own).
+      - The package of the host's kind, in base64, installed where the
+        wanted version is not (a .deb with apt, an .rpm with rpm -U; it
+        comes inside the module, so no copy costs a round trip of its own).
     type: str
 '''
 
@@ -43,6 +48,7 @@ import binascii
 import fcntl
 import json
 import os
+import shutil
 import socket
 import stat
 import subprocess
@@ -52,21 +58,99 @@ from ansible.module_utils.basic import AnsibleModule
 
 PROGRAM = 'velmora-inspector'
 
+# The package managers looked for on the host. A system's own is the pair
+# it installs with: dpkg with apt, or rpm with one of its front ends. rpm
+# alone is no RPM system (Debian packages it, for building RPMs), nor is
+# dpkg alone a Debian one.
+DEB_TOOLS = ('dpkg', 'apt')
+RPM_FRONT_ENDS = ('dnf', 'yum', 'zypper', 'microdnf')
+MANAGERS = DEB_TOOLS + ('rpm',) + RPM_FRONT_ENDS
+# Where a host has both pairs (Debian packages dnf and zypper too), the
+# system's own is the one its /etc/os-release names (ID and ID_LIKE).
+RELEASE_FAMILIES = {
+    'deb': ('debian', 'ubuntu'),
+    'rpm': ('fedora', 'rhel', 'centos', 'suse', 'opensuse', 'sles', 'amzn'),
+}
+# os.uname().machine, for the machines a package is made for
+MACHINES = {'x86_64': 'x86_64', 'amd64': 'x86_64', 'aarch64': 'aarch64', 'arm64': 'aarch64'}
+# (family, machine) -> the package kind the host asks the play for
+KINDS = {('deb', 'x86_64'): 'deb-amd64', ('deb', 'aarch64'): 'deb-arm64',
+         ('rpm', 'x86_64'): 'rpm-x86_64', ('rpm', 'aarch64'): 'rpm-aarch64'}
+# The package database each family's installs are serialised on.
+DPKG_DATABASE = '/var/lib/dpkg'
 
-def installed_version():
+
+def package_managers(path=None):
+    """The names of MANAGERS found on path (the module's PATH by default)."""
+    return frozenset(name for name in MANAGERS if shutil.which(name, path=path))
+
+
+def package_family(managers, release):
+    """('deb' or 'rpm', '') for the system's own package format, from the
+    package managers present and, where both pairs are, os-release's
+    fields; (None, why) where none can be told."""
+    deb = all(m in managers for m in DEB_TOOLS)
+    rpm = 'rpm' in managers and any(m in managers for m in RPM_FRONT_ENDS)
+    if deb and rpm:
+        words = set(('%s %s' % (release.get('ID', ''), release.get('ID_LIKE', ''))).lower().split())
+        named = [f for f, systems in sorted(RELEASE_FAMILIES.items()) if words & set(systems)]
+        if len(named) == 1:
+            return named[0], ''
+        return None, ('the host has both dpkg with apt and rpm with %s, and /etc/os-release '
+                      'does not tell which is the system\'s own'
+                      % ', '.join(m for m in RPM_FRONT_ENDS if m in managers))
+    if deb or rpm:
+        return ('deb' if deb else 'rpm'), ''
+    return None, ('the host has no package manager the play installs with (dpkg with apt, or rpm '
+                  'with %s); found: %s' % (', '.join(RPM_FRONT_ENDS), ', '.join(sorted(managers)) or 'none'))
+
+
+def host_package(managers, release, machine):
+    """(family, kind, why) of a host with those package managers,
+    os-release fields and os.uname().machine: its package format and the
+    package kind it takes. family is None where the host has no package
+    manager to install with (why says so); kind is None where no package
+    is made for its machine (why says so), and the host can only run an
+    inspector that is installed already."""
+    family, why = package_family(managers, release)
+    if family is None:
+        return None, None, why
+    arch = MACHINES.get(machine)
+    if arch is None:
+        return family, None, ('no package is made for this machine, %s (only for x86_64 and aarch64)'
+                              % (machine or 'unnamed'))
+    return family, KINDS[family, arch], ''
+
+
+def host_machine():
+    return os.uname().machine
+
+
+def installed_version(family):
+    """The installed version of the program, '' where none is, by the
+    family's own package database."""
+    if family == 'deb':
+        command = ['dpkg-query', '-W', '--showformat=${Status} ${Version}', PROGRAM]
+    else:
+        command = ['rpm', '-q', '--queryformat', '%{VERSION}\n', PROGRAM]
     try:
-        done = subprocess.run(['dpkg-query', '-W', '--showformat=${Status} ${Version}', PROGRAM],
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True, check=False)
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              errors='replace', check=False)
     except OSError:
         return ''
-    status, _, version = done.stdout.rpartition(' ')
-    return version if done.returncode == 0 and status == 'install ok installed' else ''
+    if done.returncode != 0:
+        return ''
+    if family == 'deb':
+        status, _, version = done.stdout.rpartition(' ')
+        return version if status == 'install ok installed' else ''
+    # (rpm may hold several versions of one name: then none is the wanted one)
+    return ' '.join(done.stdout.split())
 
 
-def write_package(module, folder, data, result):
-    """The .deb in the host's private folder, under a name nobody else made."""
-    path = os.path.join(folder, 'velmora-inspector-install.deb')
-    # apt runs as root on what is written here: nobody else may swap it.
+def write_package(module, folder, data, family, result):
+    """The package in the host's private folder, under a name nobody else made."""
+    path = os.path.join(folder, 'velmora-inspector-install.' + family)
+    # apt or rpm runs as root on what is written here: nobody else may swap it.
     info = os.lstat(folder)
     if not stat.S_ISDIR(info.st_mode) or info.st_uid != os.geteuid() or info.st_mode & 0o022:
         module.fail_json(msg='%s is not a folder that only this user may write to; '
@@ -90,36 +174,72 @@ def write_package(module, folder, data, result):
     return path
 
 
-def install(module, package, want, result):
+def rpm_database(fallback):
+    """The folder of rpm's database, or fallback where it has none yet."""
+    try:
+        done = subprocess.run(['rpm', '--eval', '%{_dbpath}'], stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, errors='replace', check=False)
+    except OSError:
+        return fallback
+    path = done.stdout.strip()
+    return path if done.returncode == 0 and path.startswith('/') and os.path.isdir(path) else fallback
+
+
+def install_command(family, package):
+    """The command that installs the package, and how it is named in a failure."""
+    if family == 'deb':
+        # apt, not dpkg -i: it waits for a package database that another
+        # process holds.
+        return (['apt', 'install', '-y', '-q', '--no-install-recommends', '-o', 'DPkg::Lock::Timeout=600',
+                 package], 'apt install')
+    # The package requires nothing, so rpm alone installs it, without the
+    # front end's repositories; it waits for the transaction lock that a
+    # running dnf or zypper holds. (--replacepkgs: where several versions
+    # are installed, one of them the wanted one)
+    return ['rpm', '-U', '--replacepkgs', package], 'rpm -U'
+
+
+# How long an install may wait for the package database, and then run.
+INSTALL_WAIT = 600
+INSTALL_RUN = 1200
+
+
+def install(module, family, package, want, result):
     """Installs the package unless the wanted version is, holding a lock on
     the package database's folder: a second run of the play on this host (or
     on hosts that share one package database) waits, and then finds it
     installed instead of installing it again."""
+    database = DPKG_DATABASE if family == 'deb' else rpm_database(os.path.dirname(package))
     try:
-        lock = os.open('/var/lib/dpkg', os.O_RDONLY | os.O_DIRECTORY)
+        lock = os.open(database, os.O_RDONLY | os.O_DIRECTORY)
     except OSError as e:
         os.unlink(package)
-        module.fail_json(msg='/var/lib/dpkg: %s' % e.strerror, **result)
+        module.fail_json(msg='%s: %s' % (database, e.strerror), **result)
     try:
-        deadline = time.monotonic() + 600
+        deadline = time.monotonic() + INSTALL_WAIT
         while True:
             try:
                 fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
                 break
             except BlockingIOError:
                 if time.monotonic() > deadline:
-                    module.fail_json(msg='another install on this host held /var/lib/dpkg for 10 minutes',
-                                     **result)
+                    module.fail_json(msg='another install on this host held %s for %d minutes'
+                                     % (database, INSTALL_WAIT // 60), **result)
                 time.sleep(0.1)
-        if installed_version() != want:
-            done = subprocess.run(['apt', 'install', '-y', '-q', '--no-install-recommends',
-                                   '-o', 'DPkg::Lock::Timeout=600', package],
-                                  env=dict(os.environ, DEBIAN_FRONTEND='noninteractive'),
-                                  stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                  errors='replace', check=False)
+        if installed_version(family) != want:
+            command, what = install_command(family, package)
+            try:
+                done = subprocess.run(command, env=dict(os.environ, DEBIAN_FRONTEND='noninteractive'),
+                                      stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                      errors='replace', timeout=INSTALL_RUN, check=False)
+            except OSError as e:
+                module.fail_json(msg='%s of the package could not be started: %s' % (what, e), **result)
+            except subprocess.TimeoutExpired:
+                module.fail_json(msg='%s of the package did not end within %d minutes (is the package '
+                                 'database held by another process?)' % (what, INSTALL_RUN // 60), **result)
             if done.returncode != 0:
-                module.fail_json(msg='apt install of the package exited with %d: %s'
-                                 % (done.returncode, done.stderr.strip()), **result)
+                module.fail_json(msg='%s of the package exited with %d: %s'
+                                 % (what, done.returncode, done.stderr.strip()), **result)
             result.update(changed=True, installed=True)
     finally:
         os.close(lock)
@@ -127,7 +247,7 @@ def install(module, package, want, result):
             os.unlink(package)
         except OSError:
             pass
-    version = installed_version()
+    version = installed_version(family)
     if version != want:
         module.fail_json(msg='the package installed %s, not %s' % (version or 'nothing', want), **result)
 
@@ -175,6 +295,11 @@ def main():
     p = module.params
     result = {'changed': False, 'install_needed': False, 'installed': False, 'made': False}
 
+    # (a host that takes no package is left as it was)
+    family, kind, why = host_package(package_managers(), os_release(), host_machine())
+    if family is None:
+        module.fail_json(msg=why, **result)
+
     # The package is written into this folder when it must be installed,
     # so it comes first: nobody else may write there.
     if not os.path.isdir(p['dir']):
@@ -183,13 +308,17 @@ def main():
         except OSError as e:
             module.fail_json(msg='%s: %s' % (p['dir'], e.strerror), **result)
         result['changed'] = True
-
     if p['package_data']:
-        install(module, write_package(module, p['dir'], p['package_data'], result), p['version'], result)
+        install(module, family, write_package(module, p['dir'], p['package_data'], family, result),
+                p['version'], result)
     else:
-        version = installed_version()
+        version = installed_version(family)
         if version != p['version']:
-            result.update(install_needed=True, installed_version=version)
+            # (only here: a host that has the wanted version needs no package)
+            if kind is None:
+                module.fail_json(msg='%s %s is not installed, and %s' % (PROGRAM, p['version'], why),
+                                 installed_version=version, **result)
+            result.update(install_needed=True, installed_version=version, package_kind=kind)
             module.exit_json(**result)
 
     env = dict(os.environ, HARDWARE_SEAL_KEY=p['seal_key'], LC_ALL='C.UTF-8')
