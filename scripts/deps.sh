@@ -18,13 +18,22 @@ velmora_sudo() {
 # The Windows build's packages: the cross compilers and packers, then what
 # its tests need, then each Wine path's own (windows-build.sh).
 # shellcheck disable=SC2034
-VELMORA_WINDOWS_PACKAGES="g++-mingw-w64-i686-posix mingw-w64-i686-dev dpkg-dev googletest wixl msitools osslsigncode"
+VELMORA_WINDOWS_PACKAGES="g++-mingw-w64-i686-posix mingw-w64-i686-dev dpkg-dev googletest wixl msitools osslsigncode
+  python3 gir1.2-libmsi-1.0 python3-gi"
 # shellcheck disable=SC2034
 VELMORA_WINDOWS_TEST_PACKAGES="openssl locales xvfb xauth xdotool imagemagick x11-utils openbox"
 # shellcheck disable=SC2034
 VELMORA_WINE32_PACKAGES="wine wine32:i386"
 # shellcheck disable=SC2034
 VELMORA_WINE64_PACKAGES="g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64"
+
+# The bills of materials (packaging/sbom/): Node.js runs the CycloneDX
+# library, which npm installs from its lock; velmora_install_node installs
+# them. A release (release.sh) also compares two builds with diffoscope.
+# shellcheck disable=SC2034
+VELMORA_SBOM_PACKAGES="nodejs npm"
+# shellcheck disable=SC2034
+VELMORA_RELEASE_PACKAGES="diffoscope-minimal"
 
 # The other scripts' own: fuzz.sh, bench.sh, bench-fleet.sh, screenshot.sh.
 # shellcheck disable=SC2034
@@ -46,6 +55,14 @@ velmora_services_of() {
   case "$1" in
     openssh-server) echo "ssh.service ssh.socket" ;;
   esac
+}
+
+# Node.js and npm: Debian's, unless the machine has a Node.js of its own
+# (NodeSource's carries npm inside, and Debian's npm would replace it).
+velmora_install_node() {
+  command -v node >/dev/null && command -v npm >/dev/null && return 0
+  # shellcheck disable=SC2086
+  velmora_install $VELMORA_SBOM_PACKAGES
 }
 
 velmora_install() {
