@@ -74,7 +74,9 @@ if [ "$test" = 1 ]; then
 fi
 
 # ---- Crypto++ for Windows, from Debian's source package
-version="$(dpkg-query -W -f='${Version}' libcrypto++-dev)"
+# (Of this machine's architecture: a cross-build's libcrypto++-dev:arm64
+# may be installed beside it.)
+version="$(dpkg-query -W -f='${Version}' "libcrypto++-dev:$(dpkg --print-architecture)")"
 
 # apt-get source needs deb-src entries; where the machine has none, they are
 # added beside its own entries, saying so.
