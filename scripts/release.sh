@@ -181,8 +181,13 @@ check_release() {
   if ! [[ "$commit" =~ ^[0-9a-f]{40}$ && "$epoch" =~ ^[0-9]+$ ]]; then
     echo "$dist/release-info.txt names no commit and time" >&2; exit 1
   fi
-  install_tools
   (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || { echo "FAIL: $dist: SHA256SUMS does not match" >&2; exit 1; }
+  # (and it lists every file)
+  local unlisted
+  unlisted="$(cd "$dist" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort |
+    comm -23 - <(sed -n 's/^[0-9a-f]\{64\}  \(\.\/\)\{0,1\}//p' SHA256SUMS | LC_ALL=C sort))"
+  [ -z "$unlisted" ] || { echo "FAIL: $dist: SHA256SUMS leaves out $(tr "\n" " " <<<"$unlisted")" >&2; exit 1; }
+  install_tools
   work="$work_root/check-${commit:0:12}"
   velmora_sbom_tool "$work_root/sbom-tool"
   velmora_sbom "$work_root/sbom-tool" validate "$dist"/*.cdx.json >/dev/null
