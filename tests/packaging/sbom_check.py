@@ -58,18 +58,24 @@ def linked_files(map_file):
     return archives | objects
 
 
-def debian_owner(path):
-    """The binary package dpkg says holds PATH (or what its links lead to)."""
-    candidates = [os.path.normpath(path), os.path.realpath(path)]
-    for c in list(candidates):
-        candidates.append(c[4:] if c.startswith("/usr/") else "/usr" + c)
-    for c in candidates:
-        out = subprocess.run(["dpkg-query", "-S", c], capture_output=True, text=True)
+def debian_owners(paths):
+    """{path: the binary package dpkg says holds it (or what its links lead
+    to), or None}, asked of dpkg-query once."""
+    candidates = {}
+    for path in paths:
+        names = [os.path.normpath(path), os.path.realpath(path)]
+        for c in list(names):
+            names.append(c[4:] if c.startswith("/usr/") else "/usr" + c)
+        candidates[path] = names
+    every = sorted({c for names in candidates.values() for c in names})
+    found = {}
+    if every:
+        out = subprocess.run(["dpkg-query", "-S", *every], capture_output=True, text=True)
         for line in out.stdout.splitlines():
             m = re.fullmatch(r"([^:\s,]+)(?::[a-z0-9]+)?: (.+)", line)
-            if m and m.group(2) == c:
-                return m.group(1)
-    return None
+            if m:
+                found.setdefault(m.group(2), m.group(1))
+    return {path: next((found[c] for c in names if c in found), None) for path, names in candidates.items()}
 
 
 def dpkg_version(package):
@@ -119,21 +125,23 @@ def main():
         return [c for c in components if c.get("name") == "Crypto++"]
 
     build = os.path.realpath(args.build)
+    linked = set()
     for map_file in args.map:
-        for path in sorted(linked_files(map_file)):
-            if not os.path.isabs(path):
-                continue  # (the build's own libraries, named relative to it)
-            real = os.path.realpath(path)
-            if real.startswith(build + os.sep):
-                compiled = [c for c in cryptopp_components()
-                            if (purl_parts(c.get("purl")) or ("", "", "", {}))[3].get("arch") == "source"]
-                check(compiled and "cryptopp" in real,
-                      f"{name}: {path}, linked from the build, is not Crypto++ compiled from its Debian source")
-                continue
-            owner = debian_owner(path)
-            check(owner is not None and owner in by_debian_name,
-                  f"{name}: {os.path.basename(map_file)} links {path}"
-                  f" ({'from ' + owner if owner else 'from no Debian package'}), which the document does not list")
+        # (the build's own libraries are named relative to it)
+        linked |= {(map_file, p) for p in linked_files(map_file) if os.path.isabs(p)}
+    outside = {p for _, p in linked if not os.path.realpath(p).startswith(build + os.sep)}
+    owners = debian_owners(outside)
+    for map_file, path in sorted(linked):
+        if path not in outside:
+            compiled = [c for c in cryptopp_components()
+                        if (purl_parts(c.get("purl")) or ("", "", "", {}))[3].get("arch") == "source"]
+            check(compiled and "cryptopp" in os.path.realpath(path),
+                  f"{name}: {path}, linked from the build, is not Crypto++ compiled from its Debian source")
+            continue
+        owner = owners[path]
+        check(owner is not None and owner in by_debian_name,
+              f"{name}: {os.path.basename(map_file)} links {path}"
+              f" ({'from ' + owner if owner else 'from no Debian package'}), which the document does not list")
 
     crypto = cryptopp_components()
     check(len(crypto) == 1 and crypto[0].get("version") == args.cryptopp,
