@@ -93,8 +93,9 @@ velmora_deb_src() {
   echo "Adding deb-src entries for the machine's own Debian mirrors" \
        "($srcfile$([ -s "$tmp.list" ] && echo ", ${srcfile%.sources}.list")):" \
        "the Windows build compiles Crypto++ $version from Debian's source package." >&2
-  [ -s "$tmp.list" ] && velmora_sudo cp "$tmp.list" "${srcfile%.sources}.list"
-  [ -s "$tmp" ] && velmora_sudo cp "$tmp" "$srcfile"
+  # (Readable by every user, as apt's own lists are: mktemp's files are not.)
+  [ -s "$tmp.list" ] && velmora_sudo install -m 644 "$tmp.list" "${srcfile%.sources}.list"
+  [ -s "$tmp" ] && velmora_sudo install -m 644 "$tmp" "$srcfile"
   rm -f "$tmp" "$tmp.list"
   velmora_sudo apt-get update -qq
   apt-get source --print-uris libcrypto++="$version" >/dev/null ||
