@@ -19,7 +19,7 @@ velmora_sudo() {
 # its tests need, then each Wine path's own (windows-build.sh).
 # shellcheck disable=SC2034
 VELMORA_WINDOWS_PACKAGES="g++-mingw-w64-i686-posix mingw-w64-i686-dev dpkg-dev googletest wixl msitools osslsigncode
-  python3 gir1.2-libmsi-1.0 python3-gi"
+  python3 gir1.2-libmsi-1.0 python3-gi fakeroot"
 # shellcheck disable=SC2034
 VELMORA_WINDOWS_TEST_PACKAGES="openssl locales xvfb xauth xdotool imagemagick x11-utils openbox"
 # shellcheck disable=SC2034

@@ -58,6 +58,9 @@ linux_build_packages() {
 # or -); the signed Windows files' signatures as OUT/NAME.p7s.
 build_tree() {
   local src="$1" out="$2" version deb
+  # The packages' modes are those of the files as made: under 022, as
+  # dpkg-buildpackage builds, whatever the caller's umask.
+  umask 022
   mkdir -p "$out"
   : >"$out/packages.txt"
   (cd "$src" && cmake --preset release >/dev/null && cmake --build --preset release -j"$(nproc)" >/dev/null)
@@ -181,6 +184,7 @@ check_release() {
   if ! [[ "$commit" =~ ^[0-9a-f]{40}$ && "$epoch" =~ ^[0-9]+$ ]]; then
     echo "$dist/release-info.txt names no commit and time" >&2; exit 1
   fi
+  export SOURCE_DATE_EPOCH="$epoch"
   (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || { echo "FAIL: $dist: SHA256SUMS does not match" >&2; exit 1; }
   # (and it lists every file)
   local unlisted

@@ -225,7 +225,10 @@ build_windows windows-i686 "$root/build-win" "$([ "$test" = 1 ] && [ "$wine_bits
 package_windows "$root/build-win" 1
 # The .zip: the (signed) programs and README-Windows.txt (from docs/windows.md).
 rm -f "$root"/build-win/velmora-inspector-*-win32.zip
-(cd "$root/build-win" && cpack -G ZIP >/dev/null) && echo "built $(ls "$root"/build-win/velmora-inspector-*-win32.zip)" >&2
+# The archive records each file's owner: as root's whoever packs it.
+as_root=()
+[ "$(id -u)" = 0 ] || as_root=(fakeroot)
+(cd "$root/build-win" && "${as_root[@]}" cpack -G ZIP >/dev/null) && echo "built $(ls "$root"/build-win/velmora-inspector-*-win32.zip)" >&2
 [ "$test" = 1 ] || exit 0
 bash "$root/tests/windows/check_pe.sh" "$root/build-win/package/velmora-inspector.exe" "$root/build-win/package/velmora-inspector.com"
 bash "$root/tests/windows/check_zip.sh" "$root/build-win"
