@@ -42,8 +42,11 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/velmora-inspector.1.in
                ${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1 @ONLY)
 velmora_gzip(${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1
              ${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1.gz)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in
-               ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
+# The Debian changelog, from CHANGELOG.md.
+set(VELMORA_PACKAGE_CONTACT "Velmora <support@velmora.invalid>")
+include(${PROJECT_SOURCE_DIR}/cmake/Changelog.cmake)
+velmora_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_BINARY_DIR}/changelog
+                         ${PROJECT_VERSION} velmora-inspector "${VELMORA_PACKAGE_CONTACT}")
 velmora_gzip(${CMAKE_CURRENT_BINARY_DIR}/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_custom_target(velmora_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1.gz
                                           ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
@@ -81,7 +84,7 @@ endif()
 
 set(CPACK_PACKAGE_NAME "velmora-inspector")
 set(CPACK_PACKAGE_VENDOR "Velmora")
-set(CPACK_PACKAGE_CONTACT "Velmora <support@velmora.invalid>")
+set(CPACK_PACKAGE_CONTACT "${VELMORA_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR "DEB")
 set(CPACK_DEB_COMPONENT_INSTALL ON)

@@ -18,7 +18,8 @@ velmora_sudo() {
 # The Windows build's packages: the cross compilers and packers, then what
 # its tests need, then each Wine path's own (windows-build.sh).
 # shellcheck disable=SC2034
-VELMORA_WINDOWS_PACKAGES="g++-mingw-w64-i686-posix mingw-w64-i686-dev dpkg-dev googletest wixl msitools osslsigncode"
+VELMORA_WINDOWS_PACKAGES="g++-mingw-w64-i686-posix mingw-w64-i686-dev dpkg-dev googletest wixl msitools osslsigncode
+  python3 gir1.2-libmsi-1.0 python3-gi fakeroot"
 # shellcheck disable=SC2034
 VELMORA_WINDOWS_TEST_PACKAGES="openssl locales xvfb xauth xdotool imagemagick x11-utils openbox"
 # shellcheck disable=SC2034
@@ -35,6 +36,14 @@ VELMORA_LINUX_PACKAGES="rpm rpmlint lintian file binutils python3 util-linux"
 VELMORA_ARM64_PACKAGES="g++-aarch64-linux-gnu libc6-dev:arm64 libcrypto++-dev:arm64 libblkid-dev:arm64 qemu-user-static"
 # shellcheck disable=SC2034
 VELMORA_ARM64_TEST_PACKAGES="libgtest-dev:arm64 libgmock-dev:arm64"
+
+# The bills of materials (packaging/sbom/): Node.js runs the CycloneDX
+# library, which npm installs from its lock; velmora_install_node installs
+# them. A release (release.sh) also compares two builds with diffoscope.
+# shellcheck disable=SC2034
+VELMORA_SBOM_PACKAGES="nodejs npm"
+# shellcheck disable=SC2034
+VELMORA_RELEASE_PACKAGES="diffoscope-minimal"
 
 # The other scripts' own: fuzz.sh, bench.sh, bench-fleet.sh, screenshot.sh.
 # shellcheck disable=SC2034
@@ -56,6 +65,14 @@ velmora_services_of() {
   case "$1" in
     openssh-server) echo "ssh.service ssh.socket" ;;
   esac
+}
+
+# Node.js and npm: Debian's, unless the machine has a Node.js of its own
+# (NodeSource's carries npm inside, and Debian's npm would replace it).
+velmora_install_node() {
+  command -v node >/dev/null && command -v npm >/dev/null && return 0
+  # shellcheck disable=SC2086
+  velmora_install $VELMORA_SBOM_PACKAGES
 }
 
 velmora_install() {

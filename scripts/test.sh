@@ -10,6 +10,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
 # shellcheck disable=SC2086
 velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_TEST_PACKAGES
+# (The bills of materials' test: Node.js runs the CycloneDX library.)
+velmora_install_node
 # VELMORA_INSTALL_ONLY=1: the install stage alone, as a full run does it.
 if [ "${VELMORA_INSTALL_ONLY:-0}" = 1 ]; then
   echo "test.sh: the build and test packages are installed" >&2
@@ -62,7 +64,7 @@ TEST=1 bash "$root/scripts/windows-build.sh" | tee -a "$log"
 
 # Every step above stops the run on a failure, so reaching here means all passed.
 passed=$( (sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log"
-           sed -n 's/^\(window smoke test\|program image check\|console test\|msi test\|signing test\): \([0-9]*\) passed.*/\2/p' "$log"
+           sed -n 's/^\(window smoke test\|program image check\|console test\|msi test\|msi reproducibility\|sbom test\|signing test\): \([0-9]*\) passed.*/\2/p' "$log"
            sed -n 's/^\(linux tests\|arm64 unit tests\): \([0-9]*\) passed.*/\2/p' "$log"
            grep -c '^\[       OK \] WindowsBuild\.' "$log" || true
            grep -c '^\(fleet test\|zip check\|ansible lint\|format check\): passed' "$log" || true) | awk '{s += $1} END {print s + 0}')

@@ -57,6 +57,8 @@ fi
 if [ "$test" = 1 ]; then
   # shellcheck disable=SC2086
   velmora_install $VELMORA_WINDOWS_TEST_PACKAGES
+  # (The test of the MSI's and the .zip's bills of materials.)
+  velmora_install_node
   if [ "$wine_bits" = 32 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
       echo "Adding the i386 architecture to dpkg: 32-bit Wine (wine32:i386) runs the 32-bit tests." >&2
@@ -91,8 +93,9 @@ velmora_deb_src() {
   echo "Adding deb-src entries for the machine's own Debian mirrors" \
        "($srcfile$([ -s "$tmp.list" ] && echo ", ${srcfile%.sources}.list")):" \
        "the Windows build compiles Crypto++ $version from Debian's source package." >&2
-  [ -s "$tmp.list" ] && velmora_sudo cp "$tmp.list" "${srcfile%.sources}.list"
-  [ -s "$tmp" ] && velmora_sudo cp "$tmp" "$srcfile"
+  # (Readable by every user, as apt's own lists are: mktemp's files are not.)
+  [ -s "$tmp.list" ] && velmora_sudo install -m 644 "$tmp.list" "${srcfile%.sources}.list"
+  [ -s "$tmp" ] && velmora_sudo install -m 644 "$tmp" "$srcfile"
   rm -f "$tmp" "$tmp.list"
   velmora_sudo apt-get update -qq
   apt-get source --print-uris libcrypto++="$version" >/dev/null ||
@@ -124,7 +127,7 @@ build_cryptopp() {
   find "$src" -maxdepth 1 -name '*.cpp' |
     grep -vE '/(test|bench[0-9]|validat[0-9]+|datatest|regtest[0-9]|dlltest|fipsalgt|adhoc|pch)\.cpp$' |
     xargs -P"$(nproc)" -I{} sh -c 'o="$4/$(basename "$3" .cpp).o"; [ -s "$o" ] ||
-      { "$1-g++-posix" -O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM -I"$2" -c "$3" -o "$o.tmp" && mv "$o.tmp" "$o"; }' \
+      { "$1-g++-posix" -O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM -ffile-prefix-map="$2"/= -I"$2" -c "$3" -o "$o.tmp" && mv "$o.tmp" "$o"; }' \
       _ "$triple" "$src" {} "$cryptopp/obj"
   "$triple-ar" rcs "$cryptopp/lib/libcryptopp.a" "$cryptopp"/obj/*.o
   rm -rf "$cryptopp/obj"
@@ -190,14 +193,17 @@ run_windows_tests() {
 
 # package_windows DIR SIGN: the MSI of DIR's package/ files (build/
 # velmora-inspector-VERSION.msi); with SIGN=1 the programs and the MSI are
-# signed when VELMORA_SIGN_PKCS12 and VELMORA_SIGN_PASSWORD are set.
+# signed when VELMORA_SIGN_PKCS12 and VELMORA_SIGN_PASSWORD are set, or get
+# a release's detached signatures when VELMORA_SIGN_ATTACH names their
+# folder (sign.sh).
 package_windows() {
   local build="$1" sign="$2" version title msi
   version="$(velmora_build_value "$build" version)"
   title="$(velmora_build_value "$build" application_title)"
   msi="$build/velmora-inspector-$version.msi"
   rm -f "$build"/velmora-inspector-*.msi  # (another version's)
-  if [ "$sign" = 1 ] && [ -n "${VELMORA_SIGN_PKCS12:-}" ] && [ -n "${VELMORA_SIGN_PASSWORD:-}" ]; then
+  if [ "$sign" = 1 ] && { [ -n "${VELMORA_SIGN_ATTACH:-}" ] ||
+       { [ -n "${VELMORA_SIGN_PKCS12:-}" ] && [ -n "${VELMORA_SIGN_PASSWORD:-}" ]; }; }; then
     bash "$root/packaging/windows/sign.sh" "$build/package/velmora-inspector.exe" "$build/package/velmora-inspector.com" >&2
     bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version" "$title"
     bash "$root/packaging/windows/sign.sh" "$msi" >&2
@@ -219,10 +225,18 @@ build_windows windows-i686 "$root/build-win" "$([ "$test" = 1 ] && [ "$wine_bits
 package_windows "$root/build-win" 1
 # The .zip: the (signed) programs and README-Windows.txt (from docs/windows.md).
 rm -f "$root"/build-win/velmora-inspector-*-win32.zip
-(cd "$root/build-win" && cpack -G ZIP >/dev/null) && echo "built $(ls "$root"/build-win/velmora-inspector-*-win32.zip)" >&2
+# The archive records each file's owner: as root's whoever packs it.
+as_root=()
+[ "$(id -u)" = 0 ] || as_root=(fakeroot)
+(cd "$root/build-win" && "${as_root[@]}" cpack -G ZIP >/dev/null) && echo "built $(ls "$root"/build-win/velmora-inspector-*-win32.zip)" >&2
 [ "$test" = 1 ] || exit 0
 bash "$root/tests/windows/check_pe.sh" "$root/build-win/package/velmora-inspector.exe" "$root/build-win/package/velmora-inspector.com"
 bash "$root/tests/windows/check_zip.sh" "$root/build-win"
+bash "$root/tests/windows/msi_repro_test.sh" "$root/build-win"
+# (77: skipped, saying why: the CycloneDX library cannot be installed.)
+sbom=0
+bash "$root/tests/packaging/sbom_test.sh" windows "$root/build-win" || sbom=$?
+[ "$sbom" = 0 ] || [ "$sbom" = 77 ] || exit "$sbom"
 bash "$root/tests/windows/sign_test.sh" "$root/build-win/package/velmora-inspector.exe" \
   "$root/build-win/package/velmora-inspector.com" "$(ls "$root"/build-win/velmora-inspector-*.msi)"
 

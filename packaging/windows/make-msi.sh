@@ -12,6 +12,12 @@
 # The ProductCode is derived from VERSION (a name-based UUID under the
 # UpgradeCode), so each version has its own and a rebuild keeps it.
 #
+# The same files give the same bytes: wixl's random package code is
+# replaced by one derived from what the package holds (the files, the .wxs,
+# the version and the name), and its times, the summary's and those of the
+# files in the cabinet, are SOURCE_DATE_EPOCH (by default the last commit's
+# time), in UTC.
+#
 # wixl 0.101 writes an empty ProductName to the Property table for a name
 # outside ASCII, whatever codepage the .wxs names. msibuild sets the
 # database's codepage to 1251 from an .idt and then the name by a query;
@@ -35,11 +41,28 @@ grep -q "UpgradeCode=\"$upgrade_code\"" "$here/velmora-inspector.wxs" ||
 product_code="$(python3 -c 'import sys, uuid; print(uuid.uuid5(uuid.UUID(sys.argv[1]), "velmora-inspector " + sys.argv[2]))' \
   "$upgrade_code" "$version")"
 
+epoch="${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null || date +%s)}"
+case "$epoch" in
+  "" | *[!0-9]*) echo "make-msi.sh: SOURCE_DATE_EPOCH is not a time in seconds: '$epoch'" >&2; exit 1 ;;
+esac
+files=(velmora-inspector.exe velmora-inspector.com README-Windows.txt velmora-inspector.ico)
+
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 output="$(cd "$(dirname "$output")" && pwd)/$(basename "$output")"
+# The cabinet keeps each file's time (as local time): copies at the epoch.
+mkdir "$tmp/stage"
+for f in "${files[@]}"; do
+  cp "$stage/$f" "$tmp/stage/$f"
+  touch -d "@$epoch" "$tmp/stage/$f"
+done
+export TZ=UTC
+package_code="$( (cd "$tmp/stage" && sha256sum "${files[@]}"; sha256sum <"$here/velmora-inspector.wxs"
+                  printf '%s\n' "$version" "$title") | sha256sum | cut -d' ' -f1)"
+package_code="$(python3 -c 'import sys, uuid; print("{%s}" % str(uuid.uuid5(uuid.UUID(sys.argv[1]), "velmora-inspector package " + sys.argv[2])).upper())' \
+  "$upgrade_code" "$package_code")"
 # wixl takes the files by their names, relative to where it runs.
-(cd "$stage" && wixl -a x86 -D Version="$version" -D ProductCode="$product_code" \
+(cd "$tmp/stage" && wixl -a x86 -D Version="$version" -D ProductCode="$product_code" \
   -o "$tmp/product.msi" "$here/velmora-inspector.wxs") >"$tmp/wixl.log" 2>&1 ||
   { cat "$tmp/wixl.log" >&2; echo "make-msi.sh: wixl failed" >&2; exit 1; }
 printf '\r\n1251\t_ForceCodepage\r\n' >"$tmp/_ForceCodepage.idt"
@@ -48,5 +71,6 @@ printf '\r\n1251\t_ForceCodepage\r\n' >"$tmp/_ForceCodepage.idt"
 # Read back: a name lost on the way fails the build, not the install.
 name="$(msiinfo export "$tmp/product.msi" Property | sed -n 's/^ProductName\t\(.*\)\r$/\1/p')"
 [ "$name" = "$title" ] || { echo "make-msi.sh: the MSI's ProductName is '$name', not '$title'" >&2; exit 1; }
+/usr/bin/python3 "$here/msi_summary.py" "$tmp/product.msi" "$package_code" "$epoch"
 mv "$tmp/product.msi" "$output"
-echo "built $output ($version, ProductCode {$product_code})" >&2
+echo "built $output ($version, ProductCode {$product_code}, package code $package_code)" >&2

@@ -10,7 +10,37 @@
 # The password reaches osslsigncode through -readpass and a pipe, never
 # through its command line (which other users can read); neither it nor the
 # key is printed. osslsigncode's own messages are shown only on failure.
+#
+# With VELMORA_SIGN_ATTACH=DIR instead, each FILE gets the signature that a
+# signed release detached from it, DIR/NAME.p7s (scripts/release.sh): a
+# rebuild of the release's commit then has the signed files' bytes, which
+# is how a release is checked without the key. With VELMORA_SIGN_CAFILE,
+# each attached signature must also verify against that CA file.
 set -euo pipefail
+if [ -n "${VELMORA_SIGN_ATTACH:-}" ]; then
+  for file in "$@"; do
+    signature="$VELMORA_SIGN_ATTACH/$(basename "$file").p7s"
+    [ -r "$signature" ] || { echo "sign.sh: no detached signature $signature" >&2; exit 1; }
+    if osslsigncode remove-signature -in "$file" -out "$file.signing" >/dev/null 2>&1; then
+      mv "$file.signing" "$file"
+    fi
+    rm -f "$file.signing"
+    # osslsigncode verifies what it attached, against Debian's CAs unless
+    # VELMORA_SIGN_CAFILE names the issuer's; a code-signing CA is seldom
+    # among Debian's, so there only a file that was not written fails.
+    status=0
+    osslsigncode attach-signature -sigin "$signature" ${VELMORA_SIGN_CAFILE:+-CAfile "$VELMORA_SIGN_CAFILE"} \
+      -in "$file" -out "$file.signing" >/dev/null 2>&1 || status=$?
+    if [ ! -s "$file.signing" ] || { [ -n "${VELMORA_SIGN_CAFILE:-}" ] && [ "$status" != 0 ]; }; then
+      rm -f "$file.signing"
+      echo "sign.sh: $signature does not attach to $file${VELMORA_SIGN_CAFILE:+ and verify against $VELMORA_SIGN_CAFILE}" >&2
+      exit 1
+    fi
+    mv "$file.signing" "$file"
+  done
+  echo "signatures attached: $(for f in "$@"; do printf '%s ' "$(basename "$f")"; done)(from $VELMORA_SIGN_ATTACH)"
+  exit 0
+fi
 if [ -z "${VELMORA_SIGN_PKCS12:-}" ] || [ -z "${VELMORA_SIGN_PASSWORD:-}" ]; then
   echo "not signed: $(for f in "$@"; do printf '%s ' "$(basename "$f")"; done)(set VELMORA_SIGN_PKCS12 and VELMORA_SIGN_PASSWORD to sign)"
   exit 0

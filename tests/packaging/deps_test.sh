@@ -112,5 +112,27 @@ if [ "$status" = 0 ] && [ -x "$FAKE_POLICY" ] && grep -qx 'guard 101' "$tmp/log"
   fail "with a policy-rc.d already there: status $status$([ -e "$FAKE_POLICY" ] || echo ', and it was removed')"
 fi
 
+# Node.js: Debian's installed where node or npm is missing; a Node.js of
+# the machine's own (NodeSource's carries npm inside) is left alone. The
+# PATH holds the stand-ins and links to the few tools the install step
+# runs, so that this machine's own node is out of sight.
+mkdir "$tmp/tools"
+for t in grep id env rm chmod tee cat sh; do ln -s "$(command -v "$t")" "$tmp/tools/$t"; done
+for have in "node npm" "node" ""; do
+  rm -rf "$tmp/nodebin" && mkdir "$tmp/nodebin"
+  for t in $have; do printf '#!/bin/sh\n' >"$tmp/nodebin/$t"; chmod +x "$tmp/nodebin/$t"; done
+  : >"$tmp/log"
+  status=0
+  # shellcheck disable=SC1091
+  (set -euo pipefail; PATH="$tmp/nodebin:$tmp/bin:$tmp/tools"
+   . "$root/scripts/deps.sh"; velmora_policy_rc_d="$FAKE_POLICY"; velmora_install_node) >"$tmp/out" 2>&1 || status=$?
+  want=""
+  [ "$have" = "node npm" ] || want="nodejs npm"
+  if [ "$status" = 0 ] && [ "$(installed)" = "$want" ]; then ok; else
+    fail "velmora_install_node with ${have:-neither} on PATH: status $status, installed '$(installed)', not '$want'"
+    sed 's/^/  | /' "$tmp/out"
+  fi
+done
+
 echo "deps test: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -75,6 +75,21 @@ else
   fail "after the install: enabled ${enabled:-nothing}$([ -e "$root/usr/sbin/policy-rc.d" ] && echo ', policy-rc.d left behind')"
 fi
 
+# The bills of materials' library on Debian's own Node.js (18), which the
+# install stage brought: npm ci installs the lock's packages and the
+# validator runs. (The host's CAs go in: a network that inspects TLS has
+# its own CA there.)
+cp /etc/ssl/certs/ca-certificates.crt "$root/tmp/host-ca.crt" 2>/dev/null || true
+printf '{"bomFormat": "CycloneDX", "specVersion": "1.6", "version": 1}\n' >"$root/tmp/minimal.cdx.json"
+if step sbom-tool env NODE_EXTRA_CA_CERTS=/tmp/host-ca.crt bash -c \
+     'node --version && . /src/packaging/sbom/tool.sh && velmora_sbom_tool /tmp/sbom-tool &&
+      velmora_sbom /tmp/sbom-tool validate /tmp/minimal.cdx.json' &&
+   grep -q '^valid CycloneDX 1.6' "$work/sbom-tool.log"; then
+  ok "the CycloneDX library installs and validates on $(head -1 "$work/sbom-tool.log")"
+else
+  fail "the CycloneDX library on Debian's Node.js"
+fi
+
 # The Windows stage chooses its Wine path as a full run does; the other
 # path is then installed by VELMORA_WINE (32-bit Wine installs, though it
 # cannot run, where the kernel refuses 32-bit programs).

@@ -3,7 +3,10 @@
 # packaging/windows/sign.sh signs copies of the build's .exe, .com and .msi;
 # osslsigncode verify -CAfile accepts each, and rejects each with one byte
 # of its content changed. Neither the password nor the key appears in what
-# sign.sh prints; without the variables it signs nothing and says so.
+# sign.sh prints; without the variables it signs nothing and says so. Each
+# signature, detached and put back on the unsigned file by sign.sh
+# (VELMORA_SIGN_ATTACH), gives the signed file's bytes; one file's
+# signature on another does not verify.
 #
 #   tests/windows/sign_test.sh EXE COM MSI
 set -euo pipefail
@@ -37,6 +40,9 @@ for f in "$@"; do
   files+=("$copy")
 done
 
+mkdir "$tmp/unsigned"
+cp "${files[@]}" "$tmp/unsigned/"
+
 # Without the variables: nothing changes, one line says so.
 cp "${files[0]}" "$tmp/before"
 out="$(env -u VELMORA_SIGN_PKCS12 -u VELMORA_SIGN_PASSWORD bash "$root/packaging/windows/sign.sh" "${files[0]}")"
@@ -64,6 +70,29 @@ f.seek(int(sys.argv[2])); f.write(bytes([b ^ 1]))' "$tmp/changed" "$offset"
     fail "$name: a file with the byte at $offset changed still verifies"
   else ok; fi
 done
+# Detached signatures, put back as a check of a release puts them back.
+mkdir "$tmp/signatures" "$tmp/attached" "$tmp/swapped"
+for f in "${files[@]}"; do
+  osslsigncode extract-signature -in "$f" -out "$tmp/signatures/$(basename "$f").p7s" >/dev/null 2>&1 ||
+    fail "no signature can be taken off $(basename "$f")"
+  cp "$tmp/unsigned/$(basename "$f")" "$tmp/attached/"
+done
+if VELMORA_SIGN_ATTACH="$tmp/signatures" VELMORA_SIGN_CAFILE="$tmp/ca.pem" \
+     bash "$root/packaging/windows/sign.sh" "$tmp"/attached/* >/dev/null; then
+  for f in "${files[@]}"; do
+    if cmp -s "$f" "$tmp/attached/$(basename "$f")"; then ok; else
+      fail "$(basename "$f"): the unsigned file with its detached signature is not the signed file"
+    fi
+  done
+else fail "sign.sh could not attach the detached signatures"; fi
+# The .exe's signature on the .com.
+cp "$tmp/signatures/$(basename "${files[0]}").p7s" "$tmp/swapped/$(basename "${files[1]}").p7s"
+cp "$tmp/unsigned/$(basename "${files[1]}")" "$tmp/swapped/"
+if VELMORA_SIGN_ATTACH="$tmp/swapped" VELMORA_SIGN_CAFILE="$tmp/ca.pem" \
+     bash "$root/packaging/windows/sign.sh" "$tmp/swapped/$(basename "${files[1]}")" >/dev/null 2>&1; then
+  fail "$(basename "${files[1]}") verifies with the signature of $(basename "${files[0]}")"
+else ok; fi
+
 # Another CA does not vouch for them.
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$tmp/other.key" -out "$tmp/other.pem" -days 2 \
   -subj "/CN=Other CA" >/dev/null 2>&1

@@ -1,0 +1,248 @@
+#!/bin/bash
+# Makes a release of one commit, or checks one.
+#
+#   scripts/release.sh [COMMIT]        a release of COMMIT (by default HEAD)
+#   scripts/release.sh --check [DIST]  builds DIST's commit again and compares
+#
+# A release builds every package the project makes from a clean copy of the
+# commit's tracked files (build-dist/COMMIT/src, so nothing of the work
+# tree gets in) and writes dist/VERSION/:
+#   - the two .debs, the MSI and the .zip, and the static tarballs, the RPMs
+#     and the arm64 .deb of scripts/linux-build.sh where it exists;
+#   - NAME.cdx.json: one CycloneDX 1.6 bill of materials per package
+#     (packaging/sbom/);
+#   - NAME.p7s: where the Windows files are signed, each signature also as
+#     a detached file (the .exe's, the .com's and the MSI's);
+#   - RELEASE-NOTES.md (the version's section of CHANGELOG.md), SECURITY.md
+#     with the deployment's contact, release-info.txt (the commit and its
+#     time), and SHA256SUMS of all of them.
+# Every file time and the documents' time is SOURCE_DATE_EPOCH, the
+# commit's time.
+#
+# The check first verifies DIST's checksums and documents, then builds
+# DIST's commit a second time in another folder (build-dist/check-COMMIT),
+# later, under another umask and time zone and, run as root, as another
+# user (nobody), with the detached signatures attached where the release
+# was signed, and compares every file byte for byte; diffoscope shows each
+# difference (in build-dist/check-COMMIT/NAME.diffoscope.txt).
+#
+# Settings (environment):
+#   VELMORA_SECURITY_CONTACT  the address that SECURITY.md gives for reports
+#                             (the deployment's; a release without it says
+#                             so in its SECURITY.md)
+#   VELMORA_SIGN_PKCS12, VELMORA_SIGN_PASSWORD, VELMORA_SIGN_TIMESTAMP_URL
+#                             signing, as scripts/windows-build.sh takes them
+#   VELMORA_RELEASE_WORK      where the builds go (build-dist/)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/deps.sh"
+# shellcheck source=scripts/build-info.sh
+. "$root/scripts/build-info.sh"
+# shellcheck source=packaging/sbom/tool.sh
+. "$root/packaging/sbom/tool.sh"
+work_root="${VELMORA_RELEASE_WORK:-$root/build-dist}"
+
+usage() { echo "usage: release.sh [COMMIT] | release.sh --check [DIST]" >&2; exit 64; }
+
+# The packages of scripts/linux-build.sh, by the name it gives each, and
+# the kind of bill of materials each gets (packaging/sbom/sbom.js).
+linux_build_packages() {
+  local v="$1"
+  printf '%s\n' "tar velmora-inspector-$v-linux-x86_64.tar.gz" "tar velmora-inspector-$v-linux-aarch64.tar.gz" \
+    "rpm velmora-inspector-$v-1.x86_64.rpm" "rpm velmora-inspector-$v-1.aarch64.rpm" \
+    "deb velmora-inspector_${v}_arm64.deb"
+}
+
+# build_tree SRC OUT: every package of the tree SRC into OUT, as
+# "KIND NAME BUILD" lines in OUT/packages.txt (BUILD: the tree that made it,
+# or -); the signed Windows files' signatures as OUT/NAME.p7s.
+build_tree() {
+  local src="$1" out="$2" version deb
+  # The packages' modes are those of the files as made: under 022, as
+  # dpkg-buildpackage builds, whatever the caller's umask.
+  umask 022
+  mkdir -p "$out"
+  : >"$out/packages.txt"
+  (cd "$src" && cmake --preset release >/dev/null && cmake --build --preset release -j"$(nproc)" >/dev/null)
+  version="$(velmora_build_value "$src/build-release" version)"
+  (cd "$src/build-release" && cpack -G DEB -B "$out/deb" >/dev/null)
+  for deb in "$out"/deb/velmora-inspector_*.deb "$out"/deb/velmora-inspector-gui_*.deb; do
+    mv "$deb" "$out/"
+    case "$(basename "$deb")" in
+      velmora-inspector-gui_*) echo "deb-gui $(basename "$deb") $src/build-release" ;;
+      *) echo "deb $(basename "$deb") $src/build-release" ;;
+    esac >>"$out/packages.txt"
+  done
+  rm -rf "$out/deb"
+
+  (cd "$src" && bash scripts/windows-build.sh)
+  cp "$src/build-win/velmora-inspector-$version.msi" "$src/build-win/velmora-inspector-$version-win32.zip" "$out/"
+  echo "msi velmora-inspector-$version.msi $src/build-win" >>"$out/packages.txt"
+  echo "zip velmora-inspector-$version-win32.zip $src/build-win" >>"$out/packages.txt"
+  local f
+  for f in "$src/build-win/package/velmora-inspector.exe" "$src/build-win/package/velmora-inspector.com" \
+           "$src/build-win/velmora-inspector-$version.msi"; do
+    osslsigncode extract-signature -in "$f" -out "$out/$(basename "$f").p7s" >/dev/null 2>&1 ||
+      rm -f "$out/$(basename "$f").p7s"
+  done
+
+  if [ -x "$src/scripts/linux-build.sh" ]; then
+    (cd "$src" && bash scripts/linux-build.sh)
+    local kind name
+    while read -r kind name; do
+      [ -f "$src/build-linux/$name" ] || { echo "scripts/linux-build.sh made no build-linux/$name" >&2; return 1; }
+      cp "$src/build-linux/$name" "$out/"
+      echo "$kind $name -" >>"$out/packages.txt"
+    done < <(linux_build_packages "$version")
+  else
+    echo "note: scripts/linux-build.sh is not there yet: this release has no static tarballs, RPMs or arm64 package" >&2
+  fi
+}
+
+# export_commit COMMIT DIR: the commit's tracked files in DIR/src.
+export_commit() {
+  rm -rf "$2" && mkdir -p "$2/src"
+  git -C "$root" archive --format=tar "$1" | tar -C "$2/src" -xf -
+}
+
+# The section of CHANGELOG.md for VERSION, without its heading.
+release_notes() {
+  awk -v head="## [$2] - " '
+    index($0, head) == 1 { found = 1; print "# Velmora hardware inspector " substr($0, 4); next }
+    found && /^## / { exit }
+    found { print }
+    END { exit found ? 0 : 1 }' "$1"
+}
+
+install_tools() {
+  # shellcheck disable=SC2086
+  velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_WINDOWS_PACKAGES $VELMORA_RELEASE_PACKAGES
+  velmora_install_node
+}
+
+make_release() {
+  local commit epoch work dist version kind name build
+  commit="$(git -C "$root" rev-parse --verify "${1:-HEAD}^{commit}")" || usage
+  epoch="$(git -C "$root" log -1 --format=%ct "$commit")"
+  export SOURCE_DATE_EPOCH="$epoch"
+  install_tools
+  work="$work_root/${commit:0:12}"
+  echo "release of ${commit:0:12} (SOURCE_DATE_EPOCH $epoch), built in $work" >&2
+  export_commit "$commit" "$work"
+  build_tree "$work/src" "$work/out"
+  version="$(velmora_build_value "$work/src/build-release" version)"
+  release_notes "$work/src/CHANGELOG.md" "$version" >"$work/out/RELEASE-NOTES.md" ||
+    { echo "CHANGELOG.md has no section '## [$version] - DATE': move the changes of $version there" >&2; exit 1; }
+  if awk '/^## \[Unreleased\]/ { u = 1; next } /^## / { u = 0 } u && /^- / { found = 1 } END { exit !found }' \
+       "$work/src/CHANGELOG.md"; then
+    echo "note: CHANGELOG.md lists unreleased changes, which are not in $version's notes" >&2
+  fi
+
+  dist="$root/dist/$version"
+  rm -rf "$dist" && mkdir -p "$dist"
+  velmora_sbom_tool "$work/sbom-tool"
+  while read -r kind name build; do
+    cp "$work/out/$name" "$dist/"
+    [ "$build" = - ] && build=""
+    velmora_sbom "$work/sbom-tool" make "$kind" "$dist/$name" "$dist/$name.cdx.json" ${build:+"$build"}
+  done <"$work/out/packages.txt"
+  cp "$work/out"/*.p7s "$dist/" 2>/dev/null || true
+  cp "$work/out/RELEASE-NOTES.md" "$dist/"
+  security_policy "$work/src/SECURITY.md" >"$dist/SECURITY.md"
+  printf 'version=%s\ncommit=%s\nsource_date_epoch=%s\nsigned=%s\n' "$version" "$commit" "$epoch" \
+    "$(ls "$dist"/*.p7s >/dev/null 2>&1 && echo yes || echo no)" >"$dist/release-info.txt"
+  find "$dist" -type f -exec touch -d "@$epoch" {} +
+  local sums
+  sums="$(cd "$dist" && find . -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort | xargs sha256sum)"
+  printf '%s\n' "$sums" >"$dist/SHA256SUMS"
+  touch -d "@$epoch" "$dist/SHA256SUMS"
+  (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS)
+  echo "release $version: $(grep -c . "$work/out/packages.txt") packages in $dist" \
+       "$( [ -s "$dist/release-info.txt" ] && grep -q '^signed=yes' "$dist/release-info.txt" && echo '(signed, signatures detached)' || echo '(unsigned)')"
+}
+
+# SECURITY.md with the deployment's contact in place of its mark.
+security_policy() {
+  local contact="${VELMORA_SECURITY_CONTACT:-}"
+  case "$contact" in
+    *[[:cntrl:]]* | *[\|\&\\]*)
+      echo "VELMORA_SECURITY_CONTACT holds a control character, '|', '&' or a backslash" >&2; exit 1 ;;
+  esac
+  if [ -z "$contact" ]; then
+    echo "note: VELMORA_SECURITY_CONTACT is not set: this release's SECURITY.md names no contact" >&2
+    contact="(no contact was set for this release: ask your Velmora deployment's administrator)"
+  fi
+  sed "s|@VELMORA_SECURITY_CONTACT@|$contact|g" "$1"
+}
+
+check_release() {
+  local dist="$1" commit epoch work who=() kind name build names=() identical=0 differ=0
+  [ -f "$dist/release-info.txt" ] || { echo "$dist holds no release (no release-info.txt)" >&2; exit 1; }
+  dist="$(cd "$dist" && pwd)"
+  commit="$(sed -n 's/^commit=//p' "$dist/release-info.txt")"
+  epoch="$(sed -n 's/^source_date_epoch=//p' "$dist/release-info.txt")"
+  if ! [[ "$commit" =~ ^[0-9a-f]{40}$ && "$epoch" =~ ^[0-9]+$ ]]; then
+    echo "$dist/release-info.txt names no commit and time" >&2; exit 1
+  fi
+  export SOURCE_DATE_EPOCH="$epoch"
+  (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || { echo "FAIL: $dist: SHA256SUMS does not match" >&2; exit 1; }
+  # (and it lists every file)
+  local unlisted
+  unlisted="$(cd "$dist" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort |
+    comm -23 - <(sed -n 's/^[0-9a-f]\{64\}  \(\.\/\)\{0,1\}//p' SHA256SUMS | LC_ALL=C sort))"
+  [ -z "$unlisted" ] || { echo "FAIL: $dist: SHA256SUMS leaves out $(tr "\n" " " <<<"$unlisted")" >&2; exit 1; }
+  install_tools
+  work="$work_root/check-${commit:0:12}"
+  velmora_sbom_tool "$work_root/sbom-tool"
+  velmora_sbom "$work_root/sbom-tool" validate "$dist"/*.cdx.json >/dev/null
+
+  export_commit "$commit" "$work"
+  mkdir -p "$work/home"
+  if [ "$(id -u)" = 0 ]; then
+    chown -R nobody:nogroup "$work"
+    who=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  else
+    echo "note: the second build runs as this user; as root it would run as nobody" >&2
+  fi
+  # (Signing keys stay out; the release's signatures go back on instead.)
+  (cd "$work" && umask 077 && "${who[@]}" env -u VELMORA_SIGN_PKCS12 -u VELMORA_SIGN_PASSWORD \
+     HOME="$work/home" TZ=Pacific/Kiritimati SOURCE_DATE_EPOCH="$epoch" \
+     VELMORA_SIGN_ATTACH="$(ls "$dist"/*.p7s >/dev/null 2>&1 && echo "$dist")" \
+     bash "$root/scripts/release.sh" --build-tree "$work/src" "$work/out")
+  # Each package, and its bill of materials made again from the rebuild.
+  while read -r kind name build; do
+    [ "$build" = - ] && build=""
+    velmora_sbom "$work_root/sbom-tool" make "$kind" "$work/out/$name" "$work/out/$name.cdx.json" ${build:+"$build"}
+    names+=("$name" "$name.cdx.json")
+  done <"$work/out/packages.txt"
+  for name in "${names[@]}"; do
+    if cmp -s "$dist/$name" "$work/out/$name"; then identical=$((identical + 1)); else
+      differ=$((differ + 1))
+      echo "FAIL: $name differs from its rebuild ($work/out/$name)"
+      if command -v diffoscope >/dev/null; then
+        diffoscope --text "$work/$name.diffoscope.txt" "$dist/$name" "$work/out/$name" >/dev/null 2>&1 || true
+        head -40 "$work/$name.diffoscope.txt"
+      fi
+    fi
+  done
+  echo "release check: $identical passed, $differ failed ($(grep -c . "$work/out/packages.txt") packages of ${commit:0:12} rebuilt, and their bills of materials)"
+  [ "$differ" = 0 ]
+}
+
+case "${1:-}" in
+  --check)
+    [ $# -le 2 ] || usage
+    if [ $# = 2 ]; then dist="$2"; else
+      dist="$(find "$root/dist" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | sort -V | tail -1)"
+      [ -n "$dist" ] || { echo "no release in $root/dist to check" >&2; exit 1; }
+    fi
+    check_release "$dist" ;;
+  --build-tree)
+    # (The check's second build, run as another user.)
+    [ $# = 3 ] || usage
+    build_tree "$2" "$3" ;;
+  -*) usage ;;
+  *)
+    [ $# -le 1 ] || usage
+    make_release "${1:-HEAD}" ;;
+esac
