@@ -100,10 +100,6 @@ void PrintHelp(std::ostream &out) {
   Print(out, help);
 }
 
-void PrintVersion(std::ostream &out) {
-  out << "velmora-inspector " << VELMORA_VERSION << std::endl;
-}
-
 bool UsageError(const char *message, int *status, std::ostream &err) {
   err << message << "\n" << UsageTryHelp << std::endl;
   *status = ExitUsage;
@@ -111,6 +107,10 @@ bool UsageError(const char *message, int *status, std::ostream &err) {
 }
 
 }  // namespace
+
+void PrintVersion(std::ostream &out) {
+  out << "velmora-inspector " << VELMORA_VERSION << std::endl;
+}
 
 bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *status,
                       std::ostream &out, std::ostream &err) {
