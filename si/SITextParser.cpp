@@ -740,9 +740,15 @@ bool WritesBackAs(CSISection *section, const char *text, size_t size) {
   // Compared a piece at a time: a second copy of a large text would double
   // what reading it takes.
   CBasicStream piece(CSITextParser::kPieceSize, nullptr);
+  if (piece.GetCapacity() == 0) throw std::bad_alloc();
   CSITextParser writer(&piece, kLeastBufferSize);
   CCompareSink sink(text, size);
-  return writer.WriteTo(section, &sink) && sink.AtEnd();
+  try {
+    return writer.WriteTo(section, &sink) && sink.AtEnd();
+  } catch (const EBasicStream &) {
+    // A piece that cannot grow is a want of memory, not a difference.
+    throw std::bad_alloc();
+  }
 }
 
 bool SaveSIText(const char *fileName, CSISection *section, CStatus *status) {
