@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -112,7 +113,11 @@ int main(int argc, char **argv) {
   // not be written needs one.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     PrintVersion(std::cout);
-    if (!std::cout.flush()) TakeLocale();
+    if (!std::cout.flush()) {
+      int code = errno;  // the reason, which setlocale's file lookups overwrite
+      TakeLocale();
+      errno = code;
+    }
     return CloseStandardOutput(ExitWritten);
   }
   TakeLocale();

@@ -435,7 +435,9 @@ TEST(CommandLineInput, RunningOutOfMemoryIsReportedNotAborted) {
   // operator new ends the process instead of throwing.
   GTEST_SKIP() << "a memory limit cannot be set under AddressSanitizer";
 #endif
-  ProcessResult r = Shell("ulimit -v 65536 && exec \"$0\" \"$@\"", args);
+  // The program starts in 24 MiB; the description's bytes and its UTF-8
+  // alone take more.
+  ProcessResult r = Shell("ulimit -v 24576 && exec \"$0\" \"$@\"", args);
   EXPECT_EQ(1, r.Status) << r.Err;
   EXPECT_NE(std::string::npos, r.Err.find("Няма достатъчно памет за завършване на операцията."))
       << r.Err;
