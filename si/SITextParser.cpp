@@ -680,8 +680,9 @@ void CSITextParser::GrowText(int32_t used, uint64_t needed) {
                        m_Stream->GetPosition(), 1);
   // Short texts double the buffer, so that a run of them rarely grows it.
   int32_t size = static_cast<int32_t>(needed);
-  if (size < m_BufferSize * 2 && m_BufferSize * 2 <= static_cast<int32_t>(kTakeText))
-    size = m_BufferSize * 2;
+  int64_t doubled = static_cast<int64_t>(m_BufferSize) * 2;
+  if (size < doubled && doubled <= static_cast<int64_t>(kTakeText))
+    size = static_cast<int32_t>(doubled);
   char *text = new char[size];
   std::memcpy(text, m_Text, used);
   delete[] m_Text;
