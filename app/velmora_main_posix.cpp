@@ -4,12 +4,15 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "app/cli/CommandLine.h"
+#include "app/cli/CommandLineOptions.h"
 #include "app/cli/Terminal.h"
 #include "app/core/Messages.h"
 #include "platform/TextCodec.h"
@@ -40,6 +43,14 @@ bool HasDisplay() {
   return false;
 }
 #endif
+
+// What the program takes of the locale: the terminal's encoding and the
+// language of the system's reasons (strerror). Every category would cost
+// each run a dozen files more; the window's toolkit sets the rest itself.
+void TakeLocale() {
+  std::setlocale(LC_CTYPE, "");
+  std::setlocale(LC_MESSAGES, "");
+}
 
 int RunWindow(int argc, char **argv) {
 #if defined(VELMORA_STATIC)
@@ -97,11 +108,19 @@ int main(int argc, char **argv) {
   // heap beside the ones before it.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
-  // What the program takes of the locale: the terminal's encoding and the
-  // language of the system's reasons (strerror). Every category would cost
-  // each run a dozen files more; the window's toolkit sets the rest itself.
-  std::setlocale(LC_CTYPE, "");
-  std::setlocale(LC_MESSAGES, "");
+  // --version alone is ASCII and needs no locale, which costs a start
+  // more than the rest of its answer; only a message that the line could
+  // not be written needs one.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    PrintVersion(std::cout);
+    if (!std::cout.flush()) {
+      int code = errno;  // the reason, which setlocale's file lookups overwrite
+      TakeLocale();
+      errno = code;
+    }
+    return CloseStandardOutput(ExitWritten);
+  }
+  TakeLocale();
   // A batch run never loads the window toolkit, so it needs no display.
   // (The window module has a key reader of its own, which reads the
   // environment: the command line alone takes the key out of it.)

@@ -29,8 +29,18 @@ CBasicStream::CBasicStream(uint32_t capacity, void *block)
   Init(capacity, block);
 }
 
+CBasicStream::CBasicStream(ELent, void *data, uint32_t size)
+    : GrowthStep(512),
+      ThrowOnError(false),
+      m_Buffer(static_cast<unsigned char *>(data)),
+      m_Position(m_Buffer),
+      m_DataEnd(m_Buffer + size),
+      m_CapacityEnd(m_DataEnd),
+      m_BlockEnd(m_DataEnd),
+      m_Lent(true) {}
+
 CBasicStream::~CBasicStream() {
-  if (m_Buffer != nullptr) g_Heap->Free(m_Buffer);
+  if (m_Buffer != nullptr && !m_Lent) g_Heap->Free(m_Buffer);
   m_Buffer = m_Position = m_DataEnd = m_CapacityEnd = m_BlockEnd = nullptr;
 }
 
@@ -111,7 +121,7 @@ bool CBasicStream::Seek(uint8_t origin, int32_t offset) {
 }
 
 bool CBasicStream::SetCapacity(uint32_t capacity) {
-  if (capacity == 0) return false;
+  if (capacity == 0 || m_Lent) return false;
   uint32_t size = GetSize();
   uint32_t position = GetPosition();
   uint32_t block = static_cast<uint32_t>(m_BlockEnd - m_Buffer);

@@ -54,6 +54,10 @@ class CBasicStream {
   // A null block allocates capacity bytes (an empty stream); a given block is
   // adopted as capacity bytes of data and released by the stream.
   CBasicStream(uint32_t capacity, void *block);
+  // Reads the size bytes at data where they lie: the stream never grows,
+  // moves or frees them, and the caller keeps them while it is in use.
+  enum ELent { Lent };
+  CBasicStream(ELent, void *data, uint32_t size);
   ~CBasicStream();
 
   void Init(uint32_t capacity, void *block);
@@ -102,6 +106,7 @@ class CBasicStream {
   unsigned char *m_DataEnd;
   unsigned char *m_CapacityEnd;
   unsigned char *m_BlockEnd;  // one past the heap block, at or past m_CapacityEnd
+  bool m_Lent = false;        // the block is the caller's
 };
 
 #endif

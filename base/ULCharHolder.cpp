@@ -61,6 +61,11 @@ void ULCharHolder::Release() {
   m_Text = nullptr;
 }
 
+void ULCharHolder::Take(char *block) {
+  Release();
+  m_Text = block;
+}
+
 ULCharHolder ULCharHolder::Adopt(char *block) {
   ULCharHolder holder;
   holder.m_Text = block;

@@ -38,6 +38,8 @@ class ULCharHolder {
   // A holder that takes over block, a zero-terminated text allocated with
   // new[]; for producers that build a long text in place.
   static ULCharHolder Adopt(char *block);
+  // The same for a holder in place: releases the old text, takes block.
+  void Take(char *block);
 
  private:
   enum { kInline = 16 };  // texts shorter than this are kept inline

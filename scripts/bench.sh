@@ -28,8 +28,12 @@ hyperfine -N -w 20 -r 100 --export-json "$out/batch.json" \
   "$build/bench/minimal_batch $out/minimal.out" \
   "$build/app/velmora-inspector --version" \
   "$build/bench/empty_program" >/dev/null
+# The window against the same six controls in the same font, and against
+# an empty window, which loads no font at all.
+family="$(QT_QPA_PLATFORM=offscreen "$build/bench/window_start" family)"
 QT_QPA_PLATFORM=offscreen hyperfine -N -w 5 -r 40 --export-json "$out/window.json" \
-  "$build/bench/window_start inspector" "$build/bench/window_start minimal" >/dev/null
+  "$build/bench/window_start inspector" "$build/bench/window_start widgets '$family'" \
+  "$build/bench/window_start minimal" >/dev/null
 rss_batch=$(/usr/bin/time -f %M "$build/app/velmora-inspector" --name Bench --output "$out/rss.si" 2>&1 >/dev/null | tail -1)
 rss_minimal=$(/usr/bin/time -f %M "$build/bench/minimal_batch" "$out/rss.out" 2>&1 >/dev/null | tail -1)
 
@@ -38,9 +42,9 @@ echo "measuring peak memory on the largest file the command line writes..." >&2
 # largest file a batch run writes.
 limit_mib="$(velmora_build_value "$build" description_limit_mib)"
 python3 -c "import sys; sys.stdout.write(';' * ($limit_mib * 1024 * 1024))" >"$out/description.txt"
-"$build/app/velmora-inspector" --name Bench --description-file "$out/description.txt" --output "$out/largest.si" >/dev/null
+rss_write=$(/usr/bin/time -f %M "$build/app/velmora-inspector" --name Bench --description-file "$out/description.txt" --output "$out/largest.si" 2>&1 >/dev/null | tail -1)
 largest=$(stat -c %s "$out/largest.si")
 rss_show=$(/usr/bin/time -f %M "$build/app/velmora-inspector" --show "$out/largest.si" 2>&1 >/dev/null | tail -1)
 rss_check=$(/usr/bin/time -f %M "$build/app/velmora-inspector" --check "$out/largest.si" 2>&1 >/dev/null | tail -1)
 
-python3 "$root/scripts/bench_report.py" "$out" "$rss_batch" "$rss_minimal" "$largest" "$rss_show" "$rss_check"
+python3 "$root/scripts/bench_report.py" "$out" "$rss_batch" "$rss_minimal" "$largest" "$rss_show" "$rss_check" "$rss_write"

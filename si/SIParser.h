@@ -3,9 +3,19 @@
 #ifndef VELMORA_SI_SIPARSER_H
 #define VELMORA_SI_SIPARSER_H
 
+#include <functional>
+
 #include "base/BasicStream.h"
 #include "platform/Platform.h"
 #include "si/SISection.h"
+
+// Replaces the named file with what write puts into a new file beside it;
+// the target is replaced only once write succeeded and every byte is on
+// disk, and keeps its former content otherwise, also when write raises.
+// False for a null or empty name (no cause on record); other failures
+// report the platform's in status.
+bool ReplaceFile(const char *fileName, CStatus *status,
+                 const std::function<CStatus(CWritableFile *)> &write);
 
 class CSIParser {
  public:

@@ -115,6 +115,15 @@ bool CSIRecord::SetValue(const char *value, size_t length) {
   return true;
 }
 
+bool CSIRecord::TakeValue(char *block) {
+  if (m_Null) {
+    delete[] block;
+    return false;
+  }
+  m_Value.Take(block);
+  return true;
+}
+
 void CSIRecord::Assign(const CSIRecord &source) {
   if (this == &source || this == &SINullRecord) return;
   if (source.m_Null) {

@@ -52,6 +52,9 @@ class CSIRecord : public CSIBase {
   // False, and nothing changes, on a null record; a null text unsets.
   bool SetValue(const char *value);
   bool SetValue(const char *value, size_t length);
+  // Takes block, a zero-terminated text allocated with new[], as the value;
+  // on a null record frees it and returns false.
+  bool TakeValue(char *block);
   // A null source makes this record null, name and value unset.
   void Assign(const CSIRecord &source);
 

@@ -25,17 +25,21 @@ const int32_t kLeastBufferSize = 16;
 const int32_t kMostBufferSize = 0x40000000;
 // Escaped texts of at least this many bytes are written without a copy.
 const size_t kEscapeInPlace = 65536;
+// Gathered values of at least this many bytes go to their record as read.
+const size_t kTakeText = 1 << 20;
 
 }  // namespace
 
 CSITextParser::CSITextParser(int32_t bufferSize)
-    : m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize) {
+    : m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
+      m_FirstBufferSize(m_BufferSize) {
   m_Text = new char[m_BufferSize];
 }
 
 CSITextParser::CSITextParser(CBasicStream *stream, int32_t bufferSize)
     : CSIParser(stream),
-      m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize) {
+      m_BufferSize(bufferSize > kLeastBufferSize ? bufferSize : kLeastBufferSize),
+      m_FirstBufferSize(m_BufferSize) {
   m_Text = new char[m_BufferSize];
 }
 
@@ -67,6 +71,7 @@ void CSITextParser::Write(CSISection *section) {
       out->PutChar('\n');
       continue;
     }
+    if (m_Sink != nullptr && out->GetSize() >= kPieceSize) Spill();
     const CSIBase *item = top.section->GetItem(top.next++);
     if (item->GetType() == CSIBase::TypeRecord) {
       const CSIRecord *record = static_cast<const CSIRecord *>(item);
@@ -94,6 +99,10 @@ void CSITextParser::WriteText(const char *text) {
   if (text == nullptr || text[0] == '\0') return;
   uint32_t length = 0;
   const char *escaped = Escape(text, &length);
+  if (m_Sink != nullptr && length >= kEscapeInPlace) {
+    WriteInPieces(text);
+    return;
+  }
   if (escaped == nullptr) {
     WriteEscapedInPlace(text, length);
     return;
@@ -121,6 +130,60 @@ void CSITextParser::WriteEscapedInPlace(const char *text, uint32_t length) {
 
 // Sizes are counted in size_t; an escaped text longer than the 32-bit
 // stream can hold is refused as a growth failure before anything is copied.
+namespace {
+
+// Thrown by Spill when the sink stops the writing; WriteTo catches it.
+struct SinkStopped {};
+
+}  // namespace
+
+bool CSITextParser::WriteTo(CSISection *section, CSITextSink *sink) {
+  m_Stream->Rewind();
+  m_Stream->SetSize(0);
+  m_Sink = sink;
+  bool done = true;
+  try {
+    Write(section);
+    Spill();
+  } catch (const SinkStopped &) {
+    done = false;
+  } catch (...) {
+    m_Sink = nullptr;
+    throw;
+  }
+  m_Sink = nullptr;
+  m_Stream->Rewind();
+  m_Stream->SetSize(0);
+  return done;
+}
+
+void CSITextParser::Spill() {
+  uint32_t size = m_Stream->GetSize();
+  if (size > 0 && !m_Sink->Put(m_Stream->GetBuffer(), size)) throw SinkStopped();
+  m_Stream->Rewind();
+  m_Stream->SetSize(0);
+}
+
+void CSITextParser::WriteInPieces(const char *text) {
+  const char *p = text;
+  while (*p != '\0') {
+    Spill();
+    // Each byte of the text takes at most two of the stream.
+    if (m_Stream->GetCapacity() < 2 * kPieceSize && !m_Stream->SetCapacity(2 * kPieceSize))
+      throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(), m_Stream->GetSize(),
+                         m_Stream->GetPosition(), 2 * kPieceSize);
+    char *start = reinterpret_cast<char *>(m_Stream->GetBuffer());
+    char *out = start;
+    for (size_t i = 0; i < kPieceSize && *p != '\0'; i++, p++) {
+      if (IsSpecial(*p)) *out++ = '\\';
+      *out++ = *p;
+    }
+    uint32_t length = static_cast<uint32_t>(out - start);
+    m_Stream->SetSize(length);
+    Advance(length);
+  }
+}
+
 const char *CSITextParser::Escape(const char *text, uint32_t *length) {
   size_t n = 0, specials = 0;
   for (; text[n] != '\0'; n++)
@@ -402,7 +465,21 @@ bool CSITextParser::Read(CSISection *section) {
         if (gathered) name = at > 0 ? m_Text : longName.c_str();
         const char *value = m_Found;
         CSIBase *first = admitted ? nullptr : FirstChild(index, current, name, nameLength, place);
-        if (first == nullptr) {
+        if (first == nullptr && value == m_Text && m_TextLength >= kTakeText) {
+          // A long gathered value is handed to its record rather than
+          // copied: a second copy would double what it takes to read.
+          CSIRecord *record = current->AppendRecord(name, nameLength, "", 0, &blocks);
+          if (!record->IsNull()) {
+            if (admitted)
+              order = CRising{true, record->NameRef().Get(), nameLength};
+            else if (place.number != 0)
+              index.Add(place.number, record, place.hash);
+            char *fresh = new char[m_FirstBufferSize];
+            record->TakeValue(m_Text);
+            m_Text = fresh;
+            m_BufferSize = m_FirstBufferSize;
+          }
+        } else if (first == nullptr) {
           CSIRecord *record = current->AppendRecord(name, nameLength, value, m_TextLength, &blocks);
           if (admitted) {
             if (!record->IsNull()) order = CRising{true, record->NameRef().Get(), nameLength};
@@ -525,6 +602,25 @@ const unsigned char *FindSpecial(const unsigned char *p, const unsigned char *en
 
 }  // namespace
 
+namespace {
+
+// The bytes the text from p on gathers up to its terminator (or end): each
+// escaped byte counts once. Sizing the buffer by it grows it once per long
+// text, to what the text takes, instead of doubling past it with a copy.
+uint64_t GatheredLength(const unsigned char *p, const unsigned char *end, unsigned char stop) {
+  uint64_t length = 0;
+  for (;;) {
+    const unsigned char *special = FindSpecial(p, end, stop);
+    length += static_cast<uint64_t>(special - p);
+    if (special == end || *special == stop) return length;
+    if (*special == '\\' && ++special == end) return length;
+    length++;  // the escaped byte, or a zero byte
+    p = special + 1;
+  }
+}
+
+}  // namespace
+
 void CSITextParser::ReadText(char terminator, int32_t at) {
   const unsigned char *start = m_At;
   const unsigned char *end = m_End;
@@ -538,7 +634,7 @@ void CSITextParser::ReadText(char terminator, int32_t at) {
     return;
   }
   // Room for at least the zero after at.
-  if (at >= m_BufferSize - 1) GrowText(at, static_cast<uint64_t>(end - start));
+  if (at >= m_BufferSize - 1) GrowText(at, at + GatheredLength(start, end, stop) + 1);
   int32_t i = at;
   int32_t zero = -1;  // where the first zero byte went: the C text ends there
   // A run of plain bytes at a time, copied whole, up to the special at p.
@@ -546,7 +642,7 @@ void CSITextParser::ReadText(char terminator, int32_t at) {
     while (run < p) {
       int32_t room = m_BufferSize - 1 - i;
       if (room == 0) {
-        GrowText(i, static_cast<uint64_t>(end - run));
+        GrowText(i, i + GatheredLength(run, end, stop) + 1);
         continue;
       }
       int32_t n = p - run < room ? static_cast<int32_t>(p - run) : room;
@@ -566,7 +662,7 @@ void CSITextParser::ReadText(char terminator, int32_t at) {
     // A backslash: the byte after it is taken as it is, a terminator or a
     // backslash included. A zero byte is kept as it is.
     if (*p == '\\' && ++p == end) break;
-    if (i == m_BufferSize - 1) GrowText(i, static_cast<uint64_t>(end - p));
+    if (i == m_BufferSize - 1) GrowText(i, i + 1 + GatheredLength(p + 1, end, stop) + 1);
     if (*p == 0 && zero < 0) zero = i;
     m_Text[i++] = static_cast<char>(*p++);
   }
@@ -576,17 +672,17 @@ void CSITextParser::ReadText(char terminator, int32_t at) {
   RaiseAtEnd();
 }
 
-void CSITextParser::GrowText(int32_t used, uint64_t left) {
+void CSITextParser::GrowText(int32_t used, uint64_t needed) {
   SyncPosition();  // for the figures of a refusal
-  // Long texts are read whole: the buffer doubles.
-  if (m_BufferSize >= kMostBufferSize)
+  // Long texts are read whole, up to a limit.
+  if (needed > static_cast<uint64_t>(kMostBufferSize))
     throw EBasicStream(EBasicStream::CannotGrow, m_Stream->GetCapacity(), m_Stream->GetSize(),
                        m_Stream->GetPosition(), 1);
-  // No text is longer than what is left of the stream and the zero, so the
-  // buffer never takes more than that.
-  int32_t size = m_BufferSize * 2;
-  if (static_cast<uint64_t>(used) + left + 2 < static_cast<uint64_t>(size))
-    size = used + static_cast<int32_t>(left) + 2;
+  // Short texts double the buffer, so that a run of them rarely grows it.
+  int32_t size = static_cast<int32_t>(needed);
+  int64_t doubled = static_cast<int64_t>(m_BufferSize) * 2;
+  if (size < doubled && doubled <= static_cast<int64_t>(kTakeText))
+    size = static_cast<int32_t>(doubled);
   char *text = new char[size];
   std::memcpy(text, m_Text, used);
   delete[] m_Text;
@@ -603,18 +699,69 @@ void CSITextParser::ReserveScratch(size_t size) {
   m_ScratchSize = size;
 }
 
+namespace {
+
+// Compares the pieces with a text, stopping at the first difference.
+class CCompareSink : public CSITextSink {
+ public:
+  CCompareSink(const char *text, size_t size) : m_Text(text), m_Size(size) {}
+  bool Put(const unsigned char *data, uint32_t size) override {
+    if (size > m_Size - m_At || std::memcmp(m_Text + m_At, data, size) != 0) return false;
+    m_At += size;
+    return true;
+  }
+  bool AtEnd() const { return m_At == m_Size; }
+
+ private:
+  const char *m_Text;
+  size_t m_Size;
+  size_t m_At = 0;
+};
+
+class CFileSink : public CSITextSink {
+ public:
+  explicit CFileSink(CWritableFile *file) : m_File(file) {}
+  bool Put(const unsigned char *data, uint32_t size) override {
+    uint32_t written = 0;
+    m_Status = m_File->Write(data, size, &written);
+    if (m_Status.IsOk() && written != size) m_Status = CStatus::Failure();
+    return m_Status.IsOk();
+  }
+  const CStatus &Status() const { return m_Status; }
+
+ private:
+  CWritableFile *m_File;
+  CStatus m_Status;
+};
+
+}  // namespace
+
 bool WritesBackAs(CSISection *section, const char *text, size_t size) {
   if (size >= UINT32_MAX) return false;
-  // One byte more than the text: the stream needs to grow only for a tree
-  // that writes longer, which is a mismatch, not a want of memory.
-  CBasicStream again(static_cast<uint32_t>(size) + 1, nullptr);
-  if (again.GetCapacity() <= size) throw std::bad_alloc();
+  // Compared a piece at a time: a second copy of a large text would double
+  // what reading it takes.
+  CBasicStream piece(CSITextParser::kPieceSize, nullptr);
+  if (piece.GetCapacity() == 0) throw std::bad_alloc();
+  CSITextParser writer(&piece, kLeastBufferSize);
+  CCompareSink sink(text, size);
   try {
-    WriteSIText(section, &again);
+    return writer.WriteTo(section, &sink) && sink.AtEnd();
   } catch (const EBasicStream &) {
-    return false;
+    // A piece that cannot grow is a want of memory, not a difference.
+    throw std::bad_alloc();
   }
-  return again.GetSize() == size && std::memcmp(again.GetBuffer(), text, size) == 0;
+}
+
+bool SaveSIText(const char *fileName, CSISection *section, CStatus *status) {
+  CStatus ignored;
+  if (status == nullptr) status = &ignored;
+  CBasicStream piece(CSITextParser::kPieceSize, nullptr);
+  CSITextParser writer(&piece, kLeastBufferSize);
+  return ReplaceFile(fileName, status, [&](CWritableFile *file) {
+    CFileSink sink(file);
+    if (!writer.WriteTo(section, &sink)) return sink.Status();
+    return CStatus::OK();
+  });
 }
 
 bool ReadSIText(const char *text, size_t size, CSISection *section) {

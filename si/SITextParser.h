@@ -12,6 +12,14 @@
 #include "si/ObjStack.h"
 #include "si/SIParser.h"
 
+// What receives a text written in pieces, in order. Put returns false to
+// stop the writing.
+class CSITextSink {
+ public:
+  virtual ~CSITextSink() {}
+  virtual bool Put(const unsigned char *data, uint32_t size) = 0;
+};
+
 class CSITextParser : public CSIParser {
  public:
   // bufferSize is the first size of the buffer that gathers a name or value
@@ -26,6 +34,14 @@ class CSITextParser : public CSIParser {
   // when it ended inside an entry, keeping what was stored before.
   bool Read(CSISection *section) override;
   void Write(CSISection *section) override;
+  // Writes the text of section's children to sink in pieces of about
+  // kPieceSize bytes, each passed on through this parser's stream, which is
+  // left empty: the whole text is never in memory. The bytes are Write's.
+  // False when sink stopped it. Raises EBasicStream when the stream cannot
+  // take a piece.
+  bool WriteTo(CSISection *section, CSITextSink *sink);
+
+  static constexpr uint32_t kPieceSize = 256 * 1024;
 
  private:
   enum { TokenEnd = 0, TokenRecord = 1, TokenSectionStart = 2, TokenSectionEnd = 3 };
@@ -39,9 +55,8 @@ class CSITextParser : public CSIParser {
   // is gathered without its escapes into the text buffer from offset at,
   // zero-terminated, so that a gathered name can stay before its value.
   void ReadText(char terminator, int32_t at);
-  // Makes the text buffer larger, keeping used bytes; left bytes of the
-  // stream can still come.
-  void GrowText(int32_t used, uint64_t left);
+  // Makes the text buffer hold at least needed bytes, keeping used ones.
+  void GrowText(int32_t used, uint64_t needed);
   void Advance(uint32_t count);
   // Sets the stream's position to m_At, as Read leaves it.
   void SyncPosition();
@@ -52,6 +67,10 @@ class CSITextParser : public CSIParser {
   // length.
   const char *Escape(const char *text, uint32_t *length);
   void WriteEscapedInPlace(const char *text, uint32_t length);
+  // With a sink: a long text escaped a piece at a time, each piece passed on.
+  void WriteInPieces(const char *text);
+  // With a sink: passes the stream's bytes on and empties it.
+  void Spill();
   void ReserveScratch(size_t size);
 
   char *m_Text = nullptr;
@@ -63,8 +82,10 @@ class CSITextParser : public CSIParser {
   const char *m_Found = nullptr;  // the text ReadText read last: not zero-terminated
   size_t m_TextLength = 0;        // its length
   int32_t m_BufferSize;
+  int32_t m_FirstBufferSize;  // what the buffer goes back to after a long value
   char *m_Scratch = nullptr;
   size_t m_ScratchSize = 0;
+  CSITextSink *m_Sink = nullptr;  // while WriteTo runs
 };
 
 // True when Write gives exactly the size bytes at text for section's
@@ -85,5 +106,9 @@ bool ReadSIText(CBasicStream *stream, CSISection *section, int32_t bufferSize = 
 // The SI text of section's children, in stream, emptied first. Raises
 // EBasicStream (CannotGrow) when the stream cannot take the text.
 void WriteSIText(CSISection *section, CBasicStream *stream);
+// SaveToFile's bytes, written to the new file in pieces as WriteTo makes
+// them: the named file is replaced the same way, and no more than a piece of
+// the text is ever in memory. Raises as WriteTo does, with the target kept.
+bool SaveSIText(const char *fileName, CSISection *section, CStatus *status);
 
 #endif

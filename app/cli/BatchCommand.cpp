@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/cli/CommandLineOptions.h"
@@ -33,10 +34,12 @@ std::string ToCrLf(const std::string &text) {
 // caller to print on stdout or stderr.
 class CBatchUi : public CInspectionUi {
  public:
-  CBatchUi(const std::string &name, const std::string &description, const std::string &file)
-      : m_Name(name), m_Description(description), m_File(file) {}
+  CBatchUi(const std::string &name, std::string &&description, const std::string &file)
+      : m_Name(name), m_Description(std::move(description)), m_File(file) {}
   std::string GetNameText() override { return m_Name; }
-  std::string GetDescriptionText() override { return m_Description; }
+  // Handed over: the workflow asks once, and a large description is then
+  // held by one of the two.
+  std::string GetDescriptionText() override { return std::move(m_Description); }
   bool ExecuteSaveDialog() override { return true; }
   std::string GetFileName() override { return m_File; }
   void ShowMessage(const std::string &text) override { m_Messages.push_back(text); }
@@ -105,8 +108,13 @@ int RunBatch(const CCommandRequest &request, std::ostream &out, std::ostream &er
   if (!TextsInUtf8(request.Name, description, request.HasDescriptionFile, &nameUtf8,
                    &descriptionUtf8, &status, err))
     return status;
+  // Each text is held once on the way: the file's bytes, then the UTF-8,
+  // then the CR LF text.
+  std::string().swap(fileText);
+  std::string crlf = ToCrLf(descriptionUtf8);
+  std::string().swap(descriptionUtf8);
 
-  CBatchUi ui(nameUtf8, ToCrLf(descriptionUtf8), request.Output);
+  CBatchUi ui(nameUtf8, std::move(crlf), request.Output);
   out.flush();  // before the file's bytes, when they go to standard output
   EInspectionResult result = RunInspectionReportingMemory(&ui);
   // The bytes of "--output -" stand alone on standard output.

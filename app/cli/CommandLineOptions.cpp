@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -91,6 +92,14 @@ bool SystemPaths(CCommandRequest *r, int *status, std::ostream &err) {
   return true;
 }
 
+// --help, printed as every message is, so that its Bulgarian examples show
+// in any terminal; it ends with an empty line.
+void PrintHelp(std::ostream &out) {
+  std::string help = HelpText();
+  help.pop_back();
+  Print(out, help);
+}
+
 bool UsageError(const char *message, int *status, std::ostream &err) {
   err << message << "\n" << UsageTryHelp << std::endl;
   *status = ExitUsage;
@@ -99,8 +108,25 @@ bool UsageError(const char *message, int *status, std::ostream &err) {
 
 }  // namespace
 
+void PrintVersion(std::ostream &out) {
+  out << "velmora-inspector " << VELMORA_VERSION << std::endl;
+}
+
 bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *status,
                       std::ostream &out, std::ostream &err) {
+  // Asked alone, --help and --version are answered before the parser is
+  // built: CLI11 answers them by throwing, which costs a run more than the
+  // rest of the start. Anything beside them is CLI11's to judge.
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    PrintHelp(out);
+    *status = ExitWritten;
+    return false;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    PrintVersion(out);
+    *status = ExitWritten;
+    return false;
+  }
   CCommandRequest &r = *request;
   CLI::App app(HelpSummary, "velmora-inspector");
   CLI::Option *nameOption = app.add_option("--name", r.Name, HelpName)->type_name("NAME");
@@ -129,15 +155,11 @@ bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *stat
   try {
     app.parse(args);
   } catch (const CLI::CallForHelp &) {
-    // Printed as every message is, so that its Bulgarian examples show in
-    // any terminal; it ends with an empty line.
-    std::string help = HelpText();
-    help.pop_back();
-    Print(out, help);
+    PrintHelp(out);
     *status = ExitWritten;
     return false;
   } catch (const CLI::CallForVersion &) {
-    out << "velmora-inspector " << VELMORA_VERSION << std::endl;
+    PrintVersion(out);
     *status = ExitWritten;
     return false;
   } catch (const CLI::ParseError &e) {

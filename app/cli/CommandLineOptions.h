@@ -26,4 +26,7 @@ struct CCommandRequest {
 bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *status,
                       std::ostream &out, std::ostream &err);
 
+// --version's line, which needs no locale: it is ASCII.
+void PrintVersion(std::ostream &out);
+
 #endif

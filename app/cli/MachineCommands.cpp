@@ -49,6 +49,7 @@ std::string DescriptionText(const std::string &utf8) {
   std::string label = MsgShowDescription("");
   size_t width = 0;
   for (char c : label) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (utf8.find("\r\n") == std::string::npos) return Visible(utf8);
   std::string text;
   for (size_t start = 0;;) {
     size_t end = utf8.find("\r\n", start);
@@ -82,7 +83,14 @@ int RunShow(const std::string &path, bool json, std::ostream &out, std::ostream 
   }
   Print(out, MsgShowFile(Visible(PathText(path))));
   Print(out, MsgShowName(Visible(FileTextToUtf8(summary.Name))));
-  Print(out, MsgShowDescription(DescriptionText(FileTextToUtf8(summary.Description))));
+  // A large description is held once or twice at a time on its way out,
+  // not once for each step.
+  std::string description = FileTextToUtf8(summary.Description);
+  std::string().swap(summary.Description);
+  description = DescriptionText(description);
+  std::string line = MsgShowDescription(description);
+  std::string().swap(description);
+  Print(out, line);
   Print(out, MsgShowHardware(summary.HardwareBytes));
   return ExitWritten;
 }

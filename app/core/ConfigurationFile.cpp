@@ -36,12 +36,9 @@ CStatus ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *s
 CStatus ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summary,
                               std::string *hardware) {
   if (bytes.size() >= UINT32_MAX) return Refuse(ReasonTooLarge);
-  // The stream holds the file's bytes from here on: the reader reads them
-  // and the tree is compared with them.
-  CBasicStream stream(bytes.empty() ? 1 : static_cast<uint32_t>(bytes.size()), nullptr);
-  if (!stream.Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) throw std::bad_alloc();
-  std::string().swap(bytes);
-  stream.Rewind();
+  // The reader reads the file's bytes where they lie, and the tree is
+  // compared with them: a copy would double what a large file takes.
+  CBasicStream stream(CBasicStream::Lent, &bytes[0], static_cast<uint32_t>(bytes.size()));
   CSISection root;
   if (!ReadSIText(&stream, &root)) return Refuse(ReasonEndsInsideEntry);
   const char *text = reinterpret_cast<const char *>(stream.GetBuffer());
@@ -59,6 +56,7 @@ CStatus ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summar
   // a repeated record, a stray bracket, a needless escape) writes back
   // differently.
   if (!WritesBackAs(&root, text, size)) return Refuse(ReasonNotAsWritten);
+  std::string().swap(bytes);  // the tree holds what is left to take
   summary->Name = ValueOf(root.GetItem(0));
   summary->Description = ValueOf(root.GetItem(1));
   size_t hexLength = std::strlen(hex);

@@ -90,6 +90,9 @@ EInspectionResult RunInspection(CInspectionUi *ui, CMachineReport *report) {
     ui->ShowMessage(message);
     return InspectionBadCharacter;
   }
+  // The description is held once from here on: a large one would otherwise
+  // be in memory three times over when the file is written.
+  std::string().swap(descriptionText);
   if (!ui->ExecuteSaveDialog()) return InspectionCancelled;
 
   CSITextParser writer(4096);
@@ -110,6 +113,7 @@ EInspectionResult RunInspection(CInspectionUi *ui, CMachineReport *report) {
 
   output.SetRecord("MachineName", name.c_str());
   output.SetRecord("MachineDescr", description.c_str());
+  std::string().swap(description);
   {
     ULCharHolder hex = HexEncode(hardware.GetBuffer(), hardware.GetSize());
     output.SetRecord("Hardware", hex.Get());
@@ -121,7 +125,7 @@ EInspectionResult RunInspection(CInspectionUi *ui, CMachineReport *report) {
   if (descriptor >= 0)
     status = WriteToStream(&writer, &output, descriptor, fileName);
   else
-    writer.SaveToFile(fileName.c_str(), &output, &status);
+    SaveSIText(fileName.c_str(), &output, &status);
   if (status.IsOk()) {
     std::string text = MsgWritten, warning = IdentityWarning(*report);
     if (!warning.empty()) text += "\n" + warning;

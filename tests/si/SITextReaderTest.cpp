@@ -384,3 +384,29 @@ TEST(SITextReader, NamesThatArePrefixesOfEachOther) {
     EXPECT_FALSE(root.GetSection("abcd")->IsNull());
   }
 }
+
+// Long values are gathered into a buffer sized for each and handed to their
+// record; the texts after them read into the buffer again.
+TEST(SITextReader, LongValuesAmongShortOnes) {
+  const size_t mib = 1 << 20;
+  auto repeat = [](const char *piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; i++) text += piece;
+    return text;
+  };
+  const std::string text = "( A=" + repeat("\\;", 2 * mib) + ";\r\n" +  // every byte escaped
+                           "( B=x\\;y;\r\n" +                           // short, after a long one
+                           "( C=" + std::string(mib + 5, 'c') +
+                           "\\=;\r\n" +  // one escape at the end
+                           "( N\\;ame=" + repeat("\\(", mib + 1) + ";\r\n" +  // name gathered first
+                           "( D=" + repeat("ab\\\\", mib / 2) + "\\;;\r\n";
+  CSISection root;
+  ASSERT_TRUE(ReadSIText(text.data(), text.size(), &root));
+  ASSERT_EQ(5u, root.GetItemCount());
+  EXPECT_TRUE(root.GetRecord("A")->ValueRef().Equals(std::string(2 * mib, ';').c_str()));
+  EXPECT_TRUE(root.GetRecord("B")->ValueRef().Equals("x;y"));
+  EXPECT_TRUE(root.GetRecord("C")->ValueRef().Equals((std::string(mib + 5, 'c') + "=").c_str()));
+  EXPECT_TRUE(root.GetRecord("N;ame")->ValueRef().Equals(std::string(mib + 1, '(').c_str()));
+  EXPECT_TRUE(root.GetRecord("D")->ValueRef().Equals((repeat("ab\\", mib / 2) + ";").c_str()));
+  EXPECT_TRUE(WritesBackAs(&root, text.data(), text.size()));
+}

@@ -160,6 +160,35 @@ TEST(SITextWriter, WritesBackAsOnlyTheWrittenBytes) {
   EXPECT_TRUE(WritesBackAs(&empty, "", 0));
 }
 
+// The comparison goes a piece at a time: a difference in any piece, or at
+// either end, is one.
+TEST(SITextWriter, WritesBackAsAcrossPieces) {
+  const size_t count = 3 * CSITextParser::kPieceSize + 1;
+  CSISection root;
+  root.SetRecord("A", std::string(count, ';').c_str());
+  root.SetRecord("B", "1");
+  std::string value;
+  for (size_t i = 0; i < count; i++) value += "\\;";
+  const std::string written = "( A=" + value + ";\r\n( B=1;\r\n";
+  std::string lastPiece = written, firstPiece = written;
+  lastPiece[written.size() - 12] = ':';
+  firstPiece[10] = ':';
+  struct Case {
+    const char *what;
+    std::string text;
+    bool same;
+  } cases[] = {
+      {"as written", written, true},
+      {"a byte changed in the first piece", firstPiece, false},
+      {"a byte changed in the last piece", lastPiece, false},
+      {"the last byte missing", written.substr(0, written.size() - 1), false},
+      {"a byte more", written + "x", false},
+      {"only the long record", "( A=" + value + ";\r\n", false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(c.same, WritesBackAs(&root, c.text.data(), c.text.size())) << c.what;
+}
+
 // Long texts with specials are escaped straight into the stream rather than
 // through a copy; the bytes are the same either side of that size, a text
 // that ends in a special, and one followed by more entries, included.

@@ -193,6 +193,27 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(0u, version.Out.find("velmora-inspector "));
 }
 
+// --help and --version asked alone are answered before the option parser
+// is built; beside another option the parser answers them. Both answers are
+// the same bytes.
+TEST(CommandLine, HelpAndVersionAloneAsBesideAnOption) {
+  struct Case {
+    std::vector<std::string> alone, beside;
+  };
+  const Case cases[] = {{{"--help"}, {"--json", "--help"}},
+                        {{"-h"}, {"--help", "--json"}},
+                        {{"--version"}, {"--json", "--version"}},
+                        {{"--version"}, {"--version", "--probe"}}};
+  for (const Case &c : cases) {
+    ProcessResult alone = Inspector(c.alone), beside = Inspector(c.beside);
+    EXPECT_EQ(0, alone.Status) << c.alone[0];
+    EXPECT_EQ(0, beside.Status) << c.beside[0];
+    EXPECT_FALSE(alone.Out.empty()) << c.alone[0];
+    EXPECT_EQ(alone.Out, beside.Out) << c.alone[0];
+    EXPECT_EQ("", alone.Err) << c.alone[0];
+  }
+}
+
 // A usage line per mode, the options grouped by mode, one line each, and
 // none of the parser's own "Needs:" and "Excludes:" notes.
 TEST(CommandLine, HelpInTheShapeOfAGnuTool) {
@@ -414,7 +435,9 @@ TEST(CommandLineInput, RunningOutOfMemoryIsReportedNotAborted) {
   // operator new ends the process instead of throwing.
   GTEST_SKIP() << "a memory limit cannot be set under AddressSanitizer";
 #endif
-  ProcessResult r = Shell("ulimit -v 65536 && exec \"$0\" \"$@\"", args);
+  // The program starts in 24 MiB; the description's bytes and its UTF-8
+  // alone take more.
+  ProcessResult r = Shell("ulimit -v 24576 && exec \"$0\" \"$@\"", args);
   EXPECT_EQ(1, r.Status) << r.Err;
   EXPECT_NE(std::string::npos, r.Err.find("Няма достатъчно памет за завършване на операцията."))
       << r.Err;
