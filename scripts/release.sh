@@ -44,13 +44,15 @@ work_root="${VELMORA_RELEASE_WORK:-$root/build-dist}"
 
 usage() { echo "usage: release.sh [COMMIT] | release.sh --check [DIST]" >&2; exit 64; }
 
-# The packages of scripts/linux-build.sh, by the name it gives each, and
-# the kind of bill of materials each gets (packaging/sbom/sbom.js).
+# The packages of scripts/linux-build.sh, by the name it gives each, the
+# kind of bill of materials each gets (packaging/sbom/sbom.js), and the
+# tree in build-linux/ that made it.
 linux_build_packages() {
   local v="$1"
-  printf '%s\n' "tar velmora-inspector-$v-linux-x86_64.tar.gz" "tar velmora-inspector-$v-linux-aarch64.tar.gz" \
-    "rpm velmora-inspector-$v-1.x86_64.rpm" "rpm velmora-inspector-$v-1.aarch64.rpm" \
-    "deb velmora-inspector_${v}_arm64.deb"
+  printf '%s\n' "tar velmora-inspector-$v-linux-x86_64.tar.gz static-x86_64" \
+    "tar velmora-inspector-$v-linux-aarch64.tar.gz static-aarch64" \
+    "rpm velmora-inspector-$v-1.x86_64.rpm static-x86_64" "rpm velmora-inspector-$v-1.aarch64.rpm static-aarch64" \
+    "deb velmora-inspector_${v}_arm64.deb arm64"
 }
 
 # build_tree SRC OUT: every package of the tree SRC into OUT, as
@@ -88,11 +90,11 @@ build_tree() {
 
   if [ -x "$src/scripts/linux-build.sh" ]; then
     (cd "$src" && bash scripts/linux-build.sh)
-    local kind name
-    while read -r kind name; do
+    local kind name tree
+    while read -r kind name tree; do
       [ -f "$src/build-linux/$name" ] || { echo "scripts/linux-build.sh made no build-linux/$name" >&2; return 1; }
       cp "$src/build-linux/$name" "$out/"
-      echo "$kind $name -" >>"$out/packages.txt"
+      echo "$kind $name $src/build-linux/$tree" >>"$out/packages.txt"
     done < <(linux_build_packages "$version")
   else
     echo "note: scripts/linux-build.sh is not there yet: this release has no static tarballs, RPMs or arm64 package" >&2

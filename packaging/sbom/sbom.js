@@ -87,7 +87,8 @@ function componentsOf (kind) {
         cryptoppLinked,
         { ...LIBSTDCXX, linkage: 'static', from: { compilerFile: 'libstdc++.a' } },
         { ...LIBGCC, linkage: 'static', from: { compilerFile: 'libgcc.a' } },
-        { ...GLIBC, linkage: 'static', from: { debian: 'libc6-dev' } },
+        // (the compiler's own: a cross compiler links its cross package's)
+        { ...GLIBC, linkage: 'static', from: { compilerFile: 'libc.a' } },
         { name: 'libblkid', license: 'LGPL-2.1-or-later', cpe: 'kernel:util-linux', linkage: 'static', from: { debian: 'libblkid-dev' } },
         CLI11, JSON_LIB
       ]
