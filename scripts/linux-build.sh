@@ -56,16 +56,26 @@ mkdir -p "$out"
 jobs="$(nproc)"
 toolchain() { [ "$1" = aarch64 ] && echo "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/aarch64-linux-gnu.cmake"; true; }
 
+# build_and_pack DIR GENERATOR CMAKE_OPTION...: the command line alone
+# configured and built in DIR, then packed by cpack's GENERATOR; a step
+# that fails shows its log.
+build_and_pack() {
+  local dir="$1" generator="$2"
+  shift 2
+  cmake -S "$root" -B "$dir" "$@" -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_BENCHMARKS=OFF \
+    -DVELMORA_WERROR=ON >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; return 1; }
+  cmake --build "$dir" -j"$jobs" >&2
+  (cd "$dir" && rm -f ./*.rpm ./*.deb && cpack -G "$generator" >"$dir.cpack.log" 2>&1) ||
+    { cat "$dir.cpack.log" >&2; return 1; }
+}
+
 # build_static ARCH: the static program, its RPM and its tarball.
 build_static() {
   local arch="$1" dir version name stage
   dir="$out/static-$arch"
   # shellcheck disable=SC2046  # (no toolchain option, or one word)
-  cmake -S "$root" -B "$dir" $(toolchain "$arch") -DCMAKE_BUILD_TYPE=Release -DVELMORA_STATIC=ON \
-    -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCHMARKS=OFF \
-    -DVELMORA_WERROR=ON >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; return 1; }
-  cmake --build "$dir" -j"$jobs" >&2
-  (cd "$dir" && rm -f ./*.rpm && cpack -G RPM >"$dir.cpack.log" 2>&1) || { cat "$dir.cpack.log" >&2; return 1; }
+  build_and_pack "$dir" RPM $(toolchain "$arch") -DCMAKE_BUILD_TYPE=Release -DVELMORA_STATIC=ON \
+    -DVELMORA_BUILD_TESTS=OFF
   cp "$dir"/velmora-inspector-*."$arch".rpm "$out/"
   version="$(sed -n 's/^version=//p' "$dir/generated/velmora-build.txt")"
   name="velmora-inspector-$version-linux-$arch"
@@ -89,11 +99,7 @@ build_static() {
 build_arm64_deb() {
   local dir="$out/arm64" tests=OFF
   [ "$test" = 1 ] && tests=ON
-  cmake -S "$root" -B "$dir" "$(toolchain aarch64)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVELMORA_BUILD_GUI=OFF -DVELMORA_BUILD_TESTS="$tests" -DVELMORA_BUILD_BENCHMARKS=OFF \
-    -DVELMORA_WERROR=ON >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log" >&2; return 1; }
-  cmake --build "$dir" -j"$jobs" >&2
-  (cd "$dir" && rm -f ./*.deb && cpack -G DEB >"$dir.cpack.log" 2>&1) || { cat "$dir.cpack.log" >&2; return 1; }
+  build_and_pack "$dir" DEB "$(toolchain aarch64)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_TESTS="$tests"
   cp "$dir"/velmora-inspector_*_arm64.deb "$out/"
   echo "built $(basename "$dir"/velmora-inspector_*_arm64.deb)" >&2
 }
