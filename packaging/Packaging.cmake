@@ -118,6 +118,10 @@ machine. Sealing needs the deployment's seal key, supplied in the
 HARDWARE_SEAL_KEY environment variable or built in. The window is in
 velmora-inspector-gui.")
 
+# libblkid is loaded only when a probe needs it, so no shared-library scan
+# sees it: 2.17.2 has every call the probe makes.
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "libblkid1 (>= 2.17.2)")
+
 set(CPACK_DEBIAN_GUI_PACKAGE_NAME "velmora-inspector-gui")
 set(CPACK_DEBIAN_GUI_PACKAGE_SECTION "x11")
 set(CPACK_DEBIAN_GUI_DESCRIPTION "window of the Velmora hardware inspector

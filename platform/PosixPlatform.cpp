@@ -97,11 +97,17 @@ void WatchTempFile(int folder, const char *name) {
     std::memset(&action, 0, sizeof action);
     action.sa_handler = RemoveTempAndExit;
     sigemptyset(&action.sa_mask);
+    // One call a signal where it had its default action, as nearly all
+    // have (the signals are blocked meanwhile).
     for (int signal = 1; signal < NSIG; signal++) {
       if (!IsCleanupSignal(signal)) continue;
-      if (::sigaction(signal, nullptr, &g_PreviousActions[signal]) != 0) continue;
+      struct sigaction &previous = g_PreviousActions[signal];
+      if (::sigaction(signal, &action, &previous) != 0) {
+        previous.sa_handler = SIG_IGN;  // (left alone, and not restored)
+        continue;
+      }
       // A signal the caller chose to ignore (nohup) or to handle stays so.
-      if (g_PreviousActions[signal].sa_handler == SIG_DFL) ::sigaction(signal, &action, nullptr);
+      if (previous.sa_handler != SIG_DFL) ::sigaction(signal, &previous, nullptr);
     }
     struct sigaction ignore;
     std::memset(&ignore, 0, sizeof ignore);

@@ -2,10 +2,16 @@
 
 #include <blkid/blkid.h>
 #include <dirent.h>
+#include <fcntl.h>
+#if !defined(VELMORA_STATIC)
+#include <dlfcn.h>
+#endif
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,26 +42,124 @@ bool UuidFromLinks(dev_t dev, std::string *uuid) {
   return found;
 }
 
-// The UUID from libblkid's probe of the device itself, where it may be read.
+// The libblkid calls the probe makes. A dynamic program loads the library
+// only when udev's links do not name the volume, so that the runs which
+// never probe do not pay at every start for binding its 240 symbols; the
+// static program has it linked in.
+struct CBlkid {
+  decltype(&blkid_devno_to_devname) devno_to_devname;
+  decltype(&blkid_new_probe_from_filename) new_probe_from_filename;
+  decltype(&blkid_probe_enable_superblocks) probe_enable_superblocks;
+  decltype(&blkid_probe_set_superblocks_flags) probe_set_superblocks_flags;
+  decltype(&blkid_do_safeprobe) do_safeprobe;
+  decltype(&blkid_probe_lookup_value) probe_lookup_value;
+  decltype(&blkid_free_probe) free_probe;
+  void *handle = nullptr;
+
+  // False where the library or one of its calls is missing.
+  bool Load();
+  ~CBlkid();
+};
+
+#if defined(VELMORA_STATIC)
+bool CBlkid::Load() {
+  devno_to_devname = blkid_devno_to_devname;
+  new_probe_from_filename = blkid_new_probe_from_filename;
+  probe_enable_superblocks = blkid_probe_enable_superblocks;
+  probe_set_superblocks_flags = blkid_probe_set_superblocks_flags;
+  do_safeprobe = blkid_do_safeprobe;
+  probe_lookup_value = blkid_probe_lookup_value;
+  free_probe = blkid_free_probe;
+  return true;
+}
+
+CBlkid::~CBlkid() {}
+#else
+template <typename T>
+bool Bind(void *handle, const char *name, T *function) {
+  *function = reinterpret_cast<T>(dlsym(handle, name));
+  return *function != nullptr;
+}
+
+bool CBlkid::Load() {
+  // The soname of libblkid1, which the package depends on.
+  handle = dlopen("libblkid.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) return false;
+  return Bind(handle, "blkid_devno_to_devname", &devno_to_devname) &&
+         Bind(handle, "blkid_new_probe_from_filename", &new_probe_from_filename) &&
+         Bind(handle, "blkid_probe_enable_superblocks", &probe_enable_superblocks) &&
+         Bind(handle, "blkid_probe_set_superblocks_flags", &probe_set_superblocks_flags) &&
+         Bind(handle, "blkid_do_safeprobe", &do_safeprobe) &&
+         Bind(handle, "blkid_probe_lookup_value", &probe_lookup_value) &&
+         Bind(handle, "blkid_free_probe", &free_probe);
+}
+
+CBlkid::~CBlkid() {
+  if (handle != nullptr) dlclose(handle);
+}
+#endif
+
 // The probe writes no cache.
-bool UuidFromBlkid(dev_t dev, std::string *uuid, std::string *name) {
-  char *device = blkid_devno_to_devname(dev);
-  if (device == nullptr) return false;
-  *name = device;
-  blkid_probe probe = blkid_new_probe_from_filename(device);
-  std::free(device);
+bool ProbeUuid(const CBlkid &blkid, const char *device, std::string *uuid) {
+  blkid_probe probe = blkid.new_probe_from_filename(device);
   if (probe == nullptr) return false;
-  blkid_probe_enable_superblocks(probe, 1);
-  blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID);
+  blkid.probe_enable_superblocks(probe, 1);
+  blkid.probe_set_superblocks_flags(probe, BLKID_SUBLKS_UUID);
   const char *value = nullptr;
-  bool found = blkid_do_safeprobe(probe) == 0 &&
-               blkid_probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value != nullptr;
+  bool found = blkid.do_safeprobe(probe) == 0 &&
+               blkid.probe_lookup_value(probe, "UUID", &value, nullptr) == 0 && value != nullptr;
   if (found) *uuid = value;
-  blkid_free_probe(probe);
+  blkid.free_probe(probe);
   return found;
 }
 
+// Whether the kernel's node of device dev is known and this process may
+// not open it, so that libblkid's probe would fail as well: the usual case
+// for a user who is not root, and for root in a container. Where this
+// cannot tell, libblkid decides.
+bool DeviceRefusesReading(dev_t dev) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/sys/dev/block/%u:%u/uevent", major(dev), minor(dev));
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[4096];
+  ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return false;
+  text[got] = '\0';
+  const char *line = std::strstr(text, "DEVNAME=");
+  if (line == nullptr || (line != text && line[-1] != '\n')) return false;
+  line += std::strlen("DEVNAME=");
+  std::string node = std::string("/dev/") + std::string(line, std::strcspn(line, "\n"));
+  if (node.find("..") != std::string::npos) return false;
+  struct stat st;
+  if (stat(node.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != dev) return false;
+  fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return errno == EACCES || errno == EPERM;
+}
+
+// The UUID from libblkid's probe of the device itself, where it may be read.
+bool UuidFromBlkid(dev_t dev, std::string *uuid, std::string *name) {
+  if (DeviceRefusesReading(dev)) return false;
+  CBlkid blkid;
+  if (!blkid.Load()) return false;
+  char *device = blkid.devno_to_devname(dev);
+  if (device == nullptr) return false;
+  *name = device;
+  std::free(device);
+  return ProbeUuid(blkid, name->c_str(), uuid);
+}
+
 }  // namespace
+
+bool ReadFileSystemUuid(const char *device, std::string *uuid) {
+  CBlkid blkid;
+  return blkid.Load() && ProbeUuid(blkid, device, uuid);
+}
 
 bool SerialFromUuid(const char *uuid, uint32_t *serial) {
   if (uuid == nullptr) return false;

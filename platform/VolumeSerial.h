@@ -4,6 +4,7 @@
 #define VELMORA_PLATFORM_VOLUMESERIAL_H
 
 #include <cstdint>
+#include <string>
 
 #include "platform/Platform.h"
 
@@ -21,6 +22,12 @@ bool SerialFromUuid(const char *uuid, uint32_t *serial);
 // From statfs's f_fsid: the two words combined with exclusive or. False when
 // both are zero (a filesystem with no identity).
 bool SerialFromFsid(uint32_t word0, uint32_t word1, uint32_t *serial);
+
+// The filesystem UUID that libblkid reads from device (a block device or an
+// image of one), as it spells it. False where the library cannot be loaded,
+// the device cannot be read, or it holds no filesystem with a UUID, or more
+// than one.
+bool ReadFileSystemUuid(const char *device, std::string *uuid);
 
 // The serial number of the filesystem mounted at path: from its UUID when
 // one can be read (udev's by-uuid links, then libblkid), else from f_fsid.

@@ -53,6 +53,18 @@ fi
 
 out="$root/build-linux"
 mkdir -p "$out"
+# One time for every package's files, the tarball's and the RPMs' (CPack
+# and cmake/SourceDateEpoch.cmake take this one where it is set): the last
+# commit's.
+SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}"
+export SOURCE_DATE_EPOCH
+# Debian's rpm keeps a database in the home folder for every build and
+# query: CPack's rpmbuild, rpmlint and the tests get one here, not root's.
+real_home="${HOME:-}"
+had_rpmdb=0
+[ -n "$real_home" ] && [ -e "$real_home/.rpmdb" ] && had_rpmdb=1
+export HOME="$out/rpm-home"
+mkdir -p "$HOME"
 jobs="$(nproc)"
 toolchain() { [ "$1" = aarch64 ] && echo "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/aarch64-linux-gnu.cmake"; true; }
 
@@ -86,10 +98,8 @@ build_static() {
   mv "$stage/bin" "$stage/share" "$stage/$name/"
   cp "$root/packaging/linux/README.txt" "$stage/$name/README.txt"
   # The same bytes from the same sources: names sorted, one owner, the
-  # sources' time (cmake/SourceDateEpoch.cmake takes the last commit's).
-  local epoch
-  epoch="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}"
-  tar -C "$stage" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
+  # sources' time.
+  tar -C "$stage" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
     --mode=go-w,u+w -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
   echo "built $out/$name.tar.gz and $(basename "$dir"/velmora-inspector-*."$arch".rpm)" >&2
 }
@@ -110,10 +120,6 @@ if wants aarch64; then build_arm64_deb; fi
 
 # ---- tests
 passed=0 skipped=0
-# Debian's rpm keeps a database in the home folder for every query:
-# rpmlint's and ours get one of their own here, not root's.
-export HOME="$out/rpm-home"
-mkdir -p "$HOME"
 ok() { passed=$((passed + 1)); echo "ok: $*"; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # run_check NAME COMMAND...: status 77 is a skip that says why.
@@ -153,4 +159,8 @@ if wants aarch64; then
   run_check "the arm64 build under QEMU" bash "$root/tests/packaging/arm64_qemu.sh" "$out/arm64" \
     "$(wants x86_64 && echo "$out/static-x86_64/app/velmora-inspector")"
 fi
+if [ "$had_rpmdb" = 0 ] && [ -n "$real_home" ] && [ -e "$real_home/.rpmdb" ]; then
+  fail "the build or its tests made an rpm database in $real_home/.rpmdb"
+fi
+ok "no rpm database left in the home folder"
 echo "linux tests: $passed passed, $skipped skipped (for $arches)"

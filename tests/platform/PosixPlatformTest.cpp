@@ -262,6 +262,29 @@ TEST(CommandLineOutput, SignalDuringTheWriteLeavesNothingBehind) {
   }
 }
 
+// A signal the caller ignores (nohup) stays ignored through the write: the
+// program goes on, replaces the file and keeps nothing else.
+TEST(CommandLineOutput, SignalTheCallerIgnoresStaysIgnored) {
+  TempDir dir;
+  std::string path = dir.Path("pc.si");
+  WriteFile(path, "previous");
+  struct sigaction ignore = {}, previous = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(0, sigaction(SIGHUP, &ignore, &previous));  // (the child inherits it)
+  bool held = false;
+  int status = HoldAtOpen(
+      dir.Root(), ".velmora-", {"--name", "PC", "--output", path},
+      [](pid_t pid) { kill(pid, SIGHUP); }, &held);
+  sigaction(SIGHUP, &previous, nullptr);
+  if (status < 0) GTEST_SKIP() << "fanotify is not available here: " << std::strerror(errno);
+  ASSERT_TRUE(held) << "the program never opened its temporary file";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(0u, ReadFile(path).find("( MachineName=PC;"));
+  EXPECT_EQ(1u, dir.Count());
+}
+
 // The attack on a root run in a shared sticky folder such as /tmp: the user
 // who owns the old file swaps it for a link to a file of root's while the
 // program writes. Held at each moment of the write, the swap changes

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 TEST(VolumeSerial, FromUuid) {
   struct Case {
@@ -66,4 +67,48 @@ TEST(VolumeSerial, RootVolumeIsStable) {
   ASSERT_TRUE(ReadVolumeSerial("/", &second));
   EXPECT_EQ(first, second);
   EXPECT_FALSE(ReadVolumeSerial("/no/such/path/at/all", &first));
+}
+
+namespace {
+
+// An image file of size bytes, zeros but for bytes at offset.
+std::string WriteImage(const char *name, size_t size, size_t offset, const std::string &bytes) {
+  std::string path = testing::TempDir() + name;
+  std::string image(size, '\0');
+  image.replace(offset, bytes.size(), bytes);
+  FILE *file = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(nullptr, file);
+  if (file != nullptr) {
+    std::fwrite(image.data(), 1, image.size(), file);
+    std::fclose(file);
+  }
+  return path;
+}
+
+}  // namespace
+
+// The library is loaded when a probe needs it: the probe through it still
+// reads a filesystem's own UUID.
+TEST(VolumeSerial, LibblkidReadsTheUuidOfAnImage) {
+  // An ext2 superblock at 1024: 16 inodes, 64 blocks of 1 KiB, the magic
+  // 0xEF53 at 0x38, revision 1 at 0x4C, the UUID at 0x68.
+  std::string superblock(0x78, '\0');
+  superblock.replace(0x00, 4, std::string("\x10\0\0\0", 4));
+  superblock.replace(0x04, 4, std::string("\x40\0\0\0", 4));
+  superblock.replace(0x38, 2, std::string("\x53\xEF", 2));
+  superblock.replace(0x4C, 4, std::string("\x01\0\0\0", 4));
+  superblock.replace(0x68, 16, "\x01\x23\x45\x67\x89\xAB\xCD\xEF\xFE\xDC\xBA\x98\x76\x54\x32\x10");
+  std::string ext2 = WriteImage("velmora-ext2.img", 64 * 1024, 1024, superblock);
+  std::string uuid;
+  ASSERT_TRUE(ReadFileSystemUuid(ext2.c_str(), &uuid));
+  EXPECT_EQ("01234567-89ab-cdef-fedc-ba9876543210", uuid);
+  uint32_t serial = 0;
+  ASSERT_TRUE(SerialFromUuid(uuid.c_str(), &serial));
+  EXPECT_EQ(0x67452301u ^ 0xEFCDAB89u ^ 0x98BADCFEu ^ 0x10325476u, serial);
+
+  std::string zeros = WriteImage("velmora-zeros.img", 64 * 1024, 0, "");
+  EXPECT_FALSE(ReadFileSystemUuid(zeros.c_str(), &uuid));
+  EXPECT_FALSE(ReadFileSystemUuid((testing::TempDir() + "velmora-no-such.img").c_str(), &uuid));
+  std::remove(ext2.c_str());
+  std::remove(zeros.c_str());
 }
