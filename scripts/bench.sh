@@ -22,12 +22,14 @@ echo "running core benchmarks (1 MiB; flat documents of 10,000 and 100,000 recor
 export HARDWARE_SEAL_KEY=BenchKey1234567   # a key for measuring only
 echo "timing whole processes..." >&2
 # The batch run against a program that does the durable replace and no
-# more; --version against an empty program built like ours.
+# more; --version against an empty program built like ours, and against
+# one that also keys the seal's cipher.
 hyperfine -N -w 20 -r 100 --export-json "$out/batch.json" \
   "$build/app/velmora-inspector --name Bench --output $out/batch.si" \
   "$build/bench/minimal_batch $out/minimal.out" \
   "$build/app/velmora-inspector --version" \
-  "$build/bench/empty_program" >/dev/null
+  "$build/bench/empty_program" \
+  "$build/bench/cipher_program" >/dev/null
 # The window against the same six controls in the same font, and against
 # an empty window, which loads no font at all.
 family="$(QT_QPA_PLATFORM=offscreen "$build/bench/window_start" family)"

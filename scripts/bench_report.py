@@ -15,13 +15,17 @@ def mbs(name): return core[name]["bytes_per_second"] / 1e6
 def secs(name): return core[name]["real_time"]
 def docs(name): return 1e6 / core[name]["real_time"]
 def mean(path, i): return json.load(open(path))["results"][i]["mean"]
-batch, floor, version, empty = (mean(out + "/batch.json", i) for i in range(4))
+batch, floor, version, empty, cipher = (mean(out + "/batch.json", i) for i in range(5))
 w0, w1, w2 = (mean(out + "/window.json", i) for i in range(3))
 rows = []  # (what, ours, peer, ratio, goal: (sign, bound) or None)
 rows.append(("batch inspection / durable floor", "%.2f ms" % (batch * 1e3),
              "write, fsync, rename, fsync %.2f ms" % (floor * 1e3), batch / floor, ("<=", 1.15)))
 rows.append(("--version / empty program", "%.2f ms" % (version * 1e3),
              "empty C++ program %.2f ms" % (empty * 1e3), version / empty, ("<=", 1.3)))
+rows.append(("empty program keying RC2 / empty program", "%.2f ms" % (cipher * 1e3),
+             "empty C++ program %.2f ms" % (empty * 1e3), cipher / empty, None))
+rows.append(("--version / empty program keying RC2", "%.2f ms" % (version * 1e3),
+             "Crypto++'s set-up and one block %.2f ms" % (cipher * 1e3), version / cipher, None))
 rows.append(("window start / the same widgets", "%.1f ms" % (w0 * 1e3),
              "plain window, same controls and font %.1f ms" % (w1 * 1e3), w0 / w1, ("<=", 1.05)))
 rows.append(("window start / bare Qt window", "%.1f ms" % (w0 * 1e3),
