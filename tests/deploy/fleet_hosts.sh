@@ -3,8 +3,10 @@
 # network namespaces of this machine, each with its own sshd, address, port
 # and host key, reached by root with a key of the run's own. Needs root.
 #
-#   fleet_hosts_start DIR N    hosts 1..N: 10.213.I.2, port 2200+I; writes
-#                              DIR/client_key and DIR/known_hosts
+#   fleet_hosts_start DIR N [SETUP [ARG]]
+#                              hosts 1..N: 10.213.I.2, port 2200+I; writes
+#                              DIR/client_key and DIR/known_hosts; SETUP
+#                              runs in each host's namespaces (fleet_host_add)
 #   fleet_rpm_host_start DIR I one more host, I (after fleet_hosts_start), that
 #                              is an RPM system: see fleet_rpm_host_setup
 #   fleet_host_pid I           the pid of host I's sshd, in its namespaces
@@ -25,7 +27,7 @@ fleet_hosts_possible() {
 }
 
 fleet_hosts_start() {
-  local dir="$1" count="$2" i link owner
+  local dir="$1" count="$2" setup="${3:-}" arg="${4:-}" i link owner
   # A namespace outlives "ip netns del" while anything still holds it, and
   # its veth pair with it: remove those that a run which is gone left.
   for link in $(ip -o link show | sed -n 's/^[0-9]*: \(vlf[0-9]*h[0-9]*\)@.*/\1/p'); do
@@ -38,7 +40,7 @@ fleet_hosts_start() {
   cp "$dir/client_key.pub" "$dir/authorized_keys"
   : >"$dir/known_hosts"
   for i in $(seq "$count"); do
-    fleet_host_add "$dir" "$i" ''
+    fleet_host_add "$dir" "$i" "$setup" "$arg"
   done
   for i in $(seq "$count"); do
     fleet_host_wait "$dir" "$i" || return 1

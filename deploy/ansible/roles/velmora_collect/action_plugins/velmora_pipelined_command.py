@@ -20,6 +20,10 @@
 #     module_files: {ARG: controller path}  # a file of the controller, given
 #   no_log: true                          # to the module in base64 as ARG
 #
+# refuse: WHY (with any of the above) fails the host with WHY, where it is
+# not empty, before anything else: a check of the controller's that costs
+# no task of its own.
+#
 # On Windows the environment is part of the module's payload, which the
 # exec wrapper reads from its standard input and sets in the process that
 # starts the program. Ansible's own "environment:" does the same there, but
@@ -31,7 +35,10 @@
 # nothing of the host's that Ansible would act on. Root on the host can
 # answer anything, and Ansible turns a result's "ansible_facts" into the
 # host's variables (which outrank the role's defaults) and its "add_host"
-# into the inventory: an answer holding one of those is refused.
+# into the inventory: an answer holding one of those is refused. So is an
+# answer of velmora_host's that does not make a row of the report (the
+# report filter's velmora_malformed), before the play fetches the host's
+# file.
 
 import base64
 import importlib.util
@@ -49,6 +56,7 @@ _SPEC = {
     'module': {'type': 'str', 'choices': ['velmora_host']},
     'module_args': {'type': 'dict', 'no_log': True},
     'module_files': {'type': 'dict'},
+    'refuse': {'type': 'str'},
 }
 # What the role reads of a result, and the type each must have; a string
 # is cut to its limit, a dict must fit in the filter module's TREE_LIMIT
@@ -162,6 +170,12 @@ class ActionModule(ActionBase):
         del tmp
 
         args = self.validate_argument_spec(argument_spec=_SPEC)[1]
+        # (a failed result, not AnsibleActionFail: Ansible marks what an
+        # action returns unsafe, never the message of what it raises, and
+        # these may hold a host's text)
+        if args['refuse']:
+            result.update(failed=True, msg=args['refuse'])
+            return result
         why = self._why_not_pipelined()
         if (args['argv'] or args['module']) and not self._task.no_log:
             why.append('the task is not no_log, so the module would log its '
@@ -204,5 +218,11 @@ class ActionModule(ActionBase):
         missing = [k for k in ('shown', 'probed', 'size') if k not in kept]
         if module == 'velmora_host' and missing and not kept.get('failed') and not kept.get('install_needed'):
             raise AnsibleActionFail('velmora_host answered without %s' % ', '.join(missing))
+        # (sent the package, the host must answer with an inspection)
+        if module == 'velmora_host' and not kept.get('failed') and (args['module_files'] or not kept.get('install_needed')):
+            malformed = _IDENTITY.velmora_malformed(kept)
+            if malformed:
+                result.update(failed=True, msg='the host\'s result is malformed: %s' % malformed)
+                return result
         result.update(kept)
         return result

@@ -204,11 +204,27 @@ INSTALL_WAIT = 600
 INSTALL_RUN = 1200
 
 
+def hold(module, lock, mode, deadline, database, result):
+    """Takes the lock on the package database's folder (fcntl's LOCK_SH or
+    LOCK_EX), waiting for it until deadline."""
+    while True:
+        try:
+            fcntl.flock(lock, mode | fcntl.LOCK_NB)
+            return
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                module.fail_json(msg='another install on this host held %s for %d minutes'
+                                 % (database, INSTALL_WAIT // 60), **result)
+            time.sleep(0.1)
+
+
 def install(module, family, package, want, result):
     """Installs the package unless the wanted version is, holding a lock on
     the package database's folder: a second run of the play on this host (or
     on hosts that share one package database) waits, and then finds it
-    installed instead of installing it again."""
+    installed instead of installing it again. An install holds the lock
+    alone; those who find it held wait for it shared, so that once it is
+    done they all read the version at once, not one after the other."""
     database = DPKG_DATABASE if family == 'deb' else rpm_database(os.path.dirname(package))
     try:
         lock = os.open(database, os.O_RDONLY | os.O_DIRECTORY)
@@ -217,16 +233,19 @@ def install(module, family, package, want, result):
         module.fail_json(msg='%s: %s' % (database, e.strerror), **result)
     try:
         deadline = time.monotonic() + INSTALL_WAIT
-        while True:
-            try:
-                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                break
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    module.fail_json(msg='another install on this host held %s for %d minutes'
-                                     % (database, INSTALL_WAIT // 60), **result)
-                time.sleep(0.1)
-        if installed_version(family) != want:
+        alone = True
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            hold(module, lock, fcntl.LOCK_SH, deadline, database, result)
+            alone = False
+        version = installed_version(family)
+        if version != want and not alone:
+            # (flock gives up the shared lock before it takes it alone, so
+            # another may have installed in between)
+            hold(module, lock, fcntl.LOCK_EX, deadline, database, result)
+            version = installed_version(family)
+        if version != want:
             command, what = install_command(family, package)
             try:
                 done = subprocess.run(command, env=dict(os.environ, DEBIAN_FRONTEND='noninteractive'),
@@ -241,13 +260,13 @@ def install(module, family, package, want, result):
                 module.fail_json(msg='%s of the package exited with %d: %s'
                                  % (what, done.returncode, done.stderr.strip()), **result)
             result.update(changed=True, installed=True)
+            version = installed_version(family)
     finally:
         os.close(lock)
         try:
             os.unlink(package)
         except OSError:
             pass
-    version = installed_version(family)
     if version != want:
         module.fail_json(msg='the package installed %s, not %s' % (version or 'nothing', want), **result)
 
@@ -288,7 +307,9 @@ def main():
             'description': {'type': 'str'},
             'renew': {'type': 'bool', 'default': False},
             'seal_key': {'type': 'str', 'required': True, 'no_log': True},
-            'package_data': {'type': 'str'},
+            # (no_log keeps the package's megabytes out of the host's log and
+            # out of the answer's invocation, which the controller would read)
+            'package_data': {'type': 'str', 'no_log': True},
         },
         supports_check_mode=False,
     )
