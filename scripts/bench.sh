@@ -36,8 +36,17 @@ family="$(QT_QPA_PLATFORM=offscreen "$build/bench/window_start" family)"
 QT_QPA_PLATFORM=offscreen hyperfine -N -w 5 -r 40 --export-json "$out/window.json" \
   "$build/bench/window_start inspector" "$build/bench/window_start widgets '$family'" \
   "$build/bench/window_start minimal" >/dev/null
-rss_batch=$(/usr/bin/time -f %M "$build/app/velmora-inspector" --name Bench --output "$out/rss.si" 2>&1 >/dev/null | tail -1)
-rss_minimal=$(/usr/bin/time -f %M "$build/bench/minimal_batch" "$out/rss.out" 2>&1 >/dev/null | tail -1)
+# peak_rss COMMAND...: the median peak RSS in KiB of 9 runs (a run's peak
+# moves by a few pages with where its libraries land).
+peak_rss() {
+  local _
+  for _ in 1 2 3 4 5 6 7 8 9; do
+    /usr/bin/time -o "$out/rss.time" -f %M "$@" >/dev/null 2>&1
+    cat "$out/rss.time"
+  done | sort -n | sed -n 5p
+}
+rss_batch=$(peak_rss "$build/app/velmora-inspector" --name Bench --output "$out/rss.si")
+rss_minimal=$(peak_rss "$build/bench/minimal_batch" "$out/rss.out")
 
 echo "measuring peak memory on the largest file the command line writes..." >&2
 # A description of 16 MiB of ';' (the limit, every byte escaped): the
