@@ -12,9 +12,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "$1" && pwd)"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
-ok() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+# shellcheck source=tests/support/checks.sh
+. "$root/tests/support/checks.sh"
 contact="Velmora <support@velmora.invalid>"
 
 # convert VERSION: $tmp/in.md to $tmp/out, its status printed.
@@ -110,5 +109,4 @@ if [ -f "$build/changelog" ] &&
   fail "the build's changelog is not read cleanly as version $version:"; cat "$tmp/warnings" 2>/dev/null || true
 fi
 
-echo "changelog test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "changelog test"

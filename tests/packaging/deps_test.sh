@@ -9,9 +9,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/bin"
-passed=0 failed=0
-ok() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+# shellcheck source=tests/support/checks.sh
+. "$root/tests/support/checks.sh"
 
 # The stand-ins. apt-get records each call and, for install, whether the
 # guard that keeps services from starting answers "no" (101) at that moment.
@@ -134,5 +133,4 @@ for have in "node npm" "node" ""; do
   fi
 done
 
-echo "deps test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "deps test"

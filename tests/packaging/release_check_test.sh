@@ -7,9 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
-ok() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+# shellcheck source=tests/support/checks.sh
+. "$root/tests/support/checks.sh"
 export VELMORA_RELEASE_WORK="$tmp/work"
 
 # run ARGS...: release.sh's status, its messages in $tmp/log.
@@ -50,5 +49,4 @@ no release-info.txt|rm release-info.txt
 a commit that is no commit|sed -i 's/^commit=.*/commit=HEAD; rm -rf \//' release-info.txt; sha256sum ./*.deb ./*.json release-info.txt >SHA256SUMS
 CASES
 
-echo "release check test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "release check test"

@@ -23,9 +23,8 @@ mode="$1"
 build="$(cd "$2" && pwd)"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
-ok() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+# shellcheck source=tests/support/checks.sh
+. "$root/tests/support/checks.sh"
 
 status=0
 velmora_sbom_tool "$build/sbom-tool" 2>"$tmp/tool.log" || status=$?
@@ -140,5 +139,4 @@ else
   refuses "a Crypto++ source folder that its changelog contradicts" "$kind" "$file"
 fi
 
-echo "sbom test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "sbom test"

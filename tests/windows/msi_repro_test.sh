@@ -18,9 +18,8 @@ version="$(velmora_build_value "$build" version)"
 title="$(velmora_build_value "$build" application_title)"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
-ok() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+# shellcheck source=tests/support/checks.sh
+. "$root/tests/support/checks.sh"
 
 # msi NAME EPOCH [ENV...]: $tmp/NAME/out.msi from a copy of the files.
 msi() {
@@ -69,5 +68,4 @@ if [ "$(summary later 'Revision number (UUID)')" = "$code" ] &&
   fail "another SOURCE_DATE_EPOCH did not change the time alone"
 fi
 
-echo "msi reproducibility: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "msi reproducibility"

@@ -28,9 +28,8 @@ cleanup() { "$server" -k 2>/dev/null || true; rm -rf "$tmp"; }
 trap cleanup EXIT
 # shellcheck source=tests/windows/registry.sh
 . "$root/tests/windows/registry.sh"
-passed=0 failed=0
-ok() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
+# shellcheck source=tests/support/checks.sh
+. "$root/tests/support/checks.sh"
 
 # The older version: the same files, the same UpgradeCode, its own ProductCode.
 old_version="0.9.${version##*.}"
@@ -129,5 +128,4 @@ if [ -z "$left" ]; then ok; else
   fail "after msiexec /x these are left:
 $left"
 fi
-echo "msi test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "msi test"

@@ -13,9 +13,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
-ok() { passed=$((passed + 1)); }
-fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
+# shellcheck source=tests/support/checks.sh
+. "$root/tests/support/checks.sh"
 
 # The CA, and a certificate for code signing issued by it, in a .p12.
 password="velmora-test-$$-$RANDOM"
@@ -99,5 +98,4 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$tmp/other.key" -out "$tmp/ot
 if osslsigncode verify -CAfile "$tmp/other.pem" -in "${files[0]}" >/dev/null 2>&1; then
   fail "$(basename "${files[0]}") verifies against a CA that did not issue its certificate"
 else ok; fi
-echo "signing test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "signing test"
