@@ -72,6 +72,11 @@ velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_FLEET_BENCH_PACKAGES
 
 [ "$(id -u)" -eq 0 ] || { echo "bench-fleet.sh needs root (network namespaces, sshd, installing the package)" >&2; exit 1; }
 installed() { dpkg-query -W -f='${Status}' velmora-inspector 2>/dev/null | grep -q "ok installed"; }
+uninstall() {
+  if installed; then
+    DEBIAN_FRONTEND=noninteractive timeout 300 apt-get remove -y -qq velmora-inspector >/dev/null
+  fi
+}
 if installed; then
   echo "velmora-inspector is installed here; the first run needs a machine without it (apt remove velmora-inspector)" >&2
   exit 1
@@ -154,7 +159,7 @@ cleanup() {
   close_connections
   fleet_hosts_stop
   [ -n "$memory_parent" ] && rmdir "$memory_parent"/* "$memory_parent" 2>/dev/null
-  installed && DEBIAN_FRONTEND=noninteractive timeout 300 apt-get remove -y -qq velmora-inspector >/dev/null
+  uninstall
   rm -rf "$tmp"
   rm -f /tmp/fleet-bench-running
   exit "$status"
@@ -230,6 +235,13 @@ close_connections() {
   return 0
 }
 
+# run_failed OUTPUT WHY: the end of a run's output, why it failed, exit.
+run_failed() {
+  tail -n 80 "$1" >&2
+  echo "$2" >&2
+  exit 1
+}
+
 # timed NAME HOSTS FORKS STRATEGY PLAYBOOK: one run, its line in results.tsv
 # (seconds, then the controller's peak bytes or -).
 timed() {
@@ -246,7 +258,7 @@ timed() {
      sh -c '[ -z "$1" ] || echo $$ >"$1/cgroup.procs"; shift; exec "$@"' sh "$cg" \
      ansible-playbook -i "$tmp/inventory-$hosts.ini" "$playbook" -e fleet_dir="$tmp/fleet" \
      -e velmora_fleet_dir="$tmp/fleet" -e velmora_deb="$deb" -e "$deb_kind=$deb" -e minimal_dir="$tmp/minimal") \
-    >"$tmp/$name.out" 2>&1 || { tail -n 80 "$tmp/$name.out" >&2; echo "the $name run failed" >&2; exit 1; }
+    >"$tmp/$name.out" 2>&1 || run_failed "$tmp/$name.out" "the $name run failed"
   end="$(date +%s.%N)"
   if [ -n "$cg" ]; then
     peak="$(cat "$cg/memory.max_usage_in_bytes" 2>/dev/null || cat "$cg/memory.peak")"
@@ -258,9 +270,7 @@ timed() {
   fi
   # Every host must have come through.
   if grep -Eq ' (failed|unreachable)=[1-9]' "$tmp/$name.out"; then
-    tail -n 80 "$tmp/$name.out" >&2
-    echo "a host failed in the $name run" >&2
-    exit 1
+    run_failed "$tmp/$name.out" "a host failed in the $name run"
   fi
   awk -v a="$start" -v b="$end" -v h="$hosts" -v f="$forks" -v s="$strategy" -v k="${name%%-*}" -v p="$peak" \
     'BEGIN { printf "%d\t%d\t%s\t%s\t%.3f\t%s\n", h, f, s, k, b - a, p }' >>"$tmp/results.tsv"
@@ -268,9 +278,7 @@ timed() {
 
 # Before a first run: nothing installed, no file on a host or the controller.
 fresh() {
-  if installed; then
-    DEBIAN_FRONTEND=noninteractive timeout 300 apt-get remove -y -qq velmora-inspector >/dev/null
-  fi
+  uninstall
   rm -rf "$tmp/hosts" "$tmp/fleet" "$tmp/minimal"
   mkdir -p "$tmp/minimal"
 }
@@ -288,9 +296,7 @@ for entry in $matrix; do
     echo "$hosts hosts, forks $forks, strategy $strategy: steady-state and minimal runs, $r of $runs..." >&2
     timed "steady-$n-$r" "$hosts" "$forks" "$strategy" "$root/deploy/ansible/collect.yml"
     if grep -Eq ' changed=[1-9]' "$tmp/steady-$n-$r.out"; then
-      tail -n 80 "$tmp/steady-$n-$r.out" >&2
-      echo "the steady-state run changed something" >&2
-      exit 1
+      run_failed "$tmp/steady-$n-$r.out" "the steady-state run changed something"
     fi
     timed "minimal-$n-$r" "$hosts" "$forks" "$strategy" "$tmp/minimal.yml"
   done
