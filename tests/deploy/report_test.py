@@ -87,7 +87,7 @@ MACHINES = {
     'kind-unknown': (machine('unknown'), 'stable', 'stable', 'probed.machine.kind is none of'),
     'kind-case': (machine('Virtual', 'KVM'), 'stable', 'stable', 'probed.machine.kind is none of'),
     'kind-huge': (machine('v' * 100000), 'stable', 'stable', 'probed.machine.kind is 100000 characters long'),
-    'kind-number': (machine(1), 'stable', 'stable', 'probed.machine.kind is a number, not a string'),
+    'kind-number': (machine(1), 'stable', 'stable', 'probed.machine.kind is a whole number, not a string'),
     'hypervisor-huge': (machine('virtual', 'K' * 257), 'stable', 'stable',
                         'probed.machine.hypervisor is 257 characters long, more than 256'),
     'hypervisor-true': (machine('virtual', True), 'stable', 'stable', 'probed.machine.hypervisor is a boolean'),
@@ -228,7 +228,8 @@ def run_case(tmp, name, hosts, recorded, expected, changing):
             reason = next((left['velmora_result']['reason'] for host, left in recorded
                            if host == line['host'] and 'velmora_result' in left), None)
             if reason:
-                expect(line['reason'] == reason.replace('\n', ' '), 'CSV reason %r' % line['reason'])
+                # (one line, as every text of a host's is shown: the break as \n)
+                expect(line['reason'] == reason.replace('\n', '\\n'), 'CSV reason %r' % line['reason'])
         inspected = sum(1 for host, left in recorded if 'velmora_result' not in left and not malformed(host))
         line = '%d of %d inspected hosts share their sealed identity with another host' % (
             len(sharing), inspected)

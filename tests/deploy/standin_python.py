@@ -10,7 +10,9 @@ PLAN.json is {"answer": RESULT}, printed instead of running the module, or
 {"merge": RESULT}, whose keys are put over the module's own answer. With
 "installing": RESULT and "received": PATH as well, a run that is sent a
 package (package_data) answers that RESULT instead, and writes the package
-it got to PATH.
+it got to PATH. With "sleep": SECONDS, velmora_host answers only after
+that long (its pid in "pidfile", where given); with "facts": FACTS, the
+setup module answers those facts, as a host would prime a fact cache.
 """
 import ast
 import base64
@@ -18,17 +20,19 @@ import io
 import json
 import re
 import subprocess
+import os
 import sys
+import time
 import zipfile
 
 
-def is_velmora_host(wrapper):
-    """Whether an AnsiballZ wrapper holds velmora_host (its zip names it)."""
+def holds(wrapper, name):
+    """Whether an AnsiballZ wrapper holds the module name (its zip names it)."""
     found = re.search(rb'ZIPDATA = """([A-Za-z0-9+/=]+)"""', wrapper)
     if not found:
         return False
     with zipfile.ZipFile(io.BytesIO(base64.b64decode(found.group(1)))) as z:
-        return any('velmora_host' in n for n in z.namelist())
+        return any(n.endswith('/' + name + '.py') for n in z.namelist())
 
 
 def module_args(wrapper):
@@ -46,8 +50,16 @@ def main():
     real = [sys.executable] + (sys.argv[2:] or ['-'])
     module = b'' if sys.argv[2:] else sys.stdin.buffer.read()
     wrapper = module or open(sys.argv[2], 'rb').read()
-    if not is_velmora_host(wrapper):
+    if 'facts' in plan and holds(wrapper, 'setup'):
+        sys.stdout.write(json.dumps({'ansible_facts': plan['facts'], 'changed': False}))
+        return 0
+    if not holds(wrapper, 'velmora_host'):
         return subprocess.run(real, input=module, check=False).returncode
+    if 'sleep' in plan:
+        if 'pidfile' in plan:
+            with open(plan['pidfile'], 'w') as f:
+                f.write(str(os.getpid()))
+        time.sleep(plan['sleep'])
     sent = module_args(wrapper).get('package_data') if 'installing' in plan else None
     if sent:
         with open(plan['received'], 'wb') as f:

@@ -9,9 +9,11 @@
 # velmora_package: the controller's file for the package a Linux host
 # asks for (velmora_host's package_kind), or why there is none.
 #
-# velmora_windows_answer: what the Windows play read of a host, as
-# velmora_host's answer, with the checks velmora_pipelined_command gives
-# that answer on Linux.
+# velmora_poisoned_facts: the facts of a host that would stand in for a
+# variable the role reads (velmora_pipelined_command refuses such a host).
+#
+# Beside them, the checks velmora_pipelined_command gives every answer of
+# a host (clean_text, clean_tree, json_output), and the bounds they keep.
 #
 # velmora_changing_identity: the run's line on hosts whose identity may
 # change.
@@ -28,7 +30,7 @@
 # group is sorted once.
 
 import json
-import os
+import math
 import re
 
 
@@ -61,6 +63,8 @@ NOT_REACHED = 'not reached: the host was unreachable, or the run stopped before 
 NAME_LIMIT = 200
 REASON_LIMIT = 2000
 TREE_LIMIT = 1 << 20
+# The largest file velmora-inspector --show reads: no host's file is larger.
+FILE_LIMIT = 33 << 20
 STABILITIES = ('stable', 'unstable', 'absent', 'host-dependent', 'emulated')
 # The first that holds: a processor seen through an emulator, a hypervisor,
 # a container.
@@ -90,21 +94,45 @@ def velmora_unsafe_name(name):
     return ''
 
 
-_SURROGATE = re.compile('[\ud800-\udfff]')
+# What a host's text may not carry to the controller's terminal or report
+# as it is: C0 and C1 controls, DEL, the line and paragraph separators, the
+# bidirectional embeddings, overrides and isolates (which reorder what a
+# terminal shows), and lone surrogates (which UTF-8 cannot hold).
+_INVISIBLE = re.compile('[\x00-\x1f\x7f-\x9f\u2028\u2029\u202a-\u202e\u2066-\u2069\ud800-\udfff]')
+_NAMED = {'\n': '\\n', '\r': '\\r', '\t': '\\t'}
+
+
+def _escape(found):
+    c = found.group(0)
+    point = ord(c)
+    if c in _NAMED:
+        return _NAMED[c]
+    if 0xd800 <= point <= 0xdfff:
+        return '\ufffd'
+    return ('\\x%02X' if point < 0x80 else '\\u%04X') % point
 
 
 def clean_text(value):
-    """value with every code point UTF-8 cannot hold (a lone surrogate)
-    replaced by U+FFFD."""
-    return _SURROGATE.sub('\ufffd', value)
+    """value as one line that is safe to show, as velmora-inspector shows a
+    text from outside: LF, CR and tab as \\n, \\r and \\t, any other C0
+    control and DEL as \\xHH, a C1 control, U+2028, U+2029 and the
+    bidirectional controls as \\uHHHH, a lone surrogate as U+FFFD. A
+    backslash stays."""
+    return _INVISIBLE.sub(_escape, value)
 
 
 def json_kind(value):
     """What JSON calls the value's type, for a message."""
     if isinstance(value, bool):
         return 'a boolean'
-    if isinstance(value, (int, float)):
-        return 'a number'
+    if isinstance(value, int):
+        return 'a whole number'
+    if isinstance(value, float):
+        if value != value:
+            return 'NaN'
+        if value in (float('inf'), float('-inf')):
+            return 'infinite'
+        return 'a fractional number'
     if isinstance(value, str):
         return 'a string'
     if isinstance(value, (list, tuple)):
@@ -138,6 +166,8 @@ def clean_tree(value, depth=0):
         return {clean_text(k): clean_tree(v, depth + 1) for k, v in value.items()}
     if isinstance(value, (list, tuple)):
         return [clean_tree(v, depth + 1) for v in value]
+    if isinstance(value, float) and not math.isfinite(value):
+        raise ValueError('holds %s, which JSON does not have' % json_kind(value))
     if value is None or isinstance(value, (bool, int, float)):
         return value
     if isinstance(value, str):
@@ -150,13 +180,15 @@ def optional_text(value, what, limit):
     return None if value is None else text(value, what, limit)
 
 
-def count(value, what):
-    """A whole number of at least 0; a string of digits (what a template
-    makes of one) is read as one."""
-    if isinstance(value, str) and value.isascii() and value.isdigit() and len(value) <= 20:
-        return int(value)
-    if isinstance(value, bool) or not isinstance(value, int) or value < 0:
-        raise ValueError('%s is not a whole number of at least 0' % what)
+def count(value, what, limit):
+    """A whole number from 0 to limit; ValueError, saying what it is, for
+    anything else (NaN, a fraction, a string, a number past the limit)."""
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise ValueError('%s is %s, not a whole number' % (what, json_kind(value)))
+    if value < 0:
+        raise ValueError('%s is negative' % what)
+    if value > limit:
+        raise ValueError('%s is more than %d' % (what, limit))
     return value
 
 
@@ -235,8 +267,9 @@ def host_row(host, ran):
     hardware_bytes = shown.get('hardware_bytes')
     row = {'host': host, 'status': 'ok', 'computer_name': text(shown.get('name'), 'shown.name', 1024),
            'description': text(shown.get('description'), 'shown.description', 4096, ''),
-           'file': host + '.si', 'size': count(ran.get('size'), 'size'),
-           'hardware_bytes': None if hardware_bytes is None else count(hardware_bytes, 'shown.hardware_bytes'),
+           'file': host + '.si', 'size': count(ran.get('size'), 'size', FILE_LIMIT),
+           'hardware_bytes': None if hardware_bytes is None else count(hardware_bytes, 'shown.hardware_bytes',
+                                                                      FILE_LIMIT),
            'devices': devices, 'machine': machine_row(probed), 'reason': ''}
     for name, stability in CHANGING:
         changing = [d['device'] for d in devices if d['stability'] == stability]
@@ -271,49 +304,70 @@ def package_kind(ran):
 
 def velmora_package(ran, packages):
     """The file the controller sends to a host whose wanted version is not
-    installed: {'kind': its kind, 'path': packages[kind], 'why': ''}, or
+    installed: {'kind': its kind, 'path': its path, 'why': ''}, or
     {'kind': '', 'path': '', 'why': why not}. The host's answer only picks
-    one of the kinds; the path is always the controller's (packages, the
-    role's velmora_packages). A relative path is left for the action to
-    look up, as it looks up any file it sends."""
+    one of the kinds; the path is the controller's, from packages (the
+    controller's snapshot: {kind: {'path': checked path or '', 'why': why
+    there is none}}), made before any host was reached."""
     try:
         kind = package_kind(ran)
     except ValueError as e:
         return {'kind': '', 'path': '', 'why': 'the host\'s result is malformed: %s' % e}
-    path = packages.get(kind) if isinstance(packages, dict) else None
+    chosen = packages.get(kind) if isinstance(packages, dict) else None
+    path = chosen.get('path') if isinstance(chosen, dict) else None
     if not isinstance(path, str) or not path:
-        return {'kind': '', 'path': '', 'why': 'no package is set for %s hosts (velmora_packages)' % kind}
-    if not path.endswith(PACKAGE_KINDS[kind]):
-        return {'kind': '', 'path': '', 'why': 'the package set for %s hosts is not a %s file: %s'
-                % (kind, PACKAGE_KINDS[kind], path)}
-    if os.path.isabs(path) and not os.path.isfile(path):
-        return {'kind': '', 'path': '', 'why': 'the package for %s hosts is missing on the controller: %s'
-                % (kind, path)}
+        why = chosen.get('why') if isinstance(chosen, dict) else None
+        return {'kind': '', 'path': '', 'why': why or 'no package is set for %s hosts (velmora_packages)' % kind}
     return {'kind': kind, 'path': path, 'why': ''}
 
 
-def velmora_windows_answer(shown, probed, size):
-    """velmora_host's answer from what the Windows play read of a host: the
-    output of --show --json and of --probe --json, and the file's size.
-    Where an output is not JSON, or larger or deeper than an answer may be,
-    {'malformed': why}, which velmora_malformed gives back."""
-    answer = {'install_needed': False, 'size': size}
-    for key, out, what in (('shown', shown, '--show --json'), ('probed', probed, '--probe --json')):
-        try:
-            if not isinstance(out, str):
-                raise ValueError('is %s, not a string' % json_kind(out))
-            if len(out) > TREE_LIMIT:
-                raise ValueError('is %d characters long, more than %d' % (len(out), TREE_LIMIT))
-            try:
-                value = json.loads(out)
-            except RecursionError:
-                raise ValueError('is nested too deeply') from None
-            except ValueError as e:
-                raise ValueError('is not JSON: %s' % e) from None
-            answer[key] = clean_tree(value)
-        except ValueError as e:
-            return {'install_needed': False, 'malformed': 'the output of %s %s' % (what, e)}
-    return answer
+# What the role reads of a host's variables beyond velmora_* (Ansible's
+# own, which a fact must not stand in for).
+ROLE_VARIABLES = ('renew', 'ansible_pipelining', 'ansible_failed_task', 'ansible_failed_result',
+                  'ansible_play_hosts_all', 'ansible_facts')
+
+
+def velmora_poisoned_facts(facts):
+    """The sorted names among a host's facts (ansible_facts, as Ansible
+    keeps them: without the "ansible_" prefix) that would stand in for a
+    variable the role reads: any velmora_*, or one of ROLE_VARIABLES.
+    Facts come from the host, or from a fact cache that an earlier run
+    filled with what the host answered."""
+    if not isinstance(facts, dict):
+        return []
+    found = set()
+    for key in facts:
+        if not isinstance(key, str):
+            continue
+        if key.startswith(('velmora_', 'ansible_velmora_')) or key in ROLE_VARIABLES:
+            found.add(clean_text(key[:64]))
+        elif 'ansible_' + key in ROLE_VARIABLES:
+            found.add('ansible_' + key)
+    return sorted(found)
+
+
+def json_output(out, what):
+    """A program's JSON output as the host printed it, parsed within the
+    bounds of an answer (TREE_LIMIT characters, nested 16 deep) and
+    cleaned; ValueError saying why not."""
+    if not isinstance(out, str):
+        raise ValueError('the output of %s is %s, not a string' % (what, json_kind(out)))
+    if len(out) > TREE_LIMIT:
+        raise ValueError('the output of %s is %d characters long, more than %d' % (what, len(out), TREE_LIMIT))
+    try:
+        value = json.loads(out, parse_constant=_no_constant)
+    except RecursionError:
+        raise ValueError('the output of %s is nested too deeply' % what) from None
+    except ValueError as e:
+        raise ValueError('the output of %s is not JSON: %s' % (what, clean_text(str(e)[:200]))) from None
+    try:
+        return clean_tree(value)
+    except ValueError as e:
+        raise ValueError('the output of %s %s' % (what, e)) from None
+
+
+def _no_constant(name):
+    raise ValueError('%s is not a JSON value' % name)
 
 
 def velmora_changing_identity(rows):
@@ -373,5 +427,5 @@ class FilterModule:
         return {'velmora_unsafe_name': velmora_unsafe_name,
                 'velmora_malformed': velmora_malformed,
                 'velmora_package': velmora_package,
-                'velmora_windows_answer': velmora_windows_answer,
+                'velmora_poisoned_facts': velmora_poisoned_facts,
                 'velmora_changing_identity': velmora_changing_identity}

@@ -23,8 +23,11 @@ description:
     with apt, or rpm with dnf, yum or zypper) and its machine: deb-amd64,
     deb-arm64, rpm-x86_64 or rpm-aarch64. A host that takes none fails.
   - Otherwise keeps the file where C(--check) still matches the machine,
-    makes it anew where it does not, and returns C(--show --json),
-    C(--probe --json) and the file's size.
+    makes it anew where it does not, and returns C(--probe --json), the
+    file's size and its bytes (file_data, in base64: the controller reads
+    them itself).
+  - Each run of the inspector ends within timeout seconds, all of them
+    together; past that its process group is killed and the module fails.
 options:
   version: {description: The version that must be installed., type: str, required: true}
   dir: {description: The folder of the file on the host (made 0700)., type: path, required: true}
@@ -35,6 +38,10 @@ options:
     type: str
   renew: {description: Make the file anew even where it matches., type: bool, default: false}
   seal_key: {description: The deployment's seal key., type: str, required: true, no_log: true}
+  timeout:
+    description: Seconds that the inspector's runs may take, all together.
+    type: int
+    default: 240
   package_data:
     description:
       - The package of the host's kind, in base64, installed where the
@@ -49,6 +56,7 @@ import fcntl
 import json
 import os
 import shutil
+import signal
 import socket
 import stat
 import subprocess
@@ -78,6 +86,8 @@ KINDS = {('deb', 'x86_64'): 'deb-amd64', ('deb', 'aarch64'): 'deb-arm64',
          ('rpm', 'x86_64'): 'rpm-x86_64', ('rpm', 'aarch64'): 'rpm-aarch64'}
 # The package database each family's installs are serialised on.
 DPKG_DATABASE = '/var/lib/dpkg'
+# The largest file velmora-inspector --show reads: a larger one is not sent.
+FILE_LIMIT = 33 << 20
 
 
 def package_managers(path=None):
@@ -310,6 +320,7 @@ def main():
             # (no_log keeps the package's megabytes out of the host's log and
             # out of the answer's invocation, which the controller would read)
             'package_data': {'type': 'str', 'no_log': True},
+            'timeout': {'type': 'int', 'default': 240},
         },
         supports_check_mode=False,
     )
@@ -343,14 +354,28 @@ def main():
             module.exit_json(**result)
 
     env = dict(os.environ, HARDWARE_SEAL_KEY=p['seal_key'], LC_ALL='C.UTF-8')
+    deadline = time.monotonic() + p['timeout']
 
     def inspector(*args):
+        """A run of the inspector, in a process group of its own, which is
+        killed where the runs' time is past."""
         try:
-            done = subprocess.run([PROGRAM] + list(args), env=env, stdin=subprocess.DEVNULL,
-                                  capture_output=True, text=True, errors='replace', check=False)
+            child = subprocess.Popen([PROGRAM] + list(args), env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                     errors='replace', start_new_session=True)
         except OSError as e:
             module.fail_json(msg='%s could not be started: %s' % (PROGRAM, e), **result)
-        return done
+        try:
+            out, err = child.communicate(timeout=max(0.1, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            try:
+                os.killpg(child.pid, signal.SIGKILL)
+            except OSError:
+                pass
+            child.communicate()
+            module.fail_json(msg='%s %s timed out after %d s; its processes were killed'
+                             % (PROGRAM, args[0], p['timeout']), **result)
+        return subprocess.CompletedProcess(child.args, child.returncode, out, err)
 
     make = bool(p['renew']) or not os.path.lexists(p['file'])
     if not make:
@@ -366,16 +391,29 @@ def main():
                              rc=run.returncode, **result)
         result.update(changed=True, made=True)
 
-    for key, args in (('shown', ('--show', p['file'], '--json')), ('probed', ('--probe', '--json'))):
-        done = inspector(*args)
-        if done.returncode != 0:
-            module.fail_json(msg='%s %s exited with %d: %s' % (PROGRAM, args[0], done.returncode,
-                                                               done.stderr.strip()), **result)
-        try:
-            result[key] = json.loads(done.stdout)
-        except ValueError as e:
-            module.fail_json(msg='%s %s printed no JSON: %s' % (PROGRAM, args[0], e), **result)
-    result['size'] = os.stat(p['file']).st_size
+    done = inspector('--probe', '--json')
+    if done.returncode != 0:
+        module.fail_json(msg='%s --probe exited with %d: %s' % (PROGRAM, done.returncode, done.stderr.strip()),
+                         **result)
+    try:
+        result['probed'] = json.loads(done.stdout)
+    except ValueError as e:
+        module.fail_json(msg='%s --probe printed no JSON: %s' % (PROGRAM, e), **result)
+    # The file's bytes go back in the answer: the controller writes them
+    # and reads them itself.
+    try:
+        fd = os.open(p['file'], os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+        with os.fdopen(fd, 'rb') as f:
+            info = os.fstat(f.fileno())
+            if not stat.S_ISREG(info.st_mode):
+                module.fail_json(msg='%s is not a regular file' % p['file'], **result)
+            if info.st_size > FILE_LIMIT:
+                module.fail_json(msg='%s is %d bytes, more than the %d velmora-inspector reads'
+                                 % (p['file'], info.st_size, FILE_LIMIT), **result)
+            blob = f.read(FILE_LIMIT + 1)
+    except OSError as e:
+        module.fail_json(msg='%s: %s' % (p['file'], e.strerror), **result)
+    result.update(size=len(blob), file_data=base64.b64encode(blob).decode('ascii'))
     module.exit_json(**result)
 
 
