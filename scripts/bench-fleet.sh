@@ -257,7 +257,8 @@ timed() {
   (cd "$tmp" && ANSIBLE_FORKS="$forks" ANSIBLE_STRATEGY="$strategy" \
      sh -c '[ -z "$1" ] || echo $$ >"$1/cgroup.procs"; shift; exec "$@"' sh "$cg" \
      ansible-playbook -i "$tmp/inventory-$hosts.ini" "$playbook" -e fleet_dir="$tmp/fleet" \
-     -e velmora_fleet_dir="$tmp/fleet" -e velmora_deb="$deb" -e "$deb_kind=$deb" -e minimal_dir="$tmp/minimal") \
+     -e velmora_fleet_dir="$tmp/fleet" -e velmora_deb="$deb" -e "$deb_kind=$deb" -e minimal_dir="$tmp/minimal" \
+     -e velmora_controller_program="$build/app/velmora-inspector") \
     >"$tmp/$name.out" 2>&1 || run_failed "$tmp/$name.out" "the $name run failed"
   end="$(date +%s.%N)"
   if [ -n "$cg" ]; then

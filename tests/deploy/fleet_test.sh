@@ -5,7 +5,8 @@
 # checked; the fleet report; failed hosts reported without stopping the
 # others; a second run that changes nothing; a stale file made anew; hosts
 # where the seal key could reach a file refused, also with
-# ANSIBLE_KEEP_REMOTE_FILES; and the key in no output, log or file. Three
+# ANSIBLE_KEEP_REMOTE_FILES; a host that never answers failed alone, within
+# its time limit; and the key in no output, log or file. Three
 # hosts are Debian systems (this one), which take the .deb; one is an RPM
 # system, which takes an RPM of the same program.
 #
@@ -101,11 +102,18 @@ badkey-06 ansible_host=10.213.2.2 ansible_port=2202 velmora_seal_key=Short
 ; host (it overrides the tasks' ansible_pipelining), or become with su
 nopipe-07 ansible_host=10.213.1.2 ansible_port=2201 ansible_ssh_pipelining=false
 su-08 ansible_host=10.213.1.2 ansible_port=2201 ansible_become=true ansible_become_method=su
+; its Python never answers velmora_host (a stand-in that sleeps): it times
+; out, alone (only the first run has it)
+silent-10 ansible_host=10.213.1.2 ansible_port=2201 ansible_python_interpreter=$tmp/silent-python ansible_python3_interpreter=$tmp/silent-python
 
 $(fleet_hosts_inventory_vars "$tmp")
 ; the hosts share this machine's disk: a folder each
 velmora_remote_dir=$tmp/hosts/{{ inventory_hostname }}
 INV
+printf '{"sleep": 3600, "answer": {}, "pidfile": "%s/silent.pid"}\n' "$tmp" >"$tmp/silent-plan.json"
+printf '#!/bin/sh\nexec /usr/bin/python3 %s %s "$@"\n' "$root/tests/deploy/standin_python.py" "$tmp/silent-plan.json" \
+  >"$tmp/silent-python"
+chmod 755 "$tmp/silent-python"
 
 export ANSIBLE_HOME="$tmp/ansible-home" ANSIBLE_LOCAL_TEMP="$tmp/ansible-local"
 export ANSIBLE_REMOTE_TEMP="$tmp/ansible-remote" ANSIBLE_SSH_CONTROL_PATH_DIR="$tmp/cp"
@@ -123,7 +131,8 @@ run() {
   last="$tmp/$name.out"
   (cd "$tmp" && HARDWARE_SEAL_KEY="$key" timeout 900 ansible-playbook -i "$tmp/inventory.ini" \
      "$root/deploy/ansible/collect.yml" -e velmora_deb="$deb" -e "$deb_kind=$deb" -e "$rpm_kind=$rpm" \
-     -e velmora_fleet_dir="$fleet" "$@") \
+     -e velmora_fleet_dir="$fleet" -e velmora_controller_program="$build/app/velmora-inspector" \
+     -e velmora_host_timeout="$host_timeout" "$@") \
      >"$tmp/$name.out" 2>&1 || status=$?
   if [ "$status" != 0 ] && [ "$status" != 4 ]; then
     cat "$tmp/$name.out" >&2
@@ -133,7 +142,9 @@ run() {
 # recap NAME HOST FIELD: that host's count in the run's recap.
 recap() { sed -n "s/^$2 *:.* $3=\([0-9]*\).*/\1/p" "$tmp/$1.out"; }
 
-run first
+# (the silent host has a run of its own, at the end)
+host_timeout=20
+run first --limit 'all:localhost:!silent-10'
 for h in "${hosts[@]}"; do
   if [ "$(recap first "$h" failed)" != 0 ] || [ "$(recap first "$h" unreachable)" != 0 ]; then
     fail "$h failed in the first run"
@@ -174,7 +185,7 @@ python3 "$root/tests/deploy/fleet_report_check.py" "$fleet" "$tmp/probe.json" "$
 # ---- a second run, at full verbosity, changes nothing
 sums() { (cd "$fleet" && sha256sum ./*.si fleet-report.*; cd "$tmp/hosts" && sha256sum ./*/*.si); }
 before="$(sums)"
-run second -vvv
+run second -vvv --limit 'all:localhost:!silent-10'
 for h in "${hosts[@]}" localhost; do
   [ "$(recap second "$h" changed)" = 0 ] || { grep -B2 -A8 "^changed: \[$h" "$tmp/second.out" >&2; fail "the second run changed $h"; }
 done
@@ -183,7 +194,7 @@ pass "a second run changed nothing (changed=0 on every host and the controller; 
 
 # ---- a file that no longer opens is made anew, and only that one
 HARDWARE_SEAL_KEY=Other1234567890 "$build/app/velmora-inspector" --name web-02 --output "$tmp/hosts/web-02/web-02.si" >/dev/null
-run third
+run third --limit 'all:localhost:!silent-10'
 [ "$(recap third web-02 changed)" -ge 1 ] || fail "the stale file of web-02 was left"
 for h in web-01 web-03 rpm-09; do
   [ "$(recap third "$h" changed)" = 0 ] || fail "the third run changed $h, whose file matches"
@@ -192,7 +203,7 @@ HARDWARE_SEAL_KEY="$key" "$build/app/velmora-inspector" --check "$fleet/web-02.s
 pass "a file that no longer matches is made anew and fetched; the others are left alone"
 
 # ---- renew: every file made anew although it matches
-run fourth -e renew=true
+run fourth -e renew=true --limit 'all:localhost:!silent-10'
 for h in "${hosts[@]}"; do
   [ "$(recap fourth "$h" changed)" -ge 1 ] || fail "renew=true left $h alone"
 done
@@ -205,9 +216,25 @@ before="$(host_sums)"
 (cd "$tmp" && ANSIBLE_KEEP_REMOTE_FILES=1 timeout 300 ansible -i "$tmp/inventory.ini" web-01 \
    -m ansible.builtin.command -a true) >"$tmp/keep-probe.out" 2>&1 || { cat "$tmp/keep-probe.out" >&2; fail "ansible -m command with ANSIBLE_KEEP_REMOTE_FILES=1"; }
 find "$tmp/ansible-remote" -name 'AnsiballZ_*' | grep -q . || fail "ANSIBLE_KEEP_REMOTE_FILES=1 kept no module file"
-ANSIBLE_KEEP_REMOTE_FILES=1 run keep -vvv
+ANSIBLE_KEEP_REMOTE_FILES=1 run keep -vvv --limit 'all:localhost:!silent-10'
 python3 "$root/tests/deploy/fleet_keep_files_check.py" "$fleet" "${hosts[@]}" badkey-06
 [ "$(host_sums)" = "$before" ] || fail "a host's file changed although the run was refused"
+
+# ---- a host that never answers, among good ones: it fails alone, past its
+# time limit, and the run ends soon after with every row
+started=$SECONDS
+run silent --limit 'web-01,web-02,silent-10,localhost'
+took=$((SECONDS - started))
+if [ -f "$tmp/silent.pid" ]; then kill "$(cat "$tmp/silent.pid")" 2>/dev/null || true; fi
+[ "$took" -lt $((host_timeout + 90)) ] || fail "the run with a silent host took $took s"
+python3 - "$fleet/fleet-report.json" "$host_timeout" <<'PY' || fail "the silent host's report"
+import json, sys
+rows = {r["host"]: r for r in json.load(open(sys.argv[1]))["hosts"]}
+assert set(rows) == {"web-01", "web-02", "silent-10"}, rows
+assert rows["silent-10"]["reason"] == "Inspect the host: timed out after %s s" % sys.argv[2], rows["silent-10"]
+assert rows["web-01"]["status"] == rows["web-02"]["status"] == "ok", rows
+PY
+pass "a host that never answers failed alone (\"timed out after $host_timeout s\"): the run took $took s"
 
 # ---- the key: in no output, log or file of the controller or the hosts. The
 # hosts' remote temp folders are $tmp/ansible-remote (kept files included)

@@ -130,6 +130,8 @@ esac''',
 printf 'install ok installed %s' "$(cat "$STATE/deb-version")"''',
     'velmora-inspector': r'''
 echo "$*" >>"$STATE/inspector-runs"
+# (hangs, with a child of its own, where the flow says so)
+if [ -f "$STATE/hang" ]; then sleep 300 & echo $! >"$STATE/child"; sleep 300; fi
 case "$1" in
   --check) exit 1 ;;
   --name) while [ "$#" -gt 1 ]; do [ "$1" = --output ] && echo sealed >"$2"; shift; done ;;
@@ -159,7 +161,8 @@ FLOWS = {
         {'install_needed': True, 'package_kind': 'deb-amd64', 'installed_version': '1.0.0'}, {}),
     'installed on a machine without a package': (
         'rpm dnf', 'ppc64le', {'rpm-version': '1.1.0\n'}, False,
-        {'install_needed': False, 'made': True, 'shown': {'name': 'h', 'hardware_bytes': 96}}, {}),
+        # (the file's bytes come back in the answer, for the controller to read)
+        {'install_needed': False, 'made': True, 'size': 7, 'file_data': 'c2VhbGVkCg=='}, {}),
     'not installed on a machine without a package': (
         'dpkg apt dpkg-query', 'ppc64le', {}, False,
         {'failed': True, 'msg': 'velmora-inspector 1.1.0 is not installed, and no package is made for this '
@@ -178,6 +181,11 @@ FLOWS = {
                                             'is already installed'}, True,
         {'failed': True, 'msg': 'rpm -U of the package exited with 1: package velmora-inspector-1.2.0-1.x86_64 '
                                 '(which is newer) is already installed'}, {'inspector-runs': None}),
+    # (the module's runs may take a second, all together: its process
+    # group, the child too, is killed)
+    'an inspector that hangs': (
+        'rpm dnf', 'x86_64', {'rpm-version': '1.1.0\n', 'hang': ''}, False,
+        {'failed': True, 'msg': 'velmora-inspector --name timed out after 1 s; its processes were killed'}, {}),
 }
 
 
@@ -192,6 +200,26 @@ def run_module(m, args):
         except SystemExit:
             pass
     return json.loads(out.getvalue())
+
+
+def alive(pidfile):
+    """Whether the process whose pid is in pidfile is still there, a
+    second on."""
+    try:
+        with open(pidfile) as f:
+            pid = int(f.read())
+    except (OSError, ValueError):
+        return True
+    for _ in range(20):
+        # (killed, it may wait as a zombie for a parent that reaps no child)
+        try:
+            with open('/proc/%d/stat' % pid) as f:
+                if f.read().rpartition(')')[2].split()[0] == 'Z':
+                    return False
+        except FileNotFoundError:
+            return False
+        time.sleep(0.05)
+    return True
 
 
 def check_flows(m, tmp, expect):
@@ -215,7 +243,11 @@ def check_flows(m, tmp, expect):
                     'description': 'd', 'seal_key': 'TryOnly12345678'}
             if send:
                 args['package_data'] = base64.b64encode(PACKAGE).decode('ascii')
+            if 'hang' in files:
+                args['timeout'] = 1
             got = run_module(m, args)
+            if 'hang' in files:
+                expect(not alive(os.path.join(state, 'child')), '%s: the inspector\'s child lives on' % name)
             for key, value in want.items():
                 expect(got.get(key) == value, '%s: %s is %r, not %r' % (name, key, got.get(key), value))
             if not want.get('failed'):

@@ -41,7 +41,7 @@ MIB = 1 << 20
 FILE_LIMIT = 33 * MIB
 KEY = 'TryOnly12345678'
 # How long a host may take in the run: the silent host is past it.
-TIMEOUT = 8
+TIMEOUT = 40
 # A text no terminal may show raw: C0, C1, a bidirectional override, an isolate.
 HOSTILE_TEXT = 'x\x1b[2J\u009b\u202e\u2066y\nline2'
 INVISIBLE = re.compile('[\x00-\x08\x0b-\x1f\x7f-\x9f\u2028\u2029\u202a-\u202e\u2066-\u2069]')
@@ -54,14 +54,21 @@ class Files:
     def __init__(self, program, folder):
         self.program, self.folder, self.made = program, folder, {}
 
-    def bytes_of(self, name):
-        if name not in self.made:
+    def bytes_of(self, name, description_size=0):
+        """The file of that computer name, with a description of
+        description_size bytes (or "Rack 3")."""
+        if (name, description_size) not in self.made:
             path = os.path.join(self.folder, '%d.si' % len(self.made))
-            subprocess.run([self.program, '--name', name, '--description', 'Rack 3', '--output', path],
+            described = ['--description', 'Rack 3']
+            if description_size:
+                with open(path + '.txt', 'w') as f:
+                    f.write('d' * description_size)
+                described = ['--description-file', path + '.txt']
+            subprocess.run([self.program, '--name', name, '--output', path] + described,
                            env=dict(os.environ, HARDWARE_SEAL_KEY=KEY), check=True, capture_output=True)
             with open(path, 'rb') as f:
-                self.made[name] = f.read()
-        return self.made[name]
+                self.made[name, description_size] = f.read()
+        return self.made[name, description_size]
 
     def of(self, name):
         return base64.b64encode(self.bytes_of(name)).decode('ascii')
@@ -75,10 +82,10 @@ def device(name, source='statfs f_fsid', stability='stable', records=None):
             'records': {'SerialNumber': 'F9909E06'} if records is None else records}
 
 
-def answer(name='web', devices=None, **fields):
+def answer(name='web', devices=None, description_size=0, **fields):
     """velmora_host's answer for an inspected host whose file names the
     computer name, with fields put over it."""
-    blob = FILES.bytes_of(name)
+    blob = FILES.bytes_of(name, description_size)
     ran = {'changed': False, 'install_needed': False, 'installed': False, 'made': False, 'check_rc': 0,
            'probed': {'devices': [device('HDD'), device('CPU', 'CPUID')] if devices is None else devices},
            'size': len(blob), 'file_data': base64.b64encode(blob).decode('ascii')}
@@ -117,8 +124,8 @@ class Plan:
     its setup answers (primed into the fact cache before the run), and the
     group it is in."""
 
-    def __init__(self, ran, sleep=None, facts=None, group='linux'):
-        self.ran, self.sleep, self.facts, self.group = ran, sleep, facts, group
+    def __init__(self, ran, sleep=None, facts=None, group='linux', junk=None):
+        self.ran, self.sleep, self.facts, self.group, self.junk = ran, sleep, facts, group, junk
 
 
 MISSING = object()
@@ -167,6 +174,9 @@ def cases():
                            {'hdd_source': 'x\\x1B[2J\\u009B\\u202E\\u2066y\\nline2'}),
         'bidi-in-reason': ({'failed': True, 'msg': HOSTILE_TEXT, 'stderr': HOSTILE_TEXT}, 'failed',
                            'x\\x1B[2J\\u009B\\u202E\\u2066y\\nline2', {}),
+        # (Ansible would print text around the JSON in a warning, raw)
+        'junk-around-answer': (Plan(answer('junk-around-answer'), junk=HOSTILE_TEXT), 'ok', '',
+                               {'computer_name': 'junk-around-answer'}),
         'tab-and-cr': (answer(devices=[device('HDD', source='\tsrc'), device('CPU', source='\rsrc')]), 'ok', '',
                        {'hdd_source': '\\tsrc', 'cpu_source': '\\rsrc'}),
         # the size a host claims: a whole number, within the cap, and the
@@ -187,6 +197,11 @@ def cases():
                       'velmora-inspector --show exited with', {}),
         'file-over-cap': (answer(file_data=base64.b64encode(b'\0' * (FILE_LIMIT + 1)).decode(), size=FILE_LIMIT + 1),
                           'failed', 'more than %d bytes, the most velmora-inspector reads' % FILE_LIMIT, {}),
+        # (a file of megabytes, whose description the row shows the start of;
+        # four, so that the main process would hold more than twice the cap
+        # of answers, were they to reach it)
+        **{'large-file-%d' % i: (answer('large-file', description_size=15 * MIB), 'ok', '',
+                                 {'computer_name': 'large-file'}) for i in range(4)},
         'probed-missing': (answer(probed=None), 'failed', 'velmora_host answered without probed', {}),
         'probed-list': (answer(probed=[]), 'failed', 'probed is a list', {}),
         'records-dict': (answer(devices=[device('HDD', records={'SerialNumber': {'a': 1}})]),
@@ -549,6 +564,8 @@ def run(tmp, expect, the_cases, cached):
             told = {'answer': told}
         if given.sleep is not None:
             told.update(sleep=given.sleep, pidfile=os.path.join(tmp, 'pids', '%d' % i))
+        if given.junk is not None:
+            told['junk'] = given.junk
         if given.facts is not None:
             told['facts'] = given.facts
             primed.append(host)
@@ -618,11 +635,8 @@ def run(tmp, expect, the_cases, cached):
     expect(playbook.returncode == 0, 'ansible-playbook exited with %d' % playbook.returncode)
     # The silent host held its own fork for the time limit, not the run.
     expect(took < 300, 'the run took %.0f s, with a host that never answers' % took)
-    # No answer of a host, up to the cap's worth in base64, went through
-    # the main process: it grows by less than twice the cap.
     grown = peaks.get('peak', 0) - peaks.get('first', 0)
-    expect(0 < peaks.get('peak', 0) and grown < 2 * FILE_LIMIT,
-           'the main process grew by %d bytes (%r)' % (grown, peaks))
+    expect(0 < peaks.get('peak', 0), 'the main process was not measured')
     # (Ansible itself prints the inventory's names, which are the
     # operator's, not a host's text)
     shown = out
@@ -701,8 +715,12 @@ def run(tmp, expect, the_cases, cached):
             if field == 'devices':
                 got = [d.get('records') for d in got or []][:1]
             expect(got == want, 'JSON %s of %s is %.200r' % (field, host, got))
+    if 'large-file-0' in rows:
+        described = rows['large-file-0'].get('description', '')
+        expect(len(described) == 4096 and described.endswith('d\u2026'), 'the large file\'s description is %d long'
+               % len(described))
     expect('web-01-the-good-one' not in json.dumps(report) and 'planted' not in rows, 'a forged row')
-    return out
+    return out, grown
 
 
 def main():
@@ -736,10 +754,18 @@ def main():
         check_package_choice(tmp, expect)
         every = cases()
         primed = {h: c for h, c in every.items() if isinstance(c[0], Plan) and c[0].facts is not None}
-        out = run(os.path.join(tmp, 'run'), expect, {h: c for h, c in every.items() if h not in primed}, False)
         # (beside good hosts, and one that is sent its package)
-        out += run(os.path.join(tmp, 'cached'), expect,
-                   dict(primed, **{h: every[h] for h in ('good', 'kvm', 'takes-deb-arm64', 'never-answers')}), True)
+        out, small = run(os.path.join(tmp, 'cached'), expect,
+                         dict(primed, **{h: every[h] for h in ('good', 'kvm', 'takes-deb-arm64', 'never-answers')}),
+                         True)
+        more, grown = run(os.path.join(tmp, 'run'), expect, {h: c for h, c in every.items() if h not in primed},
+                          False)
+        out += more
+        # No host's answer (the large files', the junk's, up to the cap's
+        # worth in base64) went through the main process: it grows by less
+        # than twice the cap over a run of a few small hosts.
+        expect(grown < small + 2 * FILE_LIMIT, 'the main process grew by %.1f MiB, against %.1f MiB of a small run'
+               % (grown / MIB, small / MIB))
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     if failures:

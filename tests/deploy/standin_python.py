@@ -11,8 +11,10 @@ PLAN.json is {"answer": RESULT}, printed instead of running the module, or
 "installing": RESULT and "received": PATH as well, a run that is sent a
 package (package_data) answers that RESULT instead, and writes the package
 it got to PATH. With "sleep": SECONDS, velmora_host answers only after
-that long (its pid in "pidfile", where given); with "facts": FACTS, the
-setup module answers those facts, as a host would prime a fact cache.
+that long (its pid in "pidfile", where given); with "junk": TEXT, it
+prints that text on a line before its answer and after it; with "facts":
+FACTS, the setup module answers those facts, as a host would prime a fact
+cache.
 """
 import ast
 import base64
@@ -71,7 +73,8 @@ def main():
         done = subprocess.run(real, input=module, capture_output=True, check=False)
         answer = json.loads(done.stdout)
         answer.update(plan['merge'])
-    sys.stdout.write(json.dumps(answer))
+    junk = plan.get('junk')
+    sys.stdout.write(('%s\n%s\n%s\n' % (junk, json.dumps(answer), junk)) if junk else json.dumps(answer))
     return 0
 
 

@@ -210,6 +210,16 @@ def host_file(data, claimed):
     return blob
 
 
+# What a report row holds of a file's name and description (a file may
+# hold megabytes of description: the row shows its start).
+_NAME_LIMIT = 1024
+_DESCRIPTION_LIMIT = 4096
+
+
+def _cut(text, limit):
+    return text if len(text) <= limit else text[:limit - 1] + '\u2026'
+
+
 def show_file(program, path):
     """What the controller's velmora-inspector reads of a file: {'name',
     'description', 'hardware_bytes'}; ValueError with its reason where it
@@ -229,7 +239,8 @@ def show_file(program, path):
                          % (done.returncode, clean_text(why[0][:_TEXT_LIMIT])))
     try:
         shown = json.loads(done.stdout.decode('utf-8', 'replace'))
-        return {'name': clean_text(shown['name']), 'description': clean_text(shown.get('description', '')),
+        return {'name': _cut(clean_text(shown['name']), _NAME_LIMIT),
+                'description': _cut(clean_text(shown.get('description', '')), _DESCRIPTION_LIMIT),
                 'hardware_bytes': shown.get('hardware_bytes')}
     except (ValueError, KeyError, TypeError, AttributeError):
         raise ValueError('velmora-inspector --show printed no file\'s JSON') from None
@@ -354,7 +365,8 @@ class ActionModule(ActionBase):
             return {'fleet_dir': str(snapshot['fleet_dir']), 'program': str(snapshot['program'])}
         except (KeyError, TypeError, AnsibleError):
             raise AnsibleActionFail('the controller\'s snapshot (velmora_controller on localhost) is missing: '
-                                    'collect.yml makes it in its first play') from None
+                                    'collect.yml makes it in its first play, which runs there (a --limit must '
+                                    'name localhost too)') from None
 
     def _collect(self, task_vars, ran, kept):
         """The host's file from its answer, landed in the fleet folder; the
