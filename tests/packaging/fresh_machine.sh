@@ -1,12 +1,13 @@
 #!/bin/bash
 # The README's two commands on a fresh Debian 12 machine: a minimal system
 # (mmdebstrap, minbase) that has none of the project's packages gets the
-# checkout's tracked files, nothing built. There scripts/run.sh installs,
-# builds and runs a batch inspection, then --version, and --show reads the
-# file back; then the install stage of scripts/test.sh, that of
-# scripts/windows-build.sh on each Wine path this machine can run, and that
-# of scripts/linux-build.sh, each stopped by VELMORA_INSTALL_ONLY=1 where a
-# full run would go on to build.
+# checkout's tracked files, nothing built. There scripts/run.sh installs
+# (while another process holds dpkg's lock for 20 s), builds and runs a
+# batch inspection, then --version, and --show reads the file back; then
+# the install stage of scripts/test.sh, that of scripts/windows-build.sh
+# on each Wine path this machine can run, and that of scripts/linux-build.sh,
+# each stopped by VELMORA_INSTALL_ONLY=1 where a full run would go on to
+# build.
 # Prints how long each step took. Needs root.
 # Usage: fresh_machine.sh
 set -euo pipefail
@@ -43,12 +44,31 @@ mkdir "$root/src"
  done | tar --null -T - -cf -) | tar -C "$root/src" -xf -
 echo "copied $(find "$root/src" -type f | wc -l) tracked files to /src"
 
+# The first run meets a busy package manager, as on a cloud machine that
+# runs its own updates right after boot: another process holds dpkg's
+# front-end lock (fcntl, as apt does; perl is in every Debian) for the
+# run's first 20 s. The install waits, saying so once.
+cat >"$root/tmp/busy-run.sh" <<'SH'
+set -e
+mkfifo /tmp/held
+perl -MFcntl -e 'open(my $f, ">>", $ARGV[0]) or die "$ARGV[0]: $!";
+  fcntl($f, F_SETLK, pack("s s x![q] q q i x![q]", F_WRLCK, SEEK_SET, 0, 0, 0)) or die "lock: $!";
+  $| = 1; print "held\n"; sleep 20' /var/lib/dpkg/lock-frontend >/tmp/held &
+read -r _ </tmp/held
+cd /src && exec scripts/run.sh "$@"
+SH
 key=TryOnly12345678
-if step run-batch sh -c "cd /src && HARDWARE_SEAL_KEY=$key scripts/run.sh --name fresh-debian --description minbase --output /tmp/fresh.si" &&
+waiting='^Waiting up to 600 s for the package manager: /var/lib/dpkg/lock-frontend is held by process [0-9]* (perl)'
+if step run-batch env HARDWARE_SEAL_KEY=$key sh /tmp/busy-run.sh --name fresh-debian --description minbase --output /tmp/fresh.si &&
    [ -s "$root/tmp/fresh.si" ]; then
   ok "scripts/run.sh installs, builds and writes a file"
 else
   fail "scripts/run.sh with a batch run"
+fi
+if [ "$(grep -c "$waiting" "$work/run-batch.log")" = 1 ]; then
+  ok "scripts/run.sh waited for the package manager, saying so once"
+else
+  fail "scripts/run.sh with dpkg's lock held: $(grep -c "$waiting" "$work/run-batch.log") lines say it waits, not 1"
 fi
 if step run-version sh -c 'cd /src && scripts/run.sh --version' && grep -q '^velmora-inspector [0-9]' "$work/run-version.log"; then
   ok "scripts/run.sh --version: $(grep '^velmora-inspector ' "$work/run-version.log")"
