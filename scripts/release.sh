@@ -28,7 +28,8 @@
 #
 # Settings (environment):
 #   VELMORA_SECURITY_CONTACT  the address that SECURITY.md gives for reports
-#                             (the deployment's; a release without it says
+#                             (the deployment's: an e-mail address or an
+#                             https:// address; a release without it says
 #                             so in its SECURITY.md)
 #   VELMORA_SIGN_PKCS12, VELMORA_SIGN_PASSWORD, VELMORA_SIGN_TIMESTAMP_URL
 #                             signing, as scripts/windows-build.sh takes them
@@ -124,6 +125,7 @@ install_tools() {
 
 make_release() {
   local commit epoch work dist version kind name build
+  security_contact
   commit="$(git -C "$root" rev-parse --verify "${1:-HEAD}^{commit}")" || usage
   epoch="$(git -C "$root" log -1 --format=%ct "$commit")"
   export SOURCE_DATE_EPOCH="$epoch"
@@ -163,13 +165,27 @@ make_release() {
        "$( [ -s "$dist/release-info.txt" ] && grep -q '^signed=yes' "$dist/release-info.txt" && echo '(signed, signatures detached)' || echo '(unsigned)')"
 }
 
+# Exits where VELMORA_SECURITY_CONTACT is set and is neither an e-mail
+# address nor an https:// address. Both are held to characters that mean
+# nothing to Markdown or HTML, nor to the sed that puts them in place: the
+# policy shows the address as it is, never a link or markup of someone's.
+security_contact() {
+  local contact="${VELMORA_SECURITY_CONTACT:-}" LC_ALL=C
+  local label='[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?'
+  local host="$label(\.$label)+"
+  local email="^[A-Za-z0-9._%+-]{1,64}@$host\$"
+  local url="^https://$host(:[0-9]{1,5})?(/([A-Za-z0-9._~-]|%[0-9A-Fa-f]{2})*)*\$"
+  [ -n "$contact" ] || return 0
+  [ "${#contact}" -le 254 ] && [[ "$contact" =~ $email || "$contact" =~ $url ]] && return 0
+  echo "VELMORA_SECURITY_CONTACT is neither an e-mail address (security@example.com) nor an" \
+       "https:// address (https://example.com/security): '${contact//[[:cntrl:]]/?}'" >&2
+  exit 1
+}
+
 # SECURITY.md with the deployment's contact in place of its mark.
 security_policy() {
   local contact="${VELMORA_SECURITY_CONTACT:-}"
-  case "$contact" in
-    *[[:cntrl:]]* | *[\|\&\\]*)
-      echo "VELMORA_SECURITY_CONTACT holds a control character, '|', '&' or a backslash" >&2; exit 1 ;;
-  esac
+  security_contact
   if [ -z "$contact" ]; then
     echo "note: VELMORA_SECURITY_CONTACT is not set: this release's SECURITY.md names no contact" >&2
     contact="(no contact was set for this release: ask your Velmora deployment's administrator)"

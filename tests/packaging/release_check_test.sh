@@ -2,7 +2,8 @@
 # scripts/release.sh before it builds anything: wrong arguments are a usage
 # error (64), and --check refuses a release whose SHA256SUMS does not match
 # a file, one that SHA256SUMS leaves a file out of, and a folder that holds
-# no release, each with status 1 and no build begun.
+# no release, each with status 1 and no build begun; a security contact
+# that is no e-mail or https:// address stops a release before anything.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 tmp="$(mktemp -d)"
@@ -48,5 +49,39 @@ a malformed line in SHA256SUMS|echo 'not a sum' >>SHA256SUMS
 no release-info.txt|rm release-info.txt
 a commit that is no commit|sed -i 's/^commit=.*/commit=HEAD; rm -rf \//' release-info.txt; sha256sum ./*.deb ./*.json release-info.txt >SHA256SUMS
 CASES
+
+# The security contact: an e-mail address or an https:// address, or the
+# release stops before anything, with status 1. (A good one gets as far as
+# the commit, which here is none: 64.)
+while IFS='|' read -r want contact; do
+  rm -rf "$tmp/work"
+  status="$(export VELMORA_SECURITY_CONTACT="$contact"; run no-such-commit)"
+  said="$(grep -c '^VELMORA_SECURITY_CONTACT is neither' "$tmp/log" || true)"
+  if [ "$status" = "$want" ] && [ "$said" = "$([ "$want" = 1 ] && echo 1 || echo 0)" ] && [ ! -e "$tmp/work" ]; then ok; else
+    fail "VELMORA_SECURITY_CONTACT='$contact': status $status, not $want"; sed 's/^/  | /' "$tmp/log"
+  fi
+done < <(printf '1|security@velmora.example\033[8m hidden\n'; cat <<'CASES'
+64|security@velmora.example
+64|sec.team+cra_2026@mail.velmora.example
+64|https://velmora.example
+64|https://velmora.example/security/report%20it.html
+64|https://security.velmora.example:8443/
+1|[security@velmora.example](https://evil.example/)
+1|<img src=x onerror=alert(1)>
+1|security@velmora.example<img src=x onerror=alert(1)>
+1|**security**@velmora.example
+1|security@velmora.example (mornings)
+1|mailto:security@velmora.example
+1|http://velmora.example/security
+1|javascript:alert(1)
+1|https://velmora.example/a?b=c&d=e
+1|https://velmora.example/"onmouseover="x
+1|https://velmora.example/%zz
+1|security@localhost
+1|security@-velmora.example
+1|@velmora.example
+1|https://
+CASES
+)
 
 checks_done "release check test"
