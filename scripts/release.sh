@@ -27,6 +27,7 @@
 #
 # --allow-dirty is for trying a change out before committing it: the work
 # tree's files as they stand are exported instead (build-dist/COMMIT-dirty),
+# the trial goes to build-dist/COMMIT-dirty/dist/VERSION/, never to dist/,
 # and release-info.txt (uncommitted=) and every bill of materials (the
 # property velmora:uncommitted-changes) name the changes. --check refuses
 # such a release: no commit makes its bytes.
@@ -162,7 +163,7 @@ install_tools() {
 # the commit (or, ALLOW_DIRTY=1, the work tree) and hands over to the
 # export's release.sh.
 make_release() {
-  local allow_dirty="$1" commit epoch changes work summary=""
+  local allow_dirty="$1" commit epoch changes work dist_root="$root/dist" summary=""
   security_contact
   commit="$(git -C "$root" rev-parse --verify "$2^{commit}")" || usage
   epoch="$(git -C "$root" log -1 --format=%ct "$commit")"
@@ -176,6 +177,7 @@ make_release() {
   fi
   if [ "$allow_dirty" = 1 ]; then
     work="$work_root/${commit:0:12}-dirty"
+    dist_root="$work/dist"
     export_work_tree "$work"
     if [ -n "$changes" ]; then
       summary="$(cut -c4- <<<"$changes" | paste -sd ' ')"
@@ -192,7 +194,7 @@ make_release() {
   }
   echo "release of ${commit:0:12} (SOURCE_DATE_EPOCH $epoch), built in $work with its own scripts" >&2
   VELMORA_RELEASE_UNCOMMITTED="$summary" \
-    exec bash "$work/src/scripts/release.sh" --from-export "$work" "$commit" "$epoch" "$root/dist"
+    exec bash "$work/src/scripts/release.sh" --from-export "$work" "$commit" "$epoch" "$dist_root"
 }
 
 # release_from_export WORK COMMIT EPOCH DIST_ROOT: the release, made by the

@@ -153,7 +153,12 @@ while IFS='|' read -r what change args want said made_by; do
   rm -rf "$tmp/work"
   # shellcheck disable=SC2086  # (the case's words)
   status="$(in_project $args)"
+  # (A trial goes beside its build, never into dist/.)
   dist="$project/dist/9.9.9"
+  if [ "$args" = --allow-dirty ]; then
+    dist="$(find "$tmp/work" -path '*-dirty/dist/9.9.9' -type d)"
+    [ ! -e "$project/dist" ] || fail "release.sh --allow-dirty with $what wrote into dist/"
+  fi
   problem=""
   if [ "$status" != "$want" ]; then problem="status $status, not $want"
   elif [ "$want" = 1 ]; then
@@ -204,9 +209,11 @@ while IFS='|' read -r what change args tamper want said; do
   # shellcheck disable=SC2086
   status="$(in_project $args)"
   [ "$status" = 0 ] || { fail "the release for the check of $what: status $status"; sed 's/^/  | /' "$tmp/log"; continue; }
-  (cd "$project/dist/9.9.9" && eval "$tamper")
-  git -C "$project" checkout -q -- . && git -C "$project" clean -qfdx -e dist
-  status="$(in_project --check dist/9.9.9)"
+  dist="$tmp/dist"
+  rm -rf "$dist" && cp -r "$(find "$project" "$tmp/work" -path '*dist/9.9.9' -type d)" "$dist"
+  git -C "$project" checkout -q -- . && git -C "$project" clean -qfdx
+  (cd "$dist" && eval "$tamper")
+  status="$(in_project --check "$dist")"
   if [ "$status" = "$want" ] && grep -q "$said" "$tmp/log"; then ok; else
     fail "--check of $what: status $status, not $want, or it does not say '$said'"; sed 's/^/  | /' "$tmp/log"
   fi
