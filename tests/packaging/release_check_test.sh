@@ -225,4 +225,21 @@ a trial with its release-info.txt unmarked|echo dirty >packaging/sbom/made-by|--
 a trial with its marks taken out|echo dirty >packaging/sbom/made-by|--allow-dirty|unmark|1|FAIL: velmora-inspector_9.9.9_amd64.deb.cdx.json differs from its rebuild
 CASES
 
+# Run as root, the check's second build runs as nobody: where nobody cannot
+# enter the work folder (a clone in /root, mode 0700), that build is in a
+# folder of its own under /var/tmp, removed once the check passes.
+if [ "$(id -u)" = 0 ]; then
+  git -C "$project" reset -q --hard && git -C "$project" clean -qfdx
+  rm -rf "$tmp/work" "$tmp/dist"
+  status="$(in_project HEAD)"
+  cp -r "$project/dist/9.9.9" "$tmp/dist"
+  mkdir -m 700 "$tmp/closed"
+  status="$status $(VELMORA_RELEASE_WORK="$tmp/closed/work" in_project --check "$tmp/dist")"
+  place="$(sed -n 's/^note: nobody cannot enter .*: the second build is in \(.*\)\/check-.*/\1/p' "$tmp/log")"
+  if [ "$status" = "0 0" ] && [ -n "$place" ] && [ ! -e "$place" ] && grep -q '^release check: 8 passed, 0 failed' "$tmp/log"; then ok; else
+    fail "--check with its work folder closed to nobody: status $status, the second build in '${place:-?}'$([ -e "$place" ] && echo ', left behind')"
+    sed 's/^/  | /' "$tmp/log"
+  fi
+fi
+
 checks_done "release check test"
