@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the build scripts: installs the Debian packages the project needs.
-# Runs apt-get only when something is missing, as root or through sudo.
+# Runs apt-get only when something is missing, as root or through sudo,
+# once the package manager is free.
 
 # shellcheck disable=SC2034  # (the scripts that source this file use both lists)
 VELMORA_BUILD_PACKAGES="cmake g++ make pkg-config libcrypto++-dev libblkid-dev libcli11-dev nlohmann-json3-dev
@@ -75,6 +76,67 @@ velmora_install_node() {
   velmora_install $VELMORA_SBOM_PACKAGES
 }
 
+# The package manager's locks: dpkg's (its front end's first), those of
+# apt's download cache and of its lists (apt-get update takes only the
+# last, and fails at once where another holds it).
+velmora_apt_locks="/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/cache/apt/archives/lock /var/lib/apt/lists/lock"
+
+# Prints "LOCK is held by process PID (NAME)" for the first of the locks
+# that a process holds, from /proc/locks, which every user can read.
+velmora_apt_lock_holder() {
+  local lock dev ino id type pid file name
+  for lock in $velmora_apt_locks; do
+    read -r dev ino < <(stat -c '%d %i' "$lock" 2>/dev/null) || continue
+    # (/proc/locks names the file by its device's major:minor in hex and its inode.)
+    id="$(printf '%02x:%02x:%s' $(((dev >> 8 & 0xfff) | (dev >> 32 & ~0xfff))) \
+          $(((dev & 0xff) | (dev >> 12 & ~0xff))) "$ino")"
+    # (A waiter's line has "->" where the holder's has its kind.)
+    while read -r _ type _ _ pid file _; do
+      case "$type" in POSIX | OFDLCK) ;; *) continue ;; esac
+      [ "$file" = "$id" ] || continue
+      if [ "$pid" -gt 0 ] 2>/dev/null; then
+        name="$(cat "/proc/$pid/comm" 2>/dev/null || true)"
+        echo "$lock is held by process $pid${name:+ ($name)}"
+      else
+        echo "$lock is held by another process"
+      fi
+      return 0
+    done </proc/locks
+  done
+}
+
+# velmora_apt_get ARGS...: apt-get ARGS as root once no other process holds
+# the package manager's locks (a fresh machine runs its own updates right
+# after boot). Waits up to VELMORA_APT_LOCK_TIMEOUT seconds (10 minutes),
+# saying once for what; apt-get itself waits as long (DPkg::Lock::Timeout)
+# should another take dpkg's lock in between. A run that fails while another
+# holds a lock (apt-get update does not wait) is run again once it is free.
+velmora_apt_get() {
+  local timeout="${VELMORA_APT_LOCK_TIMEOUT:-600}" start=$SECONDS said=0 holder status
+  [[ "$timeout" =~ ^[0-9]{1,7}$ ]] ||
+    { echo "VELMORA_APT_LOCK_TIMEOUT is a number of seconds, not '$timeout'" >&2; return 2; }
+  while :; do
+    holder="$(velmora_apt_lock_holder)"
+    if [ -n "$holder" ]; then
+      if [ $((SECONDS - start)) -ge "$timeout" ]; then
+        echo "The package manager is still busy after $timeout s: $holder." \
+             "Run this again once it is done, or wait longer with VELMORA_APT_LOCK_TIMEOUT=SECONDS." >&2
+        return 100
+      fi
+      [ "$said" = 1 ] || echo "Waiting up to $timeout s for the package manager: $holder" \
+                              "(VELMORA_APT_LOCK_TIMEOUT=SECONDS changes the wait)." >&2
+      said=1
+      sleep 1
+      continue
+    fi
+    status=0
+    velmora_sudo env DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout="$timeout" "$@" || status=$?
+    [ "$status" != 0 ] && [ -n "$(velmora_apt_lock_holder)" ] && continue
+    return "$status"
+  done
+}
+
 velmora_install() {
   local missing=() services=() policy_made=0 p unit
   for p in "$@"; do
@@ -94,10 +156,9 @@ velmora_install() {
     policy_made=1
   fi
   local status=0
-  velmora_sudo apt-get update -qq || status=$?
+  velmora_apt_get update -qq || status=$?
   if [ "$status" = 0 ]; then
-    velmora_sudo env DEBIAN_FRONTEND=noninteractive \
-      apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2 || status=$?
+    velmora_apt_get install -y -qq --no-install-recommends "${missing[@]}" >&2 || status=$?
   fi
   [ "$policy_made" = 1 ] && velmora_sudo rm -f "$velmora_policy_rc_d"
   # Installing enabled them for the next boot: not any more.

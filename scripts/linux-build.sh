@@ -37,7 +37,7 @@ if wants aarch64; then
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     echo "Adding the arm64 architecture to dpkg: the ARM64 build links Debian's arm64 libraries." >&2
     velmora_sudo dpkg --add-architecture arm64
-    velmora_sudo apt-get update -qq
+    velmora_apt_get update -qq
   fi
   # shellcheck disable=SC2086
   velmora_install $VELMORA_ARM64_PACKAGES

@@ -63,7 +63,7 @@ if [ "$test" = 1 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
       echo "Adding the i386 architecture to dpkg: 32-bit Wine (wine32:i386) runs the 32-bit tests." >&2
       velmora_sudo dpkg --add-architecture i386
-      velmora_sudo apt-get update -qq
+      velmora_apt_get update -qq
     fi
     # shellcheck disable=SC2086
     velmora_install $VELMORA_WINE32_PACKAGES
@@ -97,7 +97,7 @@ velmora_deb_src() {
   [ -s "$tmp.list" ] && velmora_sudo install -m 644 "$tmp.list" "${srcfile%.sources}.list"
   [ -s "$tmp" ] && velmora_sudo install -m 644 "$tmp" "$srcfile"
   rm -f "$tmp" "$tmp.list"
-  velmora_sudo apt-get update -qq
+  velmora_apt_get update -qq
   apt-get source --print-uris libcrypto++="$version" >/dev/null ||
     { echo "apt-get source cannot find Crypto++ $version's source package" >&2; return 1; }
 }

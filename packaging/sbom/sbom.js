@@ -15,7 +15,10 @@
 // linked. Without BUILD the compiler of the package's architecture and the
 // Debian packages the list names are asked. The document's time is
 // SOURCE_DATE_EPOCH and its serial number is derived from the package's
-// SHA-256, so that one package always gets the same bytes.
+// SHA-256, so that one package always gets the same bytes. Where
+// VELMORA_RELEASE_UNCOMMITTED is set (a trial release of a work tree with
+// uncommitted changes, release.sh --allow-dirty), the document's metadata
+// carries it as the property velmora:uncommitted-changes.
 //
 // Exit status: 0 done, 1 a fact could not be had or the document is
 // invalid, 64 wrong usage, 77 the library's validator cannot run (its
@@ -374,6 +377,8 @@ function makeBom (kind, file, build) {
   bom.metadata.lifecycles.add(CDX.Enums.LifecyclePhase.Build)
   bom.metadata.manufacture = velmora
   bom.metadata.supplier = velmora
+  const uncommitted = process.env.VELMORA_RELEASE_UNCOMMITTED
+  if (uncommitted) bom.metadata.properties.add(new CDX.Models.Property('velmora:uncommitted-changes', uncommitted))
   bom.metadata.tools.components.add(new CDX.Models.Component(CDX.Enums.ComponentType.Library, 'cyclonedx-library', {
     group: '@cyclonedx',
     version: libraryVersion(),

@@ -13,7 +13,8 @@ mkdir "$tmp/bin"
 . "$root/tests/support/checks.sh"
 
 # The stand-ins. apt-get records each call and, for install, whether the
-# guard that keeps services from starting answers "no" (101) at that moment.
+# guard that keeps services from starting answers "no" (101) at that moment;
+# it takes the options before the command, as velmora_apt_get passes them.
 cat >"$tmp/bin/dpkg-query" <<'SH'
 #!/bin/sh
 echo "dpkg-query: no packages found matching $*" >&2
@@ -22,6 +23,7 @@ SH
 cat >"$tmp/bin/apt-get" <<'SH'
 #!/bin/sh
 echo "apt-get $*" >>"$FAKE_LOG"
+while [ "$1" = -o ]; do shift 2; done
 case "$1" in
   update) exit "${FAKE_UPDATE_STATUS:-0}" ;;
   install)
@@ -37,8 +39,21 @@ for tool in systemctl update-rc.d; do
   printf '#!/bin/sh\necho "%s $*" >>"$FAKE_LOG"\n' "$tool" >"$tmp/bin/$tool"
 done
 printf '#!/bin/sh\nexec "$@"\n' >"$tmp/bin/sudo"
+# sleep waits no time; its third call ends the hold of the lock holder's
+# process (hold, below), so that a wait is seen to go on, and then to end.
+cat >"$tmp/bin/sleep" <<'SH'
+#!/bin/sh
+echo "sleep $*" >>"$FAKE_SLEEPS"
+[ "$(wc -l <"$FAKE_SLEEPS")" -lt 3 ] || kill "$FAKE_HOLDER" 2>/dev/null
+exit 0
+SH
 chmod +x "$tmp/bin"/*
-export PATH="$tmp/bin:$PATH" FAKE_LOG="$tmp/log" FAKE_POLICY="$tmp/policy-rc.d"
+export PATH="$tmp/bin:$PATH" FAKE_LOG="$tmp/log" FAKE_POLICY="$tmp/policy-rc.d" FAKE_SLEEPS="$tmp/sleeps" FAKE_HOLDER=
+# The package manager's locks, as files of the test's own.
+locks="$tmp/lock-frontend $tmp/lists-lock"
+touch "$tmp/lock-frontend" "$tmp/lists-lock"
+# Every apt-get waits for dpkg's lock, 10 minutes unless told.
+apt="apt-get -o DPkg::Lock::Timeout=600"
 
 # install PACKAGES...: velmora_install in a shell set as the scripts set theirs;
 # prints its status, the log in $tmp/log.
@@ -47,10 +62,10 @@ install() {
   local status=0
   # shellcheck disable=SC1091  # (the script under test)
   (set -euo pipefail; . "$root/scripts/deps.sh"; velmora_policy_rc_d="$FAKE_POLICY"
-   velmora_install "$@") >"$tmp/out" 2>&1 || status=$?
+   velmora_apt_locks="$locks"; velmora_install "$@") >"$tmp/out" 2>&1 || status=$?
   echo "$status"
 }
-installed() { sed -n 's/^apt-get install -y -qq --no-install-recommends //p' "$tmp/log"; }
+installed() { sed -n "s/^$apt install -y -qq --no-install-recommends //p" "$tmp/log"; }
 
 # Every list, one by one: all its packages asked for in one install.
 # shellcheck disable=SC1091
@@ -62,7 +77,7 @@ for list in $lists; do
   packages="$(. "$root/scripts/deps.sh"; echo ${!list})"
   # shellcheck disable=SC2086
   status="$(install $packages)"
-  if [ "$status" = 0 ] && [ "$(installed)" = "$packages" ] && grep -qx 'apt-get update -qq' "$tmp/log"; then ok; else
+  if [ "$status" = 0 ] && [ "$(installed)" = "$packages" ] && grep -qx "$apt update -qq" "$tmp/log"; then ok; else
     fail "$list: status $status, apt-get asked for '$(installed)', not '$packages'"; sed 's/^/  | /' "$tmp/out"
   fi
 done
@@ -111,12 +126,48 @@ if [ "$status" = 0 ] && [ -x "$FAKE_POLICY" ] && grep -qx 'guard 101' "$tmp/log"
   fail "with a policy-rc.d already there: status $status$([ -e "$FAKE_POLICY" ] || echo ', and it was removed')"
 fi
 
+# A package manager that another process holds, as dpkg and apt hold their
+# locks (fcntl): apt-get runs once it is free. Each case is "the lock held|
+# VELMORA_APT_LOCK_TIMEOUT|the status|the line said (once)|what apt-get was
+# asked", where PID stands for the holder's process.
+# hold LOCK: a process that holds LOCK until it is killed, in $FAKE_HOLDER.
+hold() {
+  rm -f "$tmp/held" && mkfifo "$tmp/held"
+  python3 -c 'import fcntl, sys, time
+lock = open(sys.argv[1], "a")
+fcntl.lockf(lock, fcntl.LOCK_EX)
+print("held", flush=True)
+time.sleep(3600)' "$1" >"$tmp/held" &
+  FAKE_HOLDER=$!
+  read -r _ <"$tmp/held"
+}
+while IFS='|' read -r lock timeout want_status said want; do
+  hold "$tmp/$lock"
+  : >"$FAKE_SLEEPS"
+  # shellcheck disable=SC2030  # (for this case alone)
+  status="$(if [ -n "$timeout" ]; then export VELMORA_APT_LOCK_TIMEOUT="$timeout"; fi; install g++)"
+  kill "$FAKE_HOLDER" 2>/dev/null || true
+  said="${said//PID/$FAKE_HOLDER}"
+  got="$(grep '^apt-get' "$tmp/log" | tr '\n' ';' || true)"
+  if [ "$status" = "$want_status" ] && [ "$(grep -cxF "$said" "$tmp/out")" = 1 ] && [ "$got" = "$want" ]; then ok; else
+    fail "with $lock held and VELMORA_APT_LOCK_TIMEOUT '$timeout': status $status, apt-get '$got'"
+    sed 's/^/  | /' "$tmp/out"
+  fi
+  wait "$FAKE_HOLDER" 2>/dev/null || true
+done <<CASES
+lock-frontend||0|Waiting up to 600 s for the package manager: $tmp/lock-frontend is held by process PID (python3) (VELMORA_APT_LOCK_TIMEOUT=SECONDS changes the wait).|$apt update -qq;$apt install -y -qq --no-install-recommends g++;
+lists-lock|30|0|Waiting up to 30 s for the package manager: $tmp/lists-lock is held by process PID (python3) (VELMORA_APT_LOCK_TIMEOUT=SECONDS changes the wait).|${apt%600}30 update -qq;${apt%600}30 install -y -qq --no-install-recommends g++;
+lock-frontend|0|100|The package manager is still busy after 0 s: $tmp/lock-frontend is held by process PID (python3). Run this again once it is done, or wait longer with VELMORA_APT_LOCK_TIMEOUT=SECONDS.|
+lists-lock|ten|2|VELMORA_APT_LOCK_TIMEOUT is a number of seconds, not 'ten'|
+CASES
+FAKE_HOLDER=
+
 # Node.js: Debian's installed where node or npm is missing; a Node.js of
 # the machine's own (NodeSource's carries npm inside) is left alone. The
 # PATH holds the stand-ins and links to the few tools the install step
 # runs, so that this machine's own node is out of sight.
 mkdir "$tmp/tools"
-for t in grep id env rm chmod tee cat sh; do ln -s "$(command -v "$t")" "$tmp/tools/$t"; done
+for t in grep id env rm chmod tee cat sh stat; do ln -s "$(command -v "$t")" "$tmp/tools/$t"; done
 for have in "node npm" "node" ""; do
   rm -rf "$tmp/nodebin" && mkdir "$tmp/nodebin"
   for t in $have; do printf '#!/bin/sh\n' >"$tmp/nodebin/$t"; chmod +x "$tmp/nodebin/$t"; done
@@ -124,7 +175,7 @@ for have in "node npm" "node" ""; do
   status=0
   # shellcheck disable=SC1091
   (set -euo pipefail; PATH="$tmp/nodebin:$tmp/bin:$tmp/tools"
-   . "$root/scripts/deps.sh"; velmora_policy_rc_d="$FAKE_POLICY"; velmora_install_node) >"$tmp/out" 2>&1 || status=$?
+   . "$root/scripts/deps.sh"; velmora_policy_rc_d="$FAKE_POLICY"; velmora_apt_locks="$locks"; velmora_install_node) >"$tmp/out" 2>&1 || status=$?
   want=""
   [ "$have" = "node npm" ] || want="nodejs npm"
   if [ "$status" = 0 ] && [ "$(installed)" = "$want" ]; then ok; else

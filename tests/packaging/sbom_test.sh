@@ -4,10 +4,10 @@
 # describes its package (tests/packaging/sbom_check.py: every library the
 # linkers' maps show linked in, Crypto++ at the version dpkg-query reports,
 # the header-only libraries, the declared dependencies), and comes out the
-# same twice. Then the checks themselves: a document with Crypto++'s version
-# changed, a component left out or another package's hash fails them, an
-# invalid one fails the validator, and sbom.js refuses a build whose facts
-# do not hold.
+# same twice; a trial release's names what was not committed. Then the
+# checks themselves: a document with Crypto++'s version changed, a
+# component left out or another package's hash fails them, an invalid one
+# fails the validator, and sbom.js refuses a build whose facts do not hold.
 #
 #   tests/packaging/sbom_test.sh linux BUILD     the two .debs, packed from BUILD
 #   tests/packaging/sbom_test.sh windows BUILD   BUILD's MSI and .zip
@@ -36,6 +36,7 @@ fi
 [ "$status" = 0 ] || { cat "$tmp/tool.log"; exit "$status"; }
 
 export SOURCE_DATE_EPOCH=1700000000
+unset VELMORA_RELEASE_UNCOMMITTED
 arch="$(dpkg --print-architecture)"
 cryptopp="$(dpkg-query -W -f='${Version}' "libcrypto++-dev:$arch")"
 # Each package as "KIND|FILE|MAPS (space-separated)|HEADER PACKAGES".
@@ -81,6 +82,22 @@ for entry in "${packages[@]}"; do
   fi
   if [ -z "${first_doc:-}" ]; then first_doc="$doc" first_args=("${args[@]}"); fi
 done
+
+# A trial's document (release.sh --allow-dirty) names what was not
+# committed in its metadata, and is otherwise the release's; a release's
+# says nothing of it.
+IFS='|' read -r kind file _ <<<"${packages[0]}"
+VELMORA_RELEASE_UNCOMMITTED="packaging/sbom/sbom.js scripts/release.sh" \
+  velmora_sbom "$build/sbom-tool" make "$kind" "$file" "$tmp/trial.json" "$build" 2>/dev/null || true
+if python3 -c 'import json, sys
+d, t = (json.load(open(f)) for f in sys.argv[1:])
+assert "properties" not in d["metadata"], d["metadata"]
+assert t["metadata"].pop("properties") == [
+    {"name": "velmora:uncommitted-changes", "value": "packaging/sbom/sbom.js scripts/release.sh"}]
+assert t == d' "$first_doc" "$tmp/trial.json" 2>"$tmp/trial.log"; then ok; else
+  fail "a trial's document does not name its uncommitted changes as the property velmora:uncommitted-changes:"
+  sed 's/^/  | /' "$tmp/trial.log"
+fi
 
 # ---- The checks can fail.
 # doctor EDIT: the first document with EDIT (Python, on the dict d) applied.

@@ -30,12 +30,28 @@
 
 namespace {
 
-// Runs args as the user nobody; false when that cannot be done here.
-bool AsNobody(std::vector<std::string> *args) {
-  if (!IsRoot() || access("/usr/bin/setpriv", X_OK) != 0) return false;
-  args->insert(args->begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                               "--clear-groups", VELMORA_INSPECTOR});
-  return true;
+// Makes args a run of the program as the user nobody. nobody runs a copy in
+// bin, a folder of the test's own: the build tree may lie where nobody
+// cannot go (a clone in /root, mode 0700). The program loads only the
+// system's libraries. Returns why that cannot be done here, or "".
+std::string AsNobody(const TempDir &bin, std::vector<std::string> *args) {
+  if (!IsRoot() || access("/usr/bin/setpriv", X_OK) != 0) return "needs root and setpriv";
+  std::string copy = bin.Path("velmora-inspector");
+  std::error_code error;
+  std::filesystem::copy_file(VELMORA_INSPECTOR, copy, error);
+  if (error || chmod(bin.Root().c_str(), 0755) != 0 || chmod(copy.c_str(), 0755) != 0)
+    return "cannot copy the program to " + bin.Root();
+  std::vector<std::string> asNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                       "--clear-groups"};
+  std::vector<std::string> probe = asNobody;
+  probe.insert(probe.end(), {copy, "--version"});
+  ProcessResult r = RunProcess(probe, Env());
+  if (r.Status != 0)
+    return "nobody cannot run the program's copy in " + bin.Root() +
+           " (a folder above it is closed to other users?): " + r.Err;
+  asNobody.push_back(copy);
+  args->insert(args->begin(), asNobody.begin(), asNobody.end());
+  return "";
 }
 
 std::string ExpectedOpenFailure(int code) { return std::string(": ") + std::strerror(code); }
@@ -134,7 +150,9 @@ TEST(CommandLineOutput, FileTheUserCannotWriteIsRefused) {
   WriteFile(path, "previous");
   ASSERT_EQ(0, chmod(path.c_str(), 0444));
   std::vector<std::string> args = {"--name", "PC", "--output", path};
-  if (!AsNobody(&args)) GTEST_SKIP() << "cannot run as an ordinary user here";
+  TempDir bin;
+  std::string why = AsNobody(bin, &args);
+  if (!why.empty()) GTEST_SKIP() << why;
   ProcessResult r = RunProcess(args, Env());
   EXPECT_EQ(2, r.Status) << r.Err;
   EXPECT_NE(std::string::npos, r.Err.find(path + ExpectedOpenFailure(EACCES))) << r.Err;
@@ -295,6 +313,8 @@ TEST(CommandLineOutput, TargetSwappedForALinkDuringTheWrite) {
   for (const char *moment : {"pc.si", ".velmora-"}) {
     TempDir shared, elsewhere;
     ASSERT_EQ(0, chmod(shared.Root().c_str(), 01777));
+    if (AsAttacker("test -w \"$1\" && test -x \"$1\"", {shared.Root()}) != 0)
+      GTEST_SKIP() << "uid 4242 cannot reach " << shared.Root() << ": a folder above it is closed";
     std::string target = shared.Path("pc.si"), secret = elsewhere.Path("shadow");
     WriteFile(secret, "root's own");
     ASSERT_EQ(0, chmod(secret.c_str(), 0600));
@@ -331,6 +351,8 @@ TEST(CommandLineOutput, TargetFolderSwappedForALinkDuringTheWrite) {
   for (const char *moment : {"pc.si", ".velmora-"}) {
     TempDir shared, elsewhere;
     ASSERT_EQ(0, chmod(shared.Root().c_str(), 01777));
+    if (AsAttacker("test -w \"$1\" && test -x \"$1\"", {shared.Root()}) != 0)
+      GTEST_SKIP() << "uid 4242 cannot reach " << shared.Root() << ": a folder above it is closed";
     std::string folder = shared.Path("d"), target = folder + "/pc.si";
     std::string secret = elsewhere.Path("pc.si");
     WriteFile(secret, "root's own");

@@ -6,9 +6,12 @@
 # took still seals: the file is written and --check matches it. The run
 # waits on its description from a pipe, so it is looked at mid-run.
 # Needs root, to run the program as another user (nobody) and read its
-# /proc entries. Usage: key_memory.sh PROGRAM
+# /proc entries. nobody runs a copy of the program in this test's own
+# folder, with any library it loads from outside the system's folders: the
+# build tree may lie where nobody cannot go (a clone in /root, mode 0700).
+# Where nobody cannot run even the copy, the test is skipped, saying why.
+# Usage: key_memory.sh PROGRAM
 set -euo pipefail
-program="$1"
 if [ "$(id -u)" -ne 0 ]; then echo "SKIP: running the program as another user needs root"; exit 77; fi
 command -v setpriv >/dev/null || { echo "SKIP: setpriv (util-linux) is missing"; exit 77; }
 key=TryOnly12345678
@@ -22,13 +25,30 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups env -i HARDWARE_SEAL_KEY=$key "$@"; }
+mkdir -m 755 "$tmp/bin"
+cp "$1" "$tmp/bin/"
+program="$tmp/bin/$(basename "$1")"
+ldd "$1" 2>/dev/null | sed -n 's/.* => \(\/[^ ]*\) .*/\1/p' | grep -vE '^/(usr/)?lib(32|64|x32)?/' |
+  while read -r library; do cp "$library" "$tmp/bin/"; done || true
+chmod -R a+rX "$tmp/bin"
+as_nobody() {
+  setpriv --reuid=65534 --regid=65534 --clear-groups env -i LD_LIBRARY_PATH="$tmp/bin" HARDWARE_SEAL_KEY=$key "$@"
+}
+if ! why="$(as_nobody "$program" --version 2>&1 >/dev/null)"; then
+  closed="" folder="$tmp"
+  while [ "$folder" != / ]; do
+    as_nobody test -x "$folder" || closed="$folder"
+    folder="$(dirname "$folder")"
+  done
+  echo "SKIP: nobody cannot run the program's copy in $tmp/bin${closed:+: $closed is closed to other users (mode $(stat -c %a "$closed"))} ($why)"
+  exit 77
+fi
 
 # Held open for writing here, so the program's read waits for what we send.
 exec 3<>"$tmp/description"
 # (exec: $! is then the program itself, not a shell around it)
-(exec setpriv --reuid=65534 --regid=65534 --clear-groups env -i HARDWARE_SEAL_KEY=$key VELMORA_MARK=1 \
-   "$program" --name key-memory --description-file - --output "$tmp/out/k.si") \
+(exec setpriv --reuid=65534 --regid=65534 --clear-groups env -i LD_LIBRARY_PATH="$tmp/bin" \
+   HARDWARE_SEAL_KEY=$key VELMORA_MARK=1 "$program" --name key-memory --description-file - --output "$tmp/out/k.si") \
   <"$tmp/description" 3>&- >"$tmp/run.log" 2>&1 &
 pid=$!
 # A process that is not dumpable has its /proc entries owned by root.
