@@ -25,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -206,6 +207,39 @@ class CPosixFile : public CWritableFile {
 bool MayFollow(const struct stat &folder, const struct stat &link) {
   bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
   return !shared || link.st_uid == folder.st_uid || link.st_uid == ::geteuid();
+}
+
+// The kernel's rule for files (fs.protected_regular), which it applies to
+// opening a file but not to renaming over one: in a sticky folder that
+// anyone may write, a file owned by neither the folder's owner nor the
+// caller was put there by someone else, who could keep it open or hold a
+// link to it, and is not replaced.
+bool IsForeignInSharedFolder(const struct stat &folder, const struct stat &file) {
+  bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return shared && file.st_uid != folder.st_uid && file.st_uid != ::geteuid();
+}
+
+// Whether the caller is in group (its effective or a supplementary group).
+bool InGroup(gid_t group) {
+  if (group == ::getegid()) return true;
+  int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  count = ::getgroups(count, groups.data());
+  return count > 0 &&
+         std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+}
+
+// Whether the caller could have replaced file in folder by the owners and
+// modes alone, as an ordinary user of its ids would: the folder is writable
+// for it, and in a sticky folder it owns the folder or the file. Root's
+// privilege to replace anything counts for nothing here, so root never
+// takes on the owner, mode and ACL of a file only root could replace.
+bool CouldReplace(const struct stat &folder, const struct stat &file) {
+  uid_t uid = ::geteuid();
+  mode_t write = uid == folder.st_uid ? S_IWUSR : InGroup(folder.st_gid) ? S_IWGRP : S_IWOTH;
+  if ((folder.st_mode & write) == 0) return false;
+  return (folder.st_mode & S_ISVTX) == 0 || uid == folder.st_uid || uid == file.st_uid;
 }
 
 bool InProc(int fd) {
@@ -615,6 +649,20 @@ class CPosixPlatform : public CPlatform {
       if (existing >= 0) ::close(existing);
       ::close(folder);
       return CStatus::FileError(target, CStatus::NotRegularFile);
+    }
+    // Judged by the file opened, so that what is judged is what is copied.
+    struct stat folderStat;
+    bool folderKnown = ::fstat(folder, &folderStat) == 0;
+    if (existing >= 0 && folderKnown && IsForeignInSharedFolder(folderStat, st)) {
+      ::close(existing);
+      ::close(folder);
+      return CStatus::FileError(target, CStatus::ForeignFileRefused);
+    }
+    // What only a privilege lets the caller replace lends the new file
+    // nothing: it is the caller's, with a plain create's mode.
+    if (existing >= 0 && !(folderKnown && CouldReplace(folderStat, st))) {
+      ::close(existing);
+      existing = -1;
     }
 
     if (IsLockedFolder(folder)) {
