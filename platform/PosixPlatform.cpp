@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -424,22 +423,52 @@ int DescriptorNumber(const char *text) {
   return value <= INT_MAX ? static_cast<int>(value) : -1;
 }
 
+// How much of /proc/cpuinfo is read: it holds some 1.5 KiB a processor, so
+// machines of thousands fit, but a file bound over it (/dev/zero) is not
+// read without end. Of a line, only its start is kept:
+// the keys asked for head short lines.
+const size_t kCpuInfoLimit = 8u << 20;
+const size_t kCpuInfoLineLimit = 4096;
+
+// Whether line is "key : value", and then its value.
+bool IsCpuInfoLine(const std::string &line, const char *key, std::string *value) {
+  size_t colon = line.find(':');
+  if (colon == std::string::npos) return false;
+  size_t end = colon;
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) end--;
+  if (line.compare(0, end, key) != 0) return false;
+  *value = line.substr(colon + 1);
+  return true;
+}
+
 // The value of the first "key : value" line of /proc/cpuinfo; false where
-// there is none.
+// there is none in its first kCpuInfoLimit bytes.
 bool CpuInfoLine(const char *key, std::string *value) {
-  std::ifstream in("/proc/cpuinfo");
+  int fd = ::open("/proc/cpuinfo", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
   std::string line;
-  while (std::getline(in, line)) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(0, colon);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-    if (name == key) {
-      *value = line.substr(colon + 1);
-      return true;
+  char buffer[65536];
+  size_t total = 0;
+  bool found = false, ended = false;
+  while (!found && !ended && total < kCpuInfoLimit) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, kCpuInfoLimit - total));
+    if (n < 0 && errno == EINTR) continue;
+    ended = n <= 0;
+    if (ended) n = 0;
+    total += static_cast<size_t>(n);
+    for (const char *p = buffer, *end = buffer + n; p < end && !found;) {
+      const char *newline = static_cast<const char *>(std::memchr(p, '\n', end - p));
+      const char *stop = newline != nullptr ? newline : end;
+      line.append(p, std::min<size_t>(stop - p, kCpuInfoLineLimit - line.size()));
+      p = stop;
+      if (newline == nullptr) break;
+      found = IsCpuInfoLine(line, key, value);
+      line.clear();
+      p++;
     }
   }
-  return false;
+  ::close(fd);
+  return found || (ended && IsCpuInfoLine(line, key, value));
 }
 
 #if !defined(__i386__) && !defined(__x86_64__)
