@@ -340,6 +340,11 @@ std::string MsgDescriptionControlCharacter(uint32_t code) {
          "); в него са позволени само табулации и нови редове. Премахнете го.";
 }
 
+std::string ReasonControlCharacter(const char *record, uint32_t code) {
+  return std::string("записът ") + record + " съдържа управляващ знак (" + CodePoint(code) +
+         "), какъвто инспекторът не записва там";
+}
+
 std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", codePoint);

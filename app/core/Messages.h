@@ -90,6 +90,9 @@ extern const char ReasonEndsInsideEntry[];
 extern const char ReasonNotTheThreeRecords[];
 extern const char ReasonHardwareNotSealedHex[];
 extern const char ReasonNotAsWritten[];
+// A control character (code) in the record MachineName or MachineDescr
+// that the writer never writes there.
+std::string ReasonControlCharacter(const char *record, uint32_t code);
 
 // What --probe says of a device's values: they last, they go with the
 // container, they were not read, they are the host's, or the emulator's.

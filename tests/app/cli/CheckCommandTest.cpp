@@ -285,7 +285,8 @@ TEST(ShowCommand, PathsAndTextsStayOnTheirLines) {
     std::string shownFile, shownName, shownDescription;
   } cases[] = {
       {"a.si\nМашината съвпада с файла.", "PC", "x", "a.si\\nМашината съвпада с файла.", "PC", "x"},
-      {"b.si", "PC\r\nОписание: forged", "", "b.si", "PC\\r\\nОписание: forged", ""},
+      // (a name holds no line break: one that spells it stays on its line)
+      {"b.si", "PC\\\\r\\\\nОписание: forged", "", "b.si", "PC\\r\\nОписание: forged", ""},
       {"c\t\\.si", "a\\\\b", "ред 1\r\nХардуерна информация: 0\r\n\tx\\\\y\rz\n", "c\\t\\.si",
        "a\\b", "ред 1\n          Хардуерна информация: 0\n          \\tx\\y\\rz\\n"},
   };
