@@ -425,8 +425,8 @@ int DescriptorNumber(const char *text) {
 
 // How much of /proc/cpuinfo is read: it holds some 1.5 KiB a processor, so
 // machines of thousands fit, but a file bound over it (/dev/zero) is not
-// read without end. Of a line, only its start is kept:
-// the keys asked for head short lines.
+// read without end. Of a line, only its start is kept: the keys asked for
+// head short lines.
 const size_t kCpuInfoLimit = 8u << 20;
 const size_t kCpuInfoLineLimit = 4096;
 
