@@ -80,8 +80,9 @@ int RunWindow(int argc, char **argv) {
       errors += std::string("\n  ") + dlerror();
       continue;
     }
-    auto entry = reinterpret_cast<int (*)(int, char **)>(dlsym(module, VELMORA_WINDOW_ENTRY));
-    if (entry != nullptr) return entry(argc, argv);
+    auto entry =
+        reinterpret_cast<int (*)(int, char **, const char *)>(dlsym(module, VELMORA_WINDOW_ENTRY));
+    if (entry != nullptr) return entry(argc, argv, TakenHardwareSealKey());
     errors += "\n  " + candidate + ": no entry " VELMORA_WINDOW_ENTRY;
   }
   // No module at all: the window's package is not installed, which a
@@ -121,12 +122,10 @@ int main(int argc, char **argv) {
     return CloseStandardOutput(ExitWritten);
   }
   TakeLocale();
+  // The key leaves the environment before anything else runs, the window
+  // toolkit included; the window module is handed it in memory.
+  TakeHardwareSealKeyFromEnvironment();
   // A batch run never loads the window toolkit, so it needs no display.
-  // (The window module has a key reader of its own, which reads the
-  // environment: the command line alone takes the key out of it.)
-  if (argc > 1) {
-    TakeHardwareSealKeyFromEnvironment();
-    return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
-  }
+  if (argc > 1) return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
   return RunWindow(argc, argv);
 }

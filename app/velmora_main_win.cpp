@@ -130,14 +130,17 @@ int main(int, char **) {
   argv.push_back(nullptr);
   int argc = static_cast<int>(args.size());
 #ifdef VELMORA_CONSOLE_COMPANION
+  // (the window program it starts takes the key from the environment it
+  // inherits)
   if (argc <= 1) return StartWindowProgram();
-#else
+#endif
+  // The key is this process's own from here on, the window's as the
+  // command line's.
+  TakeHardwareSealKeyFromEnvironment();
+#ifndef VELMORA_CONSOLE_COMPANION
   if (argc <= 1) return RunWin32Window();
   AttachParentConsole();
 #endif
-  // The command line's key is its own from here on (the companion's window
-  // program, started above, reads it from the environment it inherits).
-  TakeHardwareSealKeyFromEnvironment();
   _setmode(_fileno(stdin), _O_BINARY);
   return CloseStandardOutput(RunCommandLine(argc, argv.data(), std::cout, std::cerr));
 }

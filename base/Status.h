@@ -15,13 +15,15 @@
 class CStatus {
  public:
   enum {
-    NotRegularFile = -1,  // the target exists and is not a regular file
-    LinkRefused = -2,     // a symbolic link in a sticky folder that anyone may
-                          // write, owned by neither the folder's owner nor us
-    Refused = -3,         // Reason() says why, in words
-    Corrupt = -4,         // the content is not what it must be; Reason() says how
-    FolderLocked = -5     // the folder is append-only or immutable: nothing in
-                          // it can be renamed or removed
+    NotRegularFile = -1,     // the target exists and is not a regular file
+    LinkRefused = -2,        // a symbolic link in a sticky folder that anyone may
+                             // write, owned by neither the folder's owner nor us
+    Refused = -3,            // Reason() says why, in words
+    Corrupt = -4,            // the content is not what it must be; Reason() says how
+    FolderLocked = -5,       // the folder is append-only or immutable: nothing in
+                             // it can be renamed or removed
+    ForeignFileRefused = -6  // the target lies in a sticky folder that anyone may
+                             // write and is owned by neither the folder's owner nor us
   };
 
   CStatus() : m_Ok(true), m_Code(0) {}  // success

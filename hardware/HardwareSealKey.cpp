@@ -10,10 +10,13 @@ namespace {
 // The key taken from the environment: one byte more than a key, so that a
 // longer value stays too long.
 char g_Taken[HardwareSealKeyBytes + 1];
-bool g_WasTaken = false;
+// The key in use once taken: g_Taken, or the program's when this is the
+// window module's copy.
+const char *g_TakenKey = nullptr;
 
 const char *KeyText() {
-  const char *fromEnvironment = g_WasTaken ? g_Taken : EnvironmentVariable("HARDWARE_SEAL_KEY");
+  const char *fromEnvironment =
+      g_TakenKey != nullptr ? g_TakenKey : EnvironmentVariable("HARDWARE_SEAL_KEY");
   if (fromEnvironment != nullptr && fromEnvironment[0] != '\0') return fromEnvironment;
   return VelmoraBuiltInSealKey;
 }
@@ -45,7 +48,11 @@ ESealKeyStatus CopyHardwareSealKey(unsigned char *key) {
 
 void TakeHardwareSealKeyFromEnvironment() {
   TakeEnvironmentVariable("HARDWARE_SEAL_KEY", g_Taken, sizeof g_Taken);
-  g_WasTaken = true;
+  g_TakenKey = g_Taken;
 }
+
+const char *TakenHardwareSealKey() { return g_TakenKey != nullptr ? g_TakenKey : ""; }
+
+void UseTakenHardwareSealKey(const char *key) { g_TakenKey = key; }
 
 bool HasBuiltInHardwareSealKey() { return VelmoraBuiltInSealKey[0] != '\0'; }

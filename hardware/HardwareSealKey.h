@@ -26,6 +26,18 @@ ESealKeyStatus CopyHardwareSealKey(unsigned char *key);
 // at the start of the program.
 void TakeHardwareSealKeyFromEnvironment();
 
+// The key text TakeHardwareSealKeyFromEnvironment took, empty where none
+// was set; it stays in this process's memory for the process's life. The
+// program hands it to the window module, whose own copy of this code
+// cannot see the program's.
+const char *TakenHardwareSealKey();
+
+// In the window module: uses key, the program's TakenHardwareSealKey(), as
+// the key taken from the environment (not copied, so it must outlive the
+// module's use); the environment is not read again. Null goes back to
+// reading the environment (for tests).
+void UseTakenHardwareSealKey(const char *key);
+
 // True for a built-in key; for tests that must know whether a key is
 // present without the environment.
 bool HasBuiltInHardwareSealKey();

@@ -117,10 +117,16 @@ class CPlatform {
   // The new file lies in the folder of the file a link names, under a short
   // name of its own, so any name the folder takes can be written. An
   // existing target must be a regular file this process could open for
-  // writing; the new file takes from that very file its permission bits
+  // writing; in a sticky folder that anyone may write, one owned by neither
+  // the folder's owner nor this process is refused
+  // (CStatus::ForeignFileRefused), as the kernel's protected_regular rule
+  // refuses to open it. Where this process could have replaced the target
+  // by the folder's and the file's owners and modes alone (privileges
+  // aside), the new file takes from that very file its permission bits
   // (never set-user-ID, set-group-ID or sticky), its extended attributes
   // (ACLs and security labels among them) and its owner and group, each
-  // where the process may set it. Until the file is committed or deleted,
+  // where the process may set it; otherwise it is this process's, with the
+  // mode a plain create would give. Until the file is committed or deleted,
   // a signal that would end the process removes the new file and ends the
   // process with status 128 plus the signal number, and a file-size limit
   // (SIGXFSZ) is a write error.

@@ -22,9 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -206,6 +206,39 @@ class CPosixFile : public CWritableFile {
 bool MayFollow(const struct stat &folder, const struct stat &link) {
   bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
   return !shared || link.st_uid == folder.st_uid || link.st_uid == ::geteuid();
+}
+
+// The kernel's rule for files (fs.protected_regular), which it applies to
+// opening a file but not to renaming over one: in a sticky folder that
+// anyone may write, a file owned by neither the folder's owner nor the
+// caller was put there by someone else, who could keep it open or hold a
+// link to it, and is not replaced.
+bool IsForeignInSharedFolder(const struct stat &folder, const struct stat &file) {
+  bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return shared && file.st_uid != folder.st_uid && file.st_uid != ::geteuid();
+}
+
+// Whether the caller is in group (its effective or a supplementary group).
+bool InGroup(gid_t group) {
+  if (group == ::getegid()) return true;
+  int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  count = ::getgroups(count, groups.data());
+  return count > 0 &&
+         std::find(groups.begin(), groups.begin() + count, group) != groups.begin() + count;
+}
+
+// Whether the caller could have replaced file in folder by the owners and
+// modes alone, as an ordinary user of its ids would: the folder is writable
+// for it, and in a sticky folder it owns the folder or the file. Root's
+// privilege to replace anything counts for nothing here, so root never
+// takes on the owner, mode and ACL of a file only root could replace.
+bool CouldReplace(const struct stat &folder, const struct stat &file) {
+  uid_t uid = ::geteuid();
+  mode_t write = uid == folder.st_uid ? S_IWUSR : InGroup(folder.st_gid) ? S_IWGRP : S_IWOTH;
+  if ((folder.st_mode & write) == 0) return false;
+  return (folder.st_mode & S_ISVTX) == 0 || uid == folder.st_uid || uid == file.st_uid;
 }
 
 bool InProc(int fd) {
@@ -390,22 +423,52 @@ int DescriptorNumber(const char *text) {
   return value <= INT_MAX ? static_cast<int>(value) : -1;
 }
 
+// How much of /proc/cpuinfo is read: it holds some 1.5 KiB a processor, so
+// machines of thousands fit, but a file bound over it (/dev/zero) is not
+// read without end. Of a line, only its start is kept: the keys asked for
+// head short lines.
+const size_t kCpuInfoLimit = 8u << 20;
+const size_t kCpuInfoLineLimit = 4096;
+
+// Whether line is "key : value", and then its value.
+bool IsCpuInfoLine(const std::string &line, const char *key, std::string *value) {
+  size_t colon = line.find(':');
+  if (colon == std::string::npos) return false;
+  size_t end = colon;
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) end--;
+  if (line.compare(0, end, key) != 0) return false;
+  *value = line.substr(colon + 1);
+  return true;
+}
+
 // The value of the first "key : value" line of /proc/cpuinfo; false where
-// there is none.
+// there is none in its first kCpuInfoLimit bytes.
 bool CpuInfoLine(const char *key, std::string *value) {
-  std::ifstream in("/proc/cpuinfo");
+  int fd = ::open("/proc/cpuinfo", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
   std::string line;
-  while (std::getline(in, line)) {
-    size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    std::string name = line.substr(0, colon);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
-    if (name == key) {
-      *value = line.substr(colon + 1);
-      return true;
+  char buffer[65536];
+  size_t total = 0;
+  bool found = false, ended = false;
+  while (!found && !ended && total < kCpuInfoLimit) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, kCpuInfoLimit - total));
+    if (n < 0 && errno == EINTR) continue;
+    ended = n <= 0;
+    if (ended) n = 0;
+    total += static_cast<size_t>(n);
+    for (const char *p = buffer, *end = buffer + n; p < end && !found;) {
+      const char *newline = static_cast<const char *>(std::memchr(p, '\n', end - p));
+      const char *stop = newline != nullptr ? newline : end;
+      line.append(p, std::min<size_t>(stop - p, kCpuInfoLineLimit - line.size()));
+      p = stop;
+      if (newline == nullptr) break;
+      found = IsCpuInfoLine(line, key, value);
+      line.clear();
+      p++;
     }
   }
-  return false;
+  ::close(fd);
+  return found || (ended && IsCpuInfoLine(line, key, value));
 }
 
 #if !defined(__i386__) && !defined(__x86_64__)
@@ -615,6 +678,20 @@ class CPosixPlatform : public CPlatform {
       if (existing >= 0) ::close(existing);
       ::close(folder);
       return CStatus::FileError(target, CStatus::NotRegularFile);
+    }
+    // Judged by the file opened, so that what is judged is what is copied.
+    struct stat folderStat;
+    bool folderKnown = ::fstat(folder, &folderStat) == 0;
+    if (existing >= 0 && folderKnown && IsForeignInSharedFolder(folderStat, st)) {
+      ::close(existing);
+      ::close(folder);
+      return CStatus::FileError(target, CStatus::ForeignFileRefused);
+    }
+    // What only a privilege lets the caller replace lends the new file
+    // nothing: it is the caller's, with a plain create's mode.
+    if (existing >= 0 && !(folderKnown && CouldReplace(folderStat, st))) {
+      ::close(existing);
+      existing = -1;
     }
 
     if (IsLockedFolder(folder)) {

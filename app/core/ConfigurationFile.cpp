@@ -1,7 +1,9 @@
 #include "app/core/ConfigurationFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "app/core/Messages.h"
 #include "base/BasicStream.h"
@@ -24,7 +26,30 @@ const char *ValueOf(const CSIBase *item) {
   return value ? value : "";
 }
 
-CStatus Refuse(const char *reason) { return CStatus::Corruption(std::string(), reason); }
+CStatus Refuse(const std::string &reason) { return CStatus::Corruption(std::string(), reason); }
+
+// The first control character in the name or the description that the
+// writer never writes there: any C0 control or DEL in the name; in the
+// description any but a tab or a line break. Looked for in the file's
+// bytes, which also hold the zero byte a record's text cannot; the name
+// runs up to the line break before MachineDescr, the description up to the
+// one before Hardware (their brackets and equals signs are escaped inside
+// a text). False where there is none.
+bool FindControlCharacter(const char *text, size_t size, const char **record, uint32_t *code) {
+  std::string_view bytes(text, size);  // not a copy: the file may be large
+  size_t description = std::min(bytes.find("\r\n( MachineDescr="), size);
+  size_t hardware = std::min(bytes.find("\r\n( Hardware=", description), size);
+  for (size_t i = 0; i < hardware; i++) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != 0x7F) continue;
+    bool inName = i < description;
+    if (!inName && (c == '\t' || c == '\r' || c == '\n')) continue;
+    *record = inName ? "MachineName" : "MachineDescr";
+    *code = c;
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -50,6 +75,10 @@ CStatus ReadConfigurationFile(std::string &&bytes, CConfigurationSummary *summar
     records = item->GetType() == CSIBase::TypeRecord && item->NameRef().Equals(names[i]);
   }
   if (!records) return Refuse(ReasonNotTheThreeRecords);
+  const char *record = nullptr;
+  uint32_t code = 0;
+  if (FindControlCharacter(text, size, &record, &code))
+    return Refuse(ReasonControlCharacter(record, code));
   const char *hex = ValueOf(root.GetItem(2));
   if (!IsSealedHex(hex)) return Refuse(ReasonHardwareNotSealedHex);
   // Anything the reader would skip or take loosely (text between records,

@@ -17,7 +17,8 @@ struct CConfigurationSummary {
 // Success when bytes are exactly what the writer writes for the records
 // MachineName, MachineDescr and Hardware, in this order, Hardware being
 // non-empty upper-case hexadecimal of whole 8-byte blocks: the tree read
-// from them writes back as the same bytes. Otherwise a corruption without a
+// from them writes back as the same bytes, the name holds no C0 control or
+// DEL, and the description none but tabs and line breaks. Otherwise a corruption without a
 // path, its reason (UTF-8) saying what is wrong. Hardware, when given, gets
 // the sealed block's hexadecimal text.
 CStatus ReadConfigurationFile(const std::string &bytes, CConfigurationSummary *summary,

@@ -62,6 +62,14 @@ std::string IdentityWarning(const CMachineReport &report) {
     warning += (warning.empty() ? "" : " ") + MsgHostDependentIdentity(machine);
   if (report.HasEmulatedValue())
     warning += (warning.empty() ? "" : " ") + std::string(MsgEmulatedIdentity);
+  for (const CDeviceReport &device : report.Devices) {
+    if (device.Source.Stability != ValueAbsent) continue;
+    const CValueSource &source = device.Source;
+    std::string where = source.Name.empty() ? std::string("?") : source.Name;
+    if (!source.Detail.empty()) where += ", " + source.Detail;
+    warning += (warning.empty() ? "" : " ") +
+               MsgDeviceNotSealed(device.Id + " (" + device.Description + ")", where);
+  }
   return warning;
 }
 

@@ -45,6 +45,14 @@ const char MsgEmulatedIdentity[] =
     "променят се с друг емулатор или с програма, родна за процесора, и тогава файлът "
     "престава да съответства на машината. Използвайте родната за процесора програма "
     "(например за ARM64), когато има такава.";
+std::string MsgDeviceNotSealed(const std::string &device, const std::string &source) {
+  return "Внимание: " + device + " не можа да бъде прочетен (" + source +
+         ") и не е запечатан: файлът описва машината само с останалите устройства (процесора) "
+         "и съответства на всяка машина със същия процесор. Пуснете инспектора така, че "
+         "velmora-inspector --probe да намира серийния номер на тома: на машина, чийто "
+         "системен том е на локален диск, а не на FUSE или мрежова файлова система; на Linux "
+         "като root или с инсталиран libblkid (пакета libblkid1).";
+}
 const char MsgOutOfMemory[] = "Няма достатъчно памет за завършване на операцията.";
 const char MsgNoDisplay[] =
     "Не е открит дисплей, на който да се отвори прозорецът. Без дисплей "
@@ -301,6 +309,10 @@ std::string ReasonText(const CStatus &status) {
       return "символната връзка не се следва: лежи в споделена папка с лепкав бит "
              "(като /tmp) и не принадлежи нито на собственика на папката, нито на "
              "този потребител";
+    case CStatus::ForeignFileRefused:
+      return "файлът не се заменя: лежи в споделена папка с лепкав бит (като /tmp) и не "
+             "принадлежи нито на собственика на папката, нито на този потребител (правилото "
+             "protected_regular на ядрото, приложено и към преименуването)";
     case CStatus::FolderLocked:
       return "в папката може само да се добавя или тя е неизменяема (chattr +a, +i): файл "
              "в нея не може да бъде преименуван или изтрит, затова нищо не се записва";
@@ -334,6 +346,11 @@ std::string MsgNameControlCharacter(uint32_t code) {
 std::string MsgDescriptionControlCharacter(uint32_t code) {
   return "Описанието съдържа управляващ знак (" + CodePoint(code) +
          "); в него са позволени само табулации и нови редове. Премахнете го.";
+}
+
+std::string ReasonControlCharacter(const char *record, uint32_t code) {
+  return std::string("записът ") + record + " съдържа управляващ знак (" + CodePoint(code) +
+         "), какъвто инспекторът не записва там";
 }
 
 std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint) {

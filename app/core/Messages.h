@@ -36,10 +36,13 @@ extern const char MsgNoDisplay[];
 // The second line of MsgWritten when a sealed value will not last: the
 // volume's in a container; a virtual machine's processor (machine names the
 // hypervisor, and the platform where known); a processor seen through an
-// emulator. Several stand on that line one after another.
+// emulator; a device that could not be read, and so is not sealed (device
+// as --probe names it, source where it looked). Several stand on that line
+// one after another.
 extern const char MsgUnstableIdentity[];
 std::string MsgHostDependentIdentity(const std::string &machine);
 extern const char MsgEmulatedIdentity[];
+std::string MsgDeviceNotSealed(const std::string &device, const std::string &source);
 
 // The command line's help: its summary, each option's line, and the part
 // after the options (the exit statuses among it).
@@ -90,6 +93,9 @@ extern const char ReasonEndsInsideEntry[];
 extern const char ReasonNotTheThreeRecords[];
 extern const char ReasonHardwareNotSealedHex[];
 extern const char ReasonNotAsWritten[];
+// A control character (code) in the record MachineName or MachineDescr
+// that the writer never writes there.
+std::string ReasonControlCharacter(const char *record, uint32_t code);
 
 // What --probe says of a device's values: they last, they go with the
 // container, they were not read, they are the host's, or the emulator's.

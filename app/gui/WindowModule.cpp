@@ -12,6 +12,7 @@
 #include "platform/TextCodec.h"
 #include "app/gui/Main.h"
 #include "app/gui/MessageBox.h"
+#include "hardware/HardwareSealKey.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ void OnToolkitMessage(QtMsgType type, const QMessageLogContext &context, const Q
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int VelmoraRunWindow(int argc, char **argv) {
+extern "C" __attribute__((visibility("default"))) int VelmoraRunWindow(int argc, char **argv,
+                                                                       const char *sealKey) {
+  UseTakenHardwareSealKey(sealKey);
   g_Previous = qInstallMessageHandler(OnToolkitMessage);
   g_Starting = true;
   QApplication application(argc, argv);

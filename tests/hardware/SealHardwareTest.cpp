@@ -179,6 +179,24 @@ TEST(SealHardware, KeyRules) {
             GetHardwareSealKeyStatus());
 }
 
+// The window module is handed the key the program took: the environment,
+// which no longer holds it, is not read again, whatever it says later.
+TEST(SealHardware, KeyHandedOverInMemoryWinsOverTheEnvironment) {
+  static const char kHanded[] = "Handed123456789";
+  ScopedEnv env("HARDWARE_SEAL_KEY", "TestKey12345678");
+  UseTakenHardwareSealKey(kHanded);
+  unsigned char key[HardwareSealKeyBytes] = {};
+  EXPECT_EQ(SealKeyValid, CopyHardwareSealKey(key));
+  EXPECT_EQ(std::string(kHanded), reinterpret_cast<const char *>(key));
+  // None taken: the built-in key, never the environment's.
+  UseTakenHardwareSealKey("");
+  EXPECT_EQ(HasBuiltInHardwareSealKey() ? SealKeyValid : SealKeyMissing,
+            GetHardwareSealKeyStatus());
+  UseTakenHardwareSealKey(nullptr);
+  EXPECT_EQ(SealKeyValid, CopyHardwareSealKey(key));
+  EXPECT_EQ(std::string("TestKey12345678"), reinterpret_cast<const char *>(key));
+}
+
 TEST(SealHardware, ReplacesEarlierContent) {
   ScopedEnv key("HARDWARE_SEAL_KEY", kTestKey);
   CVelMachineInfo info;

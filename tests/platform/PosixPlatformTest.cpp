@@ -303,16 +303,17 @@ TEST(CommandLineOutput, SignalTheCallerIgnoresStaysIgnored) {
   EXPECT_EQ(1u, dir.Count());
 }
 
-// The attack on a root run in a shared sticky folder such as /tmp: the user
-// who owns the old file swaps it for a link to a file of root's while the
-// program writes. Held at each moment of the write, the swap changes
-// nothing outside the target: the new file takes the link's place.
+// The attack on a root run in a shared sticky folder: the user who owns
+// the folder and the old file (any other user's file is refused there)
+// swaps it for a link to a file of root's while the program writes. Held at each moment of the
+// write, the swap changes nothing outside the target: the new file takes the link's place.
 TEST(CommandLineOutput, TargetSwappedForALinkDuringTheWrite) {
   if (!IsRoot() || access("/usr/bin/setpriv", X_OK) != 0)
     GTEST_SKIP() << "needs root and setpriv, to act as another user";
   for (const char *moment : {"pc.si", ".velmora-"}) {
     TempDir shared, elsewhere;
     ASSERT_EQ(0, chmod(shared.Root().c_str(), 01777));
+    ASSERT_EQ(0, chown(shared.Root().c_str(), 4242, 4242));
     if (AsAttacker("test -w \"$1\" && test -x \"$1\"", {shared.Root()}) != 0)
       GTEST_SKIP() << "uid 4242 cannot reach " << shared.Root() << ": a folder above it is closed";
     std::string target = shared.Path("pc.si"), secret = elsewhere.Path("shadow");
@@ -423,6 +424,62 @@ TEST(CommandLineOutput, LinksInSharedStickyFolders) {
       EXPECT_EQ(deep ? 1u : 2u, elsewhere.Count()) << what;
       EXPECT_EQ(deep ? 1u : 0u, TempDir::CountIn(elsewhere.Path("sub"))) << what;
     }
+  }
+}
+
+// Files are replaced as the kernel's fs.protected_regular lets them be
+// opened: in a sticky folder that anyone may write, a file of neither the
+// folder's owner nor the caller is refused. Elsewhere root's new file takes
+// the old one's owner, mode and ACL only where root could have replaced it
+// by the owners and modes alone; else it is root's, with a plain create's
+// mode and no ACL, and the old file's owner cannot rewrite it.
+TEST(CommandLineOutput, ForeignFilesInSharedFolders) {
+  if (!IsRoot() || access("/usr/bin/setfacl", X_OK) != 0)
+    GTEST_SKIP() << "needs root and setfacl, to give a file and an ACL to another user";
+  mode_t mask = umask(0);
+  umask(mask);
+  struct Case {
+    mode_t folderMode;
+    uid_t folderOwner, fileOwner;
+    enum { Refused, Carried, Root } outcome;
+  } cases[] = {{01777, 0, 4242, Case::Refused}, {01777, 4242, 4243, Case::Refused},
+               {01777, 4242, 4242, Case::Root}, {01777, 0, 0, Case::Carried},
+               {01777, 4242, 0, Case::Carried}, {0777, 0, 4242, Case::Carried},
+               {0755, 0, 4242, Case::Carried},  {0755, 4242, 4242, Case::Root},
+               {0775, 4242, 4242, Case::Root}};
+  for (const Case &c : cases) {
+    TempDir shared;
+    std::string path = shared.Path("pre.si");
+    WriteFile(path, "previous");
+    ASSERT_EQ(0, chown(path.c_str(), c.fileOwner, c.fileOwner));
+    ASSERT_EQ(0, chmod(path.c_str(), 0666));
+    ASSERT_EQ(0, RunProcess({"/usr/bin/setfacl", "-m", "u:4244:rw", path}, Env()).Status);
+    ASSERT_EQ(0, chown(shared.Root().c_str(), c.folderOwner, c.folderOwner));
+    ASSERT_EQ(0, chmod(shared.Root().c_str(), c.folderMode));
+    ProcessResult r = Inspector({"--name", "PC", "--output", path});
+    std::string what = std::to_string(c.folderMode) + "/" + std::to_string(c.folderOwner) + "/" +
+                       std::to_string(c.fileOwner);
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st)) << what;
+    bool acl = getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+    if (c.outcome == Case::Refused) {
+      EXPECT_EQ(2, r.Status) << what << r.Err;
+      EXPECT_NE(std::string::npos,
+                r.Err.find(path + ": файлът не се заменя: лежи в споделена папка с лепкав бит"))
+          << what << r.Err;
+      EXPECT_NE(std::string::npos, r.Err.find("protected_regular")) << r.Err;
+      EXPECT_EQ("previous", ReadFile(path)) << what;
+      EXPECT_EQ(c.fileOwner, st.st_uid) << what;
+    } else {
+      EXPECT_EQ(0, r.Status) << what << r.Err;
+      EXPECT_EQ(0u, ReadFile(path).find("( MachineName=PC;")) << what;
+      bool carried = c.outcome == Case::Carried;
+      EXPECT_EQ(carried ? c.fileOwner : 0u, st.st_uid) << what;
+      EXPECT_EQ(carried ? c.fileOwner : 0u, st.st_gid) << what;
+      EXPECT_EQ(carried ? 0666u : 0666u & ~mask, st.st_mode & 07777) << what;
+      EXPECT_EQ(carried, acl) << what;
+    }
+    EXPECT_EQ(1u, shared.Count()) << what;
   }
 }
 

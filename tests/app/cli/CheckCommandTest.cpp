@@ -285,7 +285,8 @@ TEST(ShowCommand, PathsAndTextsStayOnTheirLines) {
     std::string shownFile, shownName, shownDescription;
   } cases[] = {
       {"a.si\nМашината съвпада с файла.", "PC", "x", "a.si\\nМашината съвпада с файла.", "PC", "x"},
-      {"b.si", "PC\r\nОписание: forged", "", "b.si", "PC\\r\\nОписание: forged", ""},
+      // (a name holds no line break: one that spells it stays on its line)
+      {"b.si", "PC\\\\r\\\\nОписание: forged", "", "b.si", "PC\\r\\nОписание: forged", ""},
       {"c\t\\.si", "a\\\\b", "ред 1\r\nХардуерна информация: 0\r\n\tx\\\\y\rz\n", "c\\t\\.si",
        "a\\b", "ред 1\n          Хардуерна информация: 0\n          \\tx\\y\\rz\\n"},
   };
@@ -377,23 +378,36 @@ TEST(ShowCommand, JsonCarriesTheBytesOfAPathThatIsNotUtf8) {
 }
 #endif
 
-TEST(Warning, UnstableVolumeAddsASecondLineToTheSuccessMessage) {
+// A volume serial that will not last, or that could not be read at all (a
+// root on FUSE, libblkid missing), is said on a second line; the file is
+// written all the same, status 0.
+TEST(Warning, VolumeThatWillNotLastOrWasNotReadAddsASecondLine) {
   TempDir dir;
   struct Case {
     EValueStability stability;
-    bool warns;
-  } cases[] = {{ValueStable, false}, {ValueUnstable, true}};
+    bool fails;
+    std::string warning;
+  } cases[] = {
+      {ValueStable, false, ""},
+      {ValueUnstable, false, MsgUnstableIdentity},
+      {ValueAbsent, true, MsgDeviceNotSealed("HDD (Hard disk drive)", "statfs f_fsid, fuse")},
+  };
   for (const Case &c : cases) {
     FakePlatform machine;
-    machine.VolumeSource = FakePlatform::Source("statfs f_fsid", c.stability);
+    machine.VolumeSource.Set("statfs f_fsid", c.fails ? "fuse" : "", c.stability);
+    machine.VolumeFails = c.fails;
     ScopedPlatform scoped(&machine);
     ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
     Output r = Command({"--name", "PC", "--output", dir.Path("pc.si")});
     EXPECT_EQ(0, r.Status);
     EXPECT_EQ(Local(MsgWritten) + "\n", r.Out);
-    EXPECT_EQ(c.warns ? Local(MsgUnstableIdentity) + "\n" : "", r.Err);
-    EXPECT_NE("", ReadFile(dir.Path("pc.si")));
+    EXPECT_EQ(c.warning.empty() ? "" : Local(c.warning) + "\n", r.Err);
+    std::string file = ReadFile(dir.Path("pc.si"));
+    EXPECT_NE(std::string::npos, file.find("( Hardware=")) << file;
   }
+  EXPECT_NE(std::string::npos,
+            MsgDeviceNotSealed("HDD (Hard disk drive)", "statfs f_fsid, fuse")
+                .find("HDD (Hard disk drive) не можа да бъде прочетен (statfs f_fsid, fuse)"));
 }
 
 #ifndef _WIN32

@@ -486,18 +486,49 @@ TEST(CommandLineShow, AcceptsExactlyWhatTheWriterWrites) {
   }
 }
 
-TEST(CommandLineShow, ControlCharactersAreShownEscaped) {
+// What the writer never writes is refused: a C0 control or DEL in the
+// name, and in the description any but a tab or a line break, each named
+// with its record and code. A description of several lines, with tabs and
+// a lone carriage return and a lone line feed (which the command line
+// turns into CR LF, but a Windows edit control may hold), is shown escaped.
+TEST(CommandLineShow, ControlCharactersTheWriterNeverWritesAreRefused) {
   TempDir dir;
-  std::string path = dir.Path("hostile.si");
+  const std::string hardware = "( Hardware=0011223344556677;\r\n";
+  std::string path = dir.Path("lines.si");
   WriteFile(path,
-            "( MachineName=\x1B]0\\;owned\x07\x7F;\r\n"
-            "( MachineDescr=a\tb\r\nc\x1B[2J\rd\x9B;\r\n"
-            "( Hardware=0011223344556677;\r\n");
-  ProcessResult r = Inspector({"--show", path});
-  ASSERT_EQ(0, r.Status) << r.Err;
-  EXPECT_NE(std::string::npos, r.Out.find("Име на компютъра: \\x1B]0;owned\\x07\\x7F\n")) << r.Out;
-  EXPECT_NE(std::string::npos, r.Out.find("Описание: a\\tb\n          c\\x1B[2J\\rd›\n")) << r.Out;
-  for (char c : r.Out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
+            "( MachineName=PC;\r\n( MachineDescr=a\tb\r\nc\rd\x9B\r\n\r\nend\n;\r\n" + hardware);
+  ProcessResult good = Inspector({"--show", path});
+  ASSERT_EQ(0, good.Status) << good.Err;
+  EXPECT_NE(std::string::npos,
+            good.Out.find("Описание: a\\tb\n          c\\rd›\n          \n          end\\n\n"))
+      << good.Out;
+  for (char c : good.Out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
+
+  struct Case {
+    const char *record;
+    unsigned code;
+  };
+  std::vector<Case> cases;
+  for (unsigned code = 0; code <= 0x20; code++) {
+    unsigned c = code == 0x20 ? 0x7F : code;
+    cases.push_back({"MachineName", c});
+    if (c != '\t' && c != '\r' && c != '\n') cases.push_back({"MachineDescr", c});
+  }
+  for (const Case &c : cases) {
+    std::string character(1, static_cast<char>(c.code)), name = "PC", description = "line 1\r\nx";
+    (std::strcmp(c.record, "MachineName") == 0 ? name : description) += character + "y";
+    WriteFile(path,
+              "( MachineName=" + name + ";\r\n( MachineDescr=" + description + ";\r\n" + hardware);
+    char code[16];
+    std::snprintf(code, sizeof code, "(U+%04X)", c.code);
+    std::string reason = std::string("записът ") + c.record + " съдържа управляващ знак " + code;
+    for (const char *option : {"--show", "--check"}) {
+      ProcessResult r = Inspector({option, path});
+      EXPECT_EQ(1, r.Status) << option << " " << c.record << " " << code;
+      EXPECT_NE(std::string::npos, r.Err.find(reason)) << option << " " << code << ": " << r.Err;
+      EXPECT_EQ("", r.Out) << option << " " << code;
+    }
+  }
 }
 
 TEST(CommandLineShow, WriterRefusesControlCharacters) {

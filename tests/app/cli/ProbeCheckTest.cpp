@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -110,7 +113,74 @@ bool EnterOverlayRoot(const std::string &base, const std::string &programFolder)
          chroot(merged.c_str()) == 0 && chdir("/") == 0;
 }
 
+// In the child, as any user may where user namespaces are open to all: a
+// user namespace of its own and a mount namespace in it, with /dev/zero
+// bound over file; then the address space limited to limit bytes.
+bool BindZeroOver(const std::string &file, rlim_t limit) {
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+  auto Write = [](const char *path, const std::string &text) {
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) close(fd);
+    return ok;
+  };
+  struct rlimit memory = {limit, limit};
+  return Write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") &&
+         Write("/proc/self/setgroups", "deny") &&
+         Write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n") &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("/dev/zero", file.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+         setrlimit(RLIMIT_AS, &memory) == 0;
+}
+
 }  // namespace
+
+// Every file the probes read is read to a bound: with /dev/zero bound over
+// it, --probe still ends, under a memory limit, says what it found, and
+// never held much of the endless file (a reading that only fails at the
+// limit would, and then still succeed).
+TEST(Probe, EndlessSourcesAreReadToABound) {
+  const rlim_t kLimit = rlim_t(512) << 20;
+  const long kMostKiB = 64 << 10;  // the largest child's resident memory
+  ProcessResult plain = Inspector({"--probe"}, [&] {
+    struct rlimit memory = {kLimit, kLimit};
+    return setrlimit(RLIMIT_AS, &memory) == 0;
+  });
+  ASSERT_EQ(0, plain.Status) << "the limit is too tight for any run: " << plain.Err;
+  struct stat root;
+  ASSERT_EQ(0, stat("/", &root));
+  std::vector<std::string> sources = {"/proc/cpuinfo",
+                                      "/sys/class/dmi/id/sys_vendor",
+                                      "/sys/class/dmi/id/product_name",
+                                      "/sys/class/dmi/id/board_asset_tag",
+                                      "/sys/class/dmi/id/chassis_asset_tag",
+                                      "/run/systemd/container",
+                                      "/sys/devices/system/cpu/cpu0/regs/identification/midr_el1"};
+  if (major(root.st_dev) != 0)
+    sources.push_back("/sys/dev/block/" + std::to_string(major(root.st_dev)) + ":" +
+                      std::to_string(minor(root.st_dev)) + "/uevent");
+  std::string missing;
+  unsigned tried = 0;
+  for (const std::string &source : sources) {
+    if (access(source.c_str(), F_OK) != 0) {
+      missing += " " + source;
+      continue;
+    }
+    ProcessResult r = Inspector({"--probe"}, [&] { return BindZeroOver(source, kLimit); });
+    if (r.Status == kSetupFailed) GTEST_SKIP() << "no user namespace with mounts here";
+    tried++;
+    EXPECT_EQ(0, r.Status) << source << ": " << r.Err;
+    EXPECT_NE(std::string::npos, r.Out.find("CPU")) << source << ": " << r.Out;
+    EXPECT_LT(r.Out.size(), 16384u) << source;
+    struct rusage usage;
+    ASSERT_EQ(0, getrusage(RUSAGE_CHILDREN, &usage));
+    EXPECT_LT(usage.ru_maxrss, kMostKiB) << source;
+  }
+  EXPECT_GT(tried, 0u);
+  if (!missing.empty()) std::printf("not on this machine, so not tried:%s\n", missing.c_str());
+}
 
 TEST(Probe, ValuesAreWhatTheBatchRunSeals) {
   ProcessResult probe = Inspector({"--probe", "--json"});

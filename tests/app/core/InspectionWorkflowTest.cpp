@@ -260,6 +260,20 @@ TEST_F(InspectionWorkflow, TextsAreReadOnce) {
   EXPECT_EQ(1, ui.DescriptionReads);
 }
 
+// The window's box says the same as the batch run: a volume that was not
+// read is not sealed, and the second line says which source failed.
+TEST_F(InspectionWorkflow, VolumeNotReadWarnsOnTheSecondLineOfTheSuccessMessage) {
+  Fake.VolumeSource.Set("libblkid", "/dev/sda1", ValueStable);
+  Fake.VolumeFails = true;
+  ASSERT_EQ(InspectionWritten, RunInspection(&Ui));
+  ASSERT_EQ(1u, Ui.Messages.size());
+  EXPECT_EQ(std::string(MsgWritten) + "\n" +
+                MsgDeviceNotSealed("HDD (Hard disk drive)", "libblkid, /dev/sda1"),
+            Ui.Messages[0]);
+  EXPECT_EQ(1, Ui.Closes);
+  EXPECT_NE(std::string::npos, ReadFile(Ui.File).find("( Hardware="));
+}
+
 TEST_F(InspectionWorkflow, UnstableVolumeWarnsOnTheSecondLineOfTheSuccessMessage) {
   Fake.VolumeSource = FakePlatform::Source("statfs f_fsid", ValueUnstable);
   CMachineReport report;
