@@ -62,6 +62,13 @@ std::string IdentityWarning(const CMachineReport &report) {
     warning += (warning.empty() ? "" : " ") + MsgHostDependentIdentity(machine);
   if (report.HasEmulatedValue())
     warning += (warning.empty() ? "" : " ") + std::string(MsgEmulatedIdentity);
+  if (report.HasUnverifiedValue()) {
+    std::string contradiction;
+    for (const CDeviceReport &device : report.Devices)
+      if (device.Source.Contradicted) contradiction = MsgVolumeContradicted(device.Source);
+    warning += (warning.empty() ? "" : " ") +
+               MsgUnverifiedIdentity(MsgUnverifiedCauses(report.Machine), contradiction);
+  }
   return warning;
 }
 

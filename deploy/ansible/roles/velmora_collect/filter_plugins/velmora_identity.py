@@ -61,10 +61,10 @@ NOT_REACHED = 'not reached: the host was unreachable, or the run stopped before 
 NAME_LIMIT = 200
 REASON_LIMIT = 2000
 TREE_LIMIT = 1 << 20
-STABILITIES = ('stable', 'unstable', 'absent', 'host-dependent', 'emulated')
-# The first that holds: a processor seen through an emulator, a hypervisor,
-# a container.
-MACHINE_KINDS = ('emulated', 'virtual', 'container', 'physical')
+STABILITIES = ('stable', 'unstable', 'absent', 'host-dependent', 'emulated', 'unverified')
+# The first that holds: files the user could have laid out, a processor seen
+# through an emulator, a hypervisor, a container.
+MACHINE_KINDS = ('unverified', 'emulated', 'virtual', 'container', 'physical')
 MACHINE_SOURCES = 16
 # (row field, device stability) of the identities that may change
 CHANGING = (('unstable', 'unstable'), ('host_dependent', 'host-dependent'), ('emulated', 'emulated'))
