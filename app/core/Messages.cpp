@@ -407,3 +407,9 @@ std::string MsgNoTerminalConversion(const std::string &codeset) {
          " не може да бъде преобразувана в UTF-8: липсва модулът gconv на glibc за нея. "
          "Инсталирайте го или пуснете инспектора с локал в UTF-8.";
 }
+
+std::string MsgCodesetNotConverted(const std::string &codeset, const std::string &names) {
+  return "Кодировката на терминала " + codeset +
+         " не може да бъде преобразувана в UTF-8: тази програма преобразува само " + names +
+         " и не зарежда код на системата. Пуснете инспектора с локал в една от тях.";
+}

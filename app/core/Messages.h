@@ -175,5 +175,8 @@ std::string MsgPathCharacterRefused(const std::string &quotedPath, const std::st
 // The refusal of the command line's text where the system has no conversion
 // from the terminal's codeset (glibc's gconv module for it is missing).
 std::string MsgNoTerminalConversion(const std::string &codeset);
+// The same where the program converts only the codesets it has tables for
+// (the static program), which names names.
+std::string MsgCodesetNotConverted(const std::string &codeset, const std::string &names);
 
 #endif
