@@ -8,9 +8,11 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -285,6 +287,22 @@ TEST(Probe, UserNamespaceCannotForgeTheVolume) {
   if (json["devices"][0]["stability"] != "absent") {
     EXPECT_EQ("unverified", json["devices"][0]["stability"]);
     EXPECT_EQ(serial, json["devices"][0]["records"].value("SerialNumber", ""));
+  }
+
+  // The first namespace's map bound over its own: read through the mount,
+  // it would say the first namespace. Kernels before 5.6 (no openat2)
+  // cannot tell.
+  auto forgedMap = [&] {
+    return EnterUserNamespace(uid, gid) &&
+           mount("/proc/1/uid_map", "/proc/self/uid_map", nullptr, MS_BIND, nullptr) == 0;
+  };
+  ProcessResult forged = Inspector({"--probe", "--json"}, forgedMap);
+  if (forged.Status != kSetupFailed && syscall(SYS_openat2, -1, "", nullptr, 0) == -1 &&
+      errno != ENOSYS) {
+    ASSERT_EQ(0, forged.Status) << forged.Err;
+    json = nlohmann::ordered_json::parse(forged.Out);
+    EXPECT_EQ("unverified", json["machine"]["kind"]);
+    EXPECT_EQ("uid-map-unreadable", json["machine"]["unverified"][0]["cause"]) << forged.Out;
   }
 
   std::string node = RootDiskNode();
