@@ -165,17 +165,20 @@ TEST(Probe, ValuesAreWhatTheBatchRunSeals) {
   EXPECT_EQ("HDD", json["devices"][0].at("device"));
   EXPECT_EQ("CPU", json["devices"][1].at("device"));
   // The processor is the host's in a virtual machine, the emulator's under
-  // an emulator; its own elsewhere.
+  // an emulator; its own elsewhere. (An unverified machine, as in a user
+  // namespace or a container's /dev, may be any of them.)
   const std::string kind = json.at("machine").at("kind");
-  EXPECT_EQ(kind == "virtual"    ? "host-dependent"
-            : kind == "emulated" ? "emulated"
-                                 : "stable",
-            json["devices"][1].at("stability"));
+  if (kind != "unverified") {
+    EXPECT_EQ(kind == "virtual"    ? "host-dependent"
+              : kind == "emulated" ? "emulated"
+                                   : "stable",
+              json["devices"][1].at("stability"));
+  }
   for (const auto &device : json["devices"]) {
     EXPECT_FALSE(device.at("source").get<std::string>().empty());
     EXPECT_TRUE(device.at("stability") == "stable" || device.at("stability") == "unstable" ||
                 device.at("stability") == "absent" || device.at("stability") == "host-dependent" ||
-                device.at("stability") == "emulated");
+                device.at("stability") == "emulated" || device.at("stability") == "unverified");
   }
   CSISection probed;
   ProbedDescription(json, &probed);
