@@ -21,6 +21,15 @@ bool CHDDInfo::Probe() {
     m_Source.Stability = ValueAbsent;
     return false;
   }
+  // Where the kernel reads the value on its own and differs from what the
+  // files named, the files were laid out to say something else: a link
+  // can be planted, the kernel's reading cannot. Its value is sealed.
+  if (!m_Source.KernelName.empty() && m_Source.KernelValue != serial) {
+    m_Source.Contradicted = true;
+    m_Source.FileValue = serial;
+    m_Source.Stability = ValueUnverified;
+    serial = m_Source.KernelValue;
+  }
   std::snprintf(m_SerialNumber, sizeof m_SerialNumber, "%X", serial);
   return true;
 }

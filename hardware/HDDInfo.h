@@ -15,6 +15,8 @@ class CHDDInfo : public CDeviceInfo {
   CValueSource GetSource() override { return m_Source; }
 
   // Reads the serial number into the probe; on failure the old text stays.
+  // Where the source holds the kernel's own reading and it differs, that is
+  // the serial, and the source says both and is unverified.
   bool Probe();
 
  private:

@@ -1,5 +1,7 @@
 #include "hardware/MachineReport.h"
 
+#include <cstdio>
+
 namespace {
 
 bool HasStability(const std::vector<CDeviceReport> &devices, EValueStability stability) {
@@ -18,12 +20,37 @@ bool CMachineReport::HasHostDependentValue() const {
 
 bool CMachineReport::HasEmulatedValue() const { return HasStability(Devices, ValueEmulated); }
 
+bool CMachineReport::HasUnverifiedValue() const { return HasStability(Devices, ValueUnverified); }
+
 const char *StabilityName(EValueStability stability) {
   switch (stability) {
     case ValueStable: return "stable";
     case ValueUnstable: return "unstable";
     case ValueHostDependent: return "host-dependent";
     case ValueEmulated: return "emulated";
+    case ValueUnverified: return "unverified";
     default: return "absent";
   }
+}
+
+const char *UnverifiedCauseName(EUnverifiedCause cause) {
+  switch (cause) {
+    case UnverifiedUserNamespace: return "user-namespace";
+    case UnverifiedNoUidMap: return "uid-map-unreadable";
+    default: return "dev-not-devtmpfs";
+  }
+}
+
+std::string UnverifiedCauseDetail(EUnverifiedCause cause, const CLayoutReading &layout) {
+  switch (cause) {
+    case UnverifiedUserNamespace: return "/proc/self/uid_map: " + layout.UidMap;
+    case UnverifiedNoUidMap: return "/proc/self/uid_map";
+    default: return "/dev: " + (layout.DevType.empty() ? std::string("?") : layout.DevType);
+  }
+}
+
+std::string SerialText(uint32_t serial) {
+  char text[12];
+  std::snprintf(text, sizeof text, "%X", serial);
+  return text;
 }

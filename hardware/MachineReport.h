@@ -33,9 +33,22 @@ class CMachineReport {
   // processor seen through an emulator.
   bool HasHostDependentValue() const;
   bool HasEmulatedValue() const;
+  // True when a sealed value could have been laid out by the user, or the
+  // kernel contradicted the files it came from.
+  bool HasUnverifiedValue() const;
 };
 
-// "stable", "unstable", "absent", "host-dependent" or "emulated".
+// "stable", "unstable", "absent", "host-dependent", "emulated" or
+// "unverified".
 const char *StabilityName(EValueStability stability);
+
+// "user-namespace", "uid-map-unreadable" or "dev-not-devtmpfs".
+const char *UnverifiedCauseName(EUnverifiedCause cause);
+// What the layout reading said of the cause, such as
+// "/proc/self/uid_map: 0 1000 1" or "/dev: tmpfs".
+std::string UnverifiedCauseDetail(EUnverifiedCause cause, const CLayoutReading &layout);
+
+// A serial as the probe writes it: upper-case hexadecimal, no leading zeros.
+std::string SerialText(uint32_t serial);
 
 #endif

@@ -7,6 +7,7 @@
 #endif
 
 EMachineKind CMachineKind::Kind() const {
+  if (!Unverified.empty()) return MachineUnverified;
   if (Emulated) return MachineEmulated;
   if (Virtual) return MachineVirtual;
   if (Container) return MachineContainer;
@@ -22,6 +23,7 @@ const char *MachineKindName(EMachineKind kind) {
     case MachineVirtual: return "virtual";
     case MachineContainer: return "container";
     case MachineEmulated: return "emulated";
+    case MachineUnverified: return "unverified";
     default: return "physical";
   }
 }

@@ -13,7 +13,31 @@
 #include <utility>
 #include <vector>
 
-enum EMachineKind { MachinePhysical, MachineVirtual, MachineContainer, MachineEmulated };
+enum EMachineKind {
+  MachinePhysical,
+  MachineVirtual,
+  MachineContainer,
+  MachineEmulated,
+  MachineUnverified  // the files that tell the rest could have been laid out by the user
+};
+
+// What Linux says of who laid out the files the other readings come from.
+// In a user namespace of their own any user may mount a /dev, /sys or root
+// of their making, with links and DMI files that say what they like; the
+// kernel's mount table and its user-ID map are what no such mount changes.
+struct CLayoutReading {
+  bool Read = false;        // the system has these at all (Linux)
+  bool UidMapRead = false;  // /proc/self/uid_map was read from the kernel's proc
+  std::string UidMap;       // its text, runs of blanks as one space, at most 256 bytes
+  std::string DevType;      // the type the kernel's mount table gives /dev; empty if unknown
+};
+
+// Why a reading of the layout leaves the machine unverified.
+enum EUnverifiedCause {
+  UnverifiedUserNamespace,  // a user namespace other than the first (the kernel's own)
+  UnverifiedNoUidMap,       // the user-ID map could not be read from the kernel's proc
+  UnverifiedDevNotDevtmpfs  // /dev is not the kernel's devtmpfs
+};
 
 struct CMachineKind {
   std::string Hypervisor;  // such as "KVM"; empty when none was seen
@@ -21,15 +45,20 @@ struct CMachineKind {
   bool Virtual = false;    // a hypervisor runs the machine
   bool Container = false;  // the inspector runs in a container
   bool Emulated = false;   // the processor is seen through an emulator
+  CLayoutReading Layout;   // the system's reading; judged above the platform
+  // Why the readings could have been laid out by the user, in the order of
+  // EUnverifiedCause; empty where nothing says so. Set by that judgement.
+  std::vector<EUnverifiedCause> Unverified;
   // What told each of these: the call or file, and what it said.
   std::vector<std::pair<std::string, std::string>> Sources;
 
-  // One kind, by precedence: emulated, virtual, container, physical.
+  // One kind, by precedence: unverified, emulated, virtual, container,
+  // physical.
   EMachineKind Kind() const;
   void AddSource(const std::string &name, const std::string &detail);
 };
 
-// "physical", "virtual", "container" or "emulated".
+// "physical", "virtual", "container", "emulated" or "unverified".
 const char *MachineKindName(EMachineKind kind);
 
 // The hypervisor that CPUID leaf 0x40000000 names in EBX, ECX and EDX (12

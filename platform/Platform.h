@@ -38,18 +38,33 @@ enum EValueStability {
   ValueAbsent,         // no value could be read
   ValueHostDependent,  // a virtual machine's processor, which is the host's: it
                        // changes when the machine moves to another host type or is resized
-  ValueEmulated        // a processor seen through an emulator: it changes with the emulator
+  ValueEmulated,       // a processor seen through an emulator: it changes with the emulator
+  ValueUnverified      // read from files the user who runs the program could have laid
+                       // out (a user namespace of their own, a /dev that is not the
+                       // kernel's), or contradicted by the kernel's own reading
 };
 
 struct CValueSource {
   std::string Name;    // the call or file the value came from, such as "CPUID"
   std::string Detail;  // what was asked, such as the device or file-system type; may be empty
   EValueStability Stability = ValueAbsent;
+  // A second reading of the same value that no file and no mount can change,
+  // where the system has one: ext2/3/4's f_fsid, which the kernel derives
+  // from the UUID a link or libblkid named. KernelName is empty where there
+  // is none.
+  std::string KernelName;
+  uint32_t KernelValue = 0;
+  // Set where the two readings differ: the value the files gave, which is
+  // not the one sealed (the kernel's is).
+  bool Contradicted = false;
+  uint32_t FileValue = 0;
 
   void Set(const std::string &name, const std::string &detail, EValueStability stability) {
     Name = name;
     Detail = detail;
     Stability = stability;
+    KernelName.clear();
+    Contradicted = false;
   }
 };
 

@@ -15,8 +15,13 @@
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
 #endif
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -578,6 +583,94 @@ void ReadSystemKind(CMachineKind *kind) {
   }
 }
 
+// At most limit bytes of /proc/self/name, read from the kernel's proc with
+// no mount crossed on the way: a user namespace may mount any file over a
+// path in /proc, even another process's uid_map. False where that cannot
+// be made sure of. Kernels before 5.6 lack openat2; there the file is
+// opened through the kernel's proc alone.
+bool ReadOwnProcFile(const char *name, size_t limit, std::string *text) {
+  int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return false;
+  struct stat root;
+  // The root of a proc (its inode 1), not a folder of one bound there.
+  if (!InProc(proc) || ::fstat(proc, &root) != 0 || root.st_ino != 1) {
+    ::close(proc);
+    return false;
+  }
+  std::string path = std::string("self/") + name;
+  int fd = -1;
+#if defined(SYS_openat2) && defined(RESOLVE_NO_XDEV)
+  struct open_how how;
+  std::memset(&how, 0, sizeof how);
+  how.flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+  how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
+  fd = static_cast<int>(::syscall(SYS_openat2, proc, path.c_str(), &how, sizeof how));
+  if (fd < 0 && errno == ENOSYS) fd = ::openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+#else
+  fd = ::openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+#endif
+  ::close(proc);
+  if (fd < 0) return false;
+  bool ok = InProc(fd);
+  text->clear();
+  char buffer[4096];
+  while (ok && text->size() < limit) {
+    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - text->size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+// The type that the mount table (/proc/self/mountinfo's lines: ID, parent,
+// major:minor, root, mount point, options, optional fields, "-", type, ...)
+// gives the file system of device dev; empty where none is listed.
+std::string MountedType(const std::string &table, dev_t dev) {
+  std::string number = std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
+  for (size_t start = 0; start < table.size();) {
+    size_t end = table.find('\n', start);
+    if (end == std::string::npos) end = table.size();
+    std::string line = table.substr(start, end - start);
+    start = end + 1;
+    size_t first = line.find(' '),
+           second = first == std::string::npos ? first : line.find(' ', first + 1);
+    if (second == std::string::npos) continue;
+    size_t third = line.find(' ', second + 1);
+    if (line.compare(second + 1, third - second - 1, number) != 0) continue;
+    size_t dash = line.find(" - ");
+    if (dash == std::string::npos) continue;
+    size_t type = dash + 3, stop = line.find(' ', type);
+    return line.substr(type, stop == std::string::npos ? std::string::npos : stop - type);
+  }
+  return std::string();
+}
+
+// Who laid out the files the readings come from: the user-ID map, and the
+// file system that holds udev's links (/dev/disk/by-uuid, or /dev where
+// that is missing).
+void ReadLayout(CLayoutReading *layout) {
+  layout->Read = true;
+  std::string map;
+  layout->UidMapRead = ReadOwnProcFile("uid_map", 256, &map);
+  if (layout->UidMapRead) {
+    for (char c : map) {
+      bool blank = c == ' ' || c == '\t' || c == '\n';
+      if (blank && (layout->UidMap.empty() || layout->UidMap.back() == ' ')) continue;
+      layout->UidMap += blank ? ' ' : c;
+    }
+    while (!layout->UidMap.empty() && layout->UidMap.back() == ' ') layout->UidMap.pop_back();
+  }
+  struct stat st;
+  if (::stat("/dev/disk/by-uuid", &st) != 0 && ::stat("/dev", &st) != 0) return;
+  // Machines with thousands of mounts exist; the table is read up to 4 MiB.
+  std::string table;
+  if (ReadOwnProcFile("mountinfo", 4u << 20, &table))
+    layout->DevType = MountedType(table, st.st_dev);
+}
+
 class CPosixPlatform : public CPlatform {
  public:
   // The operating system lives on the root filesystem.
@@ -613,6 +706,7 @@ class CPosixPlatform : public CPlatform {
     *kind = CMachineKind();
     ReadProcessorKind(kind);
     ReadSystemKind(kind);
+    ReadLayout(&kind->Layout);
   }
 
   void GetSystemInfo(SystemInfo *info, CValueSource *source) override {

@@ -1,43 +1,23 @@
 // The conversions on Linux. The file's Windows-1251 is converted here, from a
 // table, so that it works where glibc's gconv modules are missing (minimal
 // containers); only the terminal's encoding, when it is not UTF-8, goes
-// through iconv.
+// through iconv. The static program has no iconv: its terminal's codeset is
+// converted by the tables of Codesets.h, or refused.
 #include <errno.h>
 #if !defined(VELMORA_STATIC)
 #include <iconv.h>
 #endif
 #include <langinfo.h>
+#include <locale.h>
+#include <string.h>
 
 #include <cstring>
 
+#include "platform/Codesets.h"
 #include "platform/TextCodec.h"
 #include "platform/Utf8.h"
 
 namespace {
-
-// The characters of Windows-1251's bytes 0x80-0xFF (0 where unassigned), as
-// published by Microsoft (and Unicode's CP1251.TXT). Bytes below 0x80 are
-// ASCII.
-// clang-format off
-const uint16_t kUpperHalf[128] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 0x88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
-    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 0x98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // 0xA0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // 0xA8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
-    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // 0xC0
-    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // 0xC8
-    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // 0xD0
-    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // 0xD8
-    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // 0xE0
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // 0xE8
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // 0xF0
-    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,  // 0xF8
-};
-// clang-format on
 
 // The Windows-1251 byte of a character; false where the code page lacks it.
 bool Windows1251Byte(uint32_t code, unsigned char *byte) {
@@ -49,13 +29,7 @@ bool Windows1251Byte(uint32_t code, unsigned char *byte) {
     *byte = static_cast<unsigned char>(0xC0 + (code - 0x0410));
     return true;
   }
-  for (unsigned i = 0; i < 0x40; i++) {
-    if (kUpperHalf[i] == code) {
-      *byte = static_cast<unsigned char>(0x80 + i);
-      return true;
-    }
-  }
-  return false;
+  return CodesetByte(Windows1251Codeset(), code, byte);
 }
 
 void AppendUtf8(uint32_t code, std::string *out) {
@@ -121,8 +95,9 @@ bool g_TestConverts = true;
 
 #if defined(VELMORA_STATIC)
 // A static program has no iconv: glibc's would load its conversions as
-// modules of the glibc it was built with. UTF-8 needs none, and any other
-// terminal codeset is refused as one without a conversion.
+// modules of the glibc it was built with. UTF-8 needs none, the codesets of
+// Codesets.h have tables of the program's own (OwnTerminalCodeset), and any
+// other terminal codeset is refused as one without a conversion.
 using iconv_t = void *;
 bool OpenConversion(const char *, const char *, iconv_t *) { return false; }
 size_t iconv(iconv_t, char **, size_t *, char **, size_t *) { return static_cast<size_t>(-1); }
@@ -195,6 +170,16 @@ const char *TerminalCodeset() {
 
 bool TerminalIsUtf8() { return std::strcmp(TerminalCodeset(), "UTF-8") == 0; }
 
+// The program's own table for the terminal's codeset: the static program's
+// only conversion. Elsewhere iconv converts, as it always has.
+const CCodeset *OwnTerminalCodeset() {
+#if defined(VELMORA_STATIC)
+  return FindCodeset(TerminalCodeset());
+#else
+  return nullptr;
+#endif
+}
+
 }  // namespace
 
 bool Utf8ToFileText(const std::string &utf8, std::string *out, std::string *refused,
@@ -225,8 +210,7 @@ std::string FileTextToUtf8(const std::string &bytes) {
   result.reserve(bytes.size());
   for (char c : bytes) {
     unsigned char byte = static_cast<unsigned char>(c);
-    uint32_t code = byte < 0x80 ? byte : kUpperHalf[byte - 0x80];
-    AppendUtf8(code != 0 || byte == 0 ? code : 0xFFFD, &result);
+    AppendUtf8(CodesetCharacter(Windows1251Codeset(), byte), &result);
   }
   return result;
 }
@@ -239,6 +223,7 @@ bool LocaleToUtf8(const std::string &text, std::string *utf8) {
     *utf8 = text;
     return true;
   }
+  if (const CCodeset *own = OwnTerminalCodeset()) return CodesetToUtf8(*own, text, utf8);
   size_t failedAt;
   if (Convert("UTF-8", TerminalCodeset(), text, utf8, &failedAt)) return true;
   // ASCII reads the same in every codeset a locale may have.
@@ -251,6 +236,7 @@ bool LocaleToUtf8(const std::string &text, std::string *utf8) {
 
 std::string Utf8ToLocale(const std::string &utf8) {
   if (TerminalIsUtf8()) return utf8;
+  if (const CCodeset *own = OwnTerminalCodeset()) return Utf8ToCodeset(*own, utf8);
   const char *codeset = TerminalCodeset();
   std::string out;
   size_t failedAt;
@@ -262,7 +248,7 @@ std::string Utf8ToLocale(const std::string &utf8) {
 }
 
 std::string MissingTerminalConversion() {
-  if (TerminalIsUtf8()) return std::string();
+  if (TerminalIsUtf8() || OwnTerminalCodeset() != nullptr) return std::string();
   const char *codeset = TerminalCodeset();
   iconv_t cd;
   if (!OpenConversion("UTF-8", codeset, &cd)) return codeset;
@@ -275,11 +261,29 @@ void SetTerminalCodesetForTesting(const char *codeset, bool converts) {
   g_TestConverts = converts;
 }
 
+const char *OwnCodesetsOnly() {
+#if defined(VELMORA_STATIC)
+  return OwnCodesetNames();
+#else
+  return nullptr;
+#endif
+}
+
 std::string SystemErrorText(int code) {
+#if defined(VELMORA_STATIC)
+  // The C locale's reason, in English: the user's language would come from
+  // gettext, which converts its catalogues to the terminal's codeset with
+  // gconv's modules.
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  const char *text = c != static_cast<locale_t>(0) ? strerror_l(code, c) : nullptr;
+  if (text != nullptr) return text;
+  return "error " + std::to_string(code);
+#else
   // strerror speaks the language of LC_MESSAGES in the terminal's encoding.
   char buffer[256];
   std::string text = strerror_r(code, buffer, sizeof buffer);
   return PathText(text);
+#endif
 }
 
 bool ArgumentToUtf8(const std::string &argument, std::string *utf8) {

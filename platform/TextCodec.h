@@ -35,6 +35,7 @@ std::string Utf8ToLocale(const std::string &utf8);
 // calls of its own, which are always there.
 #ifdef _WIN32
 inline std::string MissingTerminalConversion() { return std::string(); }
+inline const char *OwnCodesetsOnly() { return nullptr; }
 #else
 std::string MissingTerminalConversion();
 
@@ -43,6 +44,11 @@ std::string MissingTerminalConversion();
 // container without gconv modules has none. A null codeset gives the
 // system's own answers back.
 void SetTerminalCodesetForTesting(const char *codeset, bool converts);
+
+// The codesets the program converts by itself alone, for the message that
+// refuses another (the static program's: Codesets.h); null where iconv
+// converts whatever the system has.
+const char *OwnCodesetsOnly();
 #endif
 
 // The command line's arguments. On Linux they are in the terminal's
@@ -66,7 +72,9 @@ bool ArgumentToPath(const std::string &argument, std::string *path, std::string 
 std::string PathText(const std::string &path);
 
 // The system's text for an error code (errno on Linux, GetLastError on
-// Windows), in UTF-8, in the user's language where the system has one.
+// Windows), in UTF-8, in the user's language where the system has one. The
+// static program gives the C locale's, in English: the user's language
+// would come with gconv's modules.
 std::string SystemErrorText(int code);
 
 #endif

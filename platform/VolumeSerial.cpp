@@ -216,6 +216,19 @@ std::string FileSystemName(unsigned long type) {
   return text;
 }
 
+// For ext2/3/4, the serial that the kernel's f_fsid gives: it derives
+// f_fsid from the superblock's UUID, so it is the serial of the UUID, and
+// no link or mount can change it.
+void AddKernelValue(const char *path, CValueSource *source) {
+  struct statfs fs;
+  uint32_t words[2], serial = 0;
+  if (statfs(path, &fs) != 0 || static_cast<unsigned long>(fs.f_type) != 0xEF53) return;
+  std::memcpy(words, &fs.f_fsid, sizeof words);
+  if (!SerialFromFsid(words[0], words[1], &serial)) return;
+  source->KernelName = kFsidSource;
+  source->KernelValue = serial;
+}
+
 }  // namespace
 
 bool ReadVolumeSerial(const char *path, uint32_t *serial, CValueSource *source) {
@@ -233,10 +246,12 @@ bool ReadVolumeSerial(const char *path, uint32_t *serial, CValueSource *source) 
   if (blockDevice) {
     if (UuidFromLinks(st.st_dev, &uuid) && SerialFromUuid(uuid.c_str(), serial)) {
       source->Set(kLinksSource, std::string(kLinksSource) + "/" + uuid, ValueStable);
+      AddKernelValue(path, source);
       return true;
     }
     if (UuidFromBlkid(st.st_dev, &uuid, &device) && SerialFromUuid(uuid.c_str(), serial)) {
       source->Set(kBlkidSource, device, ValueStable);
+      AddKernelValue(path, source);
       return true;
     }
   }

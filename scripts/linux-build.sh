@@ -12,7 +12,8 @@
 # so) where it is missing, and run under qemu-aarch64-static.
 #
 # With TEST=1 it tests them: rpmlint and lintian, each static program in an
-# empty root (only the program, with /proc, /dev and /sys), each RPM
+# empty root (only the program, with /proc, /dev and /sys) and under strace
+# in a Windows-1251 locale (it must open no shared object), each RPM
 # installed into an empty root, and the ARM64 build's unit tests, a batch
 # run, --show and --check under QEMU, its file compared with the x86-64
 # program's. Steps that need root are skipped, saying so, without it.
@@ -152,6 +153,8 @@ for arch in $arches; do
   [ "$arch" = aarch64 ] && emulator="$(command -v qemu-aarch64-static)"
   run_check "the static $arch program in an empty root" \
     bash "$root/tests/packaging/static_root.sh" "$out/static-$arch/app/velmora-inspector" "$emulator"
+  run_check "the static $arch program loads no code in a Windows-1251 locale" \
+    bash "$root/tests/packaging/static_loads_nothing.sh" "$out/static-$arch/app/velmora-inspector" "$emulator"
   run_check "the $arch RPM in an empty root" \
     bash "$root/tests/packaging/rpm_root.sh" "$out"/velmora-inspector-*."$arch".rpm "$emulator"
 done

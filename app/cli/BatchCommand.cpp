@@ -76,8 +76,10 @@ bool TextsInUtf8(const std::string &name, const std::string &description, bool f
                             : ArgumentToUtf8(description, descriptionUtf8);
   if (!ArgumentToUtf8(name, nameUtf8) || !described) {
     std::string codeset = MissingTerminalConversion();
-    Print(err,
-          codeset.empty() ? std::string(MsgNotTerminalEncoding) : MsgNoTerminalConversion(codeset));
+    const char *own = OwnCodesetsOnly();
+    Print(err, codeset.empty()  ? std::string(MsgNotTerminalEncoding)
+               : own != nullptr ? MsgCodesetNotConverted(codeset, own)
+                                : MsgNoTerminalConversion(codeset));
     *status = codeset.empty() ? ExitUsage : ExitInspectionFailed;
     return false;
   }

@@ -106,6 +106,26 @@ std::string ShowJson(const std::string &path, const std::string &fileUtf8,
   return std::move(json.Text());
 }
 
+namespace {
+
+// "unverified": each cause of the machine's, with what was read.
+void UnverifiedJson(const CMachineKind &machine, CJsonText *json) {
+  json->Key("unverified");
+  json->Open('[');
+  for (EUnverifiedCause cause : machine.Unverified) {
+    json->Item();
+    json->Open('{');
+    json->Key("cause");
+    json->String(UnverifiedCauseName(cause));
+    json->Key("detail");
+    json->String(UnverifiedCauseDetail(cause, machine.Layout));
+    json->Close('}');
+  }
+  json->Close(']');
+}
+
+}  // namespace
+
 std::string ProbeJson(const CMachineReport &report) {
   CJsonText json(1024);
   json.Open('{');
@@ -136,6 +156,7 @@ std::string ProbeJson(const CMachineReport &report) {
     json.Close('}');
   }
   json.Close(']');
+  UnverifiedJson(machine, &json);
   json.Close('}');
   json.Key("devices");
   json.Open('[');
@@ -170,6 +191,21 @@ std::string ProbeJson(const CMachineReport &report) {
     json.String(device.Source.Detail);
     json.Key("stability");
     json.String(StabilityName(device.Source.Stability));
+    json.Key("contradicted");
+    if (!device.Source.Contradicted) {
+      json.Raw("null");
+    } else {
+      json.Open('{');
+      json.Key("source");
+      json.String(device.Source.Name);
+      json.Key("value");
+      json.String(SerialText(device.Source.FileValue));
+      json.Key("kernel_source");
+      json.String(device.Source.KernelName);
+      json.Key("kernel_value");
+      json.String(SerialText(device.Source.KernelValue));
+      json.Close('}');
+    }
     json.Close('}');
   }
   json.Close(']');
@@ -178,7 +214,7 @@ std::string ProbeJson(const CMachineReport &report) {
 }
 
 std::string CheckJson(const std::vector<CRecordVerdict> &verdicts,
-                      const std::vector<CDeviceCause> &causes) {
+                      const std::vector<CDeviceCause> &causes, const CMachineReport *report) {
   // The differing devices are those the causes name, in their order.
   // Room for every record's texts and its layout, so that the text of a
   // million records is not copied as it grows.
@@ -234,6 +270,7 @@ std::string CheckJson(const std::vector<CRecordVerdict> &verdicts,
     json.Close('}');
   }
   json.Close(']');
+  UnverifiedJson(report != nullptr ? report->Machine : CMachineKind(), &json);
   json.Close('}');
   return std::move(json.Text());
 }

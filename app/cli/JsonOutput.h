@@ -9,15 +9,26 @@
 //             "CPUID", "detail": "leaf 0x40000000: KVMKVMKVM"}, ...]},
 //             "devices": [{"device": "HDD", "description": "Hard disk drive",
 //             "records": {"SerialNumber": "C4F19A2"}, "source": "libblkid",
-//             "detail": "/dev/sda1", "stability": "stable"}, ...]}
+//             "detail": "/dev/sda1", "stability": "stable",
+//             "contradicted": null}, ...]}
+//            machine has "unverified": [{"cause": "user-namespace",
+//            "detail": "/proc/self/uid_map: 0 1000 1"}, ...], empty where
+//            nothing says the files were laid out; "contradicted" is, where
+//            the kernel's reading of a value differs from its files',
+//            {"source": "/dev/disk/by-uuid", "value": "BADC0DE",
+//            "kernel_source": "statfs f_fsid", "kernel_value": "5E0A11B7"}:
+//            the kernel's value is the one in records, and sealed
 //   --check: {"match": false, "differing": ["HDD"],
 //             "records": [{"device": "HDD", "record": "SerialNumber",
 //             "file": "C4F19A2", "machine": "9A2C4F1", "match": false}, ...],
-//             "causes": [{"device": "HDD", "cause": "volume-renewed"}]}
-// kind is "physical", "virtual", "container" or "emulated"; hypervisor and
-// platform are null where none is known. stability is "stable",
-// "unstable", "host-dependent", "emulated" or "absent" (records then {}); a
-// side that lacks a record has null for its value. cause is
+//             "causes": [{"device": "HDD", "cause": "volume-renewed"}],
+//             "unverified": [...]}, as --probe's machine has it
+// kind is "physical", "virtual", "container", "emulated" or "unverified";
+// hypervisor and platform are null where none is known. stability is
+// "stable", "unstable", "host-dependent", "emulated", "unverified" or
+// "absent" (records then {}); an "unverified" entry's cause is
+// "user-namespace", "uid-map-unreadable" or "dev-not-devtmpfs". A side
+// that lacks a record has null for its value. A device's cause is
 // "host-generation", "other-processor", "volume-renewed", "not-read" or
 // "unknown", a suggestion beside the verdict.
 #ifndef VELMORA_APP_CLI_JSONOUTPUT_H
@@ -38,7 +49,10 @@ std::string ShowJson(const std::string &path, const std::string &fileUtf8,
                      uint32_t hardwareBytes);
 std::string ProbeJson(const CMachineReport &report);
 // causes: LikelyCauses of the verdicts, one per differing device.
+// report: the inspection the machine's side came from, for "unverified";
+// none gives an empty list.
 std::string CheckJson(const std::vector<CRecordVerdict> &verdicts,
-                      const std::vector<CDeviceCause> &causes);
+                      const std::vector<CDeviceCause> &causes,
+                      const CMachineReport *report = nullptr);
 
 #endif

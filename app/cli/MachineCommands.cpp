@@ -22,6 +22,7 @@ const char *StabilityText(EValueStability stability) {
     case ValueUnstable: return WordUnstable;
     case ValueHostDependent: return WordHostDependent;
     case ValueEmulated: return WordEmulated;
+    case ValueUnverified: return WordUnverified;
     default: return WordAbsent;
   }
 }
@@ -109,9 +110,13 @@ int RunProbe(bool json, std::ostream &out) {
     sources.push_back(source.second.empty() ? source.first
                                             : source.first + " (" + source.second + ")");
   if (!sources.empty()) Print(out, MsgMachineSources(Visible(Joined(sources))));
+  if (!report.Machine.Unverified.empty())
+    Print(out, MsgMachineUnverified(Visible(MsgUnverifiedCauses(report.Machine))));
   for (const CDeviceReport &device : report.Devices) {
     Print(out, device.Id + " (" + device.Description + "): " + Visible(SourceText(device.Source)) +
                    ", " + StabilityText(device.Source.Stability));
+    if (device.Source.Contradicted)
+      Print(out, "  " + Visible(MsgVolumeContradicted(device.Source)));
     for (const auto &record : device.Records)
       Print(out, "  " + Visible(record.first) + "=" + Visible(record.second));
   }
@@ -144,7 +149,7 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
   // One cause per differing device, in their order.
   std::vector<CDeviceCause> causes = LikelyCauses(verdicts, report.Machine);
   if (json) {
-    out << CheckJson(verdicts, causes) << std::endl;
+    out << CheckJson(verdicts, causes, &report) << std::endl;
   } else {
     Print(out, MsgShowFile(Visible(PathText(path))));
     for (const CRecordVerdict &verdict : verdicts)
@@ -163,6 +168,15 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
     for (const CDeviceCause &cause : causes) {
       std::string line = MsgLikelyCause(Visible(cause.Device), cause.Cause);
       if (!line.empty()) Print(out, line);
+    }
+    // A match, or a difference, of values the user could have laid out
+    // proves nothing: say so under the verdict.
+    if (report.HasUnverifiedValue()) {
+      std::string why = MsgUnverifiedCauses(report.Machine);
+      for (const CDeviceReport &device : report.Devices)
+        if (device.Source.Contradicted)
+          why += (why.empty() ? "" : "; ") + MsgVolumeContradicted(device.Source);
+      Print(out, MsgCheckUnverified(Visible(why)));
     }
   }
   return causes.empty() ? ExitWritten : ExitMachineDiffers;

@@ -70,6 +70,13 @@ std::string IdentityWarning(const CMachineReport &report) {
     warning += (warning.empty() ? "" : " ") +
                MsgDeviceNotSealed(device.Id + " (" + device.Description + ")", where);
   }
+  if (report.HasUnverifiedValue()) {
+    std::string contradiction;
+    for (const CDeviceReport &device : report.Devices)
+      if (device.Source.Contradicted) contradiction = MsgVolumeContradicted(device.Source);
+    warning += (warning.empty() ? "" : " ") +
+               MsgUnverifiedIdentity(MsgUnverifiedCauses(report.Machine), contradiction);
+  }
   return warning;
 }
 

@@ -42,7 +42,8 @@ enum EInspectionResult {
 // One run of the workflow. Every outcome but cancelling shows a message; a
 // write failure's message has a second line with the path and the reason,
 // and so has the success message when a sealed value will not last
-// (MsgUnstableIdentity). A report, when given, gets what the inspection
+// (MsgUnstableIdentity and the others) or is unverified
+// (MsgUnverifiedIdentity). A report, when given, gets what the inspection
 // read and where from. Catches nothing: running out of memory passes to
 // the caller, with no file written unless the save had begun.
 EInspectionResult RunInspection(CInspectionUi *ui, CMachineReport *report = nullptr);

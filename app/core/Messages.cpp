@@ -53,6 +53,15 @@ std::string MsgDeviceNotSealed(const std::string &device, const std::string &sou
          "системен том е на локален диск, а не на FUSE или мрежова файлова система; на Linux "
          "като root или с инсталиран libblkid (пакета libblkid1).";
 }
+std::string MsgUnverifiedIdentity(const std::string &causes, const std::string &contradiction) {
+  std::string text = "Внимание: стойностите, които са запечатани, не са потвърдени";
+  if (!causes.empty()) text += ": " + causes;
+  text += ".";
+  if (!contradiction.empty()) text += " Ядрото оспорва тома: " + contradiction + ".";
+  return text +
+         " Файлът може да не съответства на тази машина. Пуснете инспектора извън "
+         "собствено потребителско пространство от имена и с /dev на ядрото (devtmpfs).";
+}
 const char MsgOutOfMemory[] = "Няма достатъчно памет за завършване на операцията.";
 const char MsgNoDisplay[] =
     "Не е открит дисплей, на който да се отвори прозорецът. Без дисплей "
@@ -203,10 +212,14 @@ const char WordHostDependent[] =
     "от друг тип или преоразмерена)";
 const char WordEmulated[] =
     "емулиран (процесорът на емулатора: сменя се с емулатора или с родна за процесора програма)";
+const char WordUnverified[] =
+    "непотвърден (прочетен от файлове, които потребителят, пуснал програмата, може сам да е "
+    "подредил, или оспорен от ядрото)";
 
 std::string MsgMachineKind(const CMachineKind &kind) {
   std::string text = "Машина: ";
   switch (kind.Kind()) {
+    case MachineUnverified: text += "непотвърдена"; break;
     case MachineEmulated: text += "емулиран процесор"; break;
     case MachineVirtual: text += "виртуална машина"; break;
     case MachineContainer: text += "контейнер"; break;
@@ -221,6 +234,42 @@ std::string MsgMachineKind(const CMachineKind &kind) {
 }
 
 std::string MsgMachineSources(const std::string &sources) { return "  според: " + sources; }
+
+std::string MsgUnverifiedCauses(const CMachineKind &kind) {
+  std::string text;
+  for (EUnverifiedCause cause : kind.Unverified) {
+    const char *why = nullptr;
+    switch (cause) {
+      case UnverifiedUserNamespace:
+        why =
+            "програмата работи в потребителско пространство от имена, различно от това на "
+            "ядрото, където всеки потребител подрежда /dev и /sys, както пожелае";
+        break;
+      case UnverifiedNoUidMap:
+        why = "картата на потребителските номера не се чете от proc на ядрото";
+        break;
+      default: why = "/dev не е devtmpfs на ядрото, а подреден от някого"; break;
+    }
+    text += (text.empty() ? "" : "; ") + std::string(why) + " (" +
+            UnverifiedCauseDetail(cause, kind.Layout) + ")";
+  }
+  return text;
+}
+
+std::string MsgMachineUnverified(const std::string &causes) { return "  непотвърдена: " + causes; }
+
+std::string MsgVolumeContradicted(const CValueSource &source) {
+  if (!source.Contradicted) return std::string();
+  std::string from = source.Name + (source.Detail.empty() ? "" : " (" + source.Detail + ")");
+  std::string kernel = SerialText(source.KernelValue);
+  return "серийният номер на тома според " + from + " е " + SerialText(source.FileValue) +
+         ", а според ядрото (" + source.KernelName + ") е " + kernel + "; запечатан е " + kernel +
+         ", защото никоя връзка и никое монтиране не променят стойността на ядрото";
+}
+
+std::string MsgCheckUnverified(const std::string &why) {
+  return "  Стойностите на машината не са потвърдени: " + why + ".";
+}
 
 std::string MsgSealOtherKey(const std::string &quotedPath) {
   return "Хардуерната информация във файла " + quotedPath +
@@ -374,4 +423,10 @@ std::string MsgNoTerminalConversion(const std::string &codeset) {
   return "Кодировката на терминала " + codeset +
          " не може да бъде преобразувана в UTF-8: липсва модулът gconv на glibc за нея. "
          "Инсталирайте го или пуснете инспектора с локал в UTF-8.";
+}
+
+std::string MsgCodesetNotConverted(const std::string &codeset, const std::string &names) {
+  return "Кодировката на терминала " + codeset +
+         " не може да бъде преобразувана в UTF-8: тази програма преобразува само " + names +
+         " и не зарежда код на системата. Пуснете инспектора с локал в една от тях.";
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hardware/HardwareCheck.h"
+#include "hardware/MachineReport.h"
 #include "platform/MachineKind.h"
 
 // The title of the windows and of every message box.
@@ -43,6 +44,11 @@ extern const char MsgUnstableIdentity[];
 std::string MsgHostDependentIdentity(const std::string &machine);
 extern const char MsgEmulatedIdentity[];
 std::string MsgDeviceNotSealed(const std::string &device, const std::string &source);
+// The same line where a sealed value is unverified: causes is
+// MsgUnverifiedCauses' text (empty where only the kernel contradicted the
+// volume's files), contradiction MsgVolumeContradicted's (empty where it
+// did not).
+std::string MsgUnverifiedIdentity(const std::string &causes, const std::string &contradiction);
 
 // The command line's help: its summary, each option's line, and the part
 // after the options (the exit statuses among it).
@@ -104,11 +110,23 @@ extern const char WordUnstable[];
 extern const char WordAbsent[];
 extern const char WordHostDependent[];
 extern const char WordEmulated[];
+extern const char WordUnverified[];
 
 // --probe's first lines: the machine's kind (with its hypervisor and
 // platform, and whether it is a container), then what told it.
 std::string MsgMachineKind(const CMachineKind &kind);
 std::string MsgMachineSources(const std::string &sources);
+// Why the machine is unverified, as a clause naming each of kind.Unverified
+// with what was read (UnverifiedCauseDetail); empty where it is verified.
+std::string MsgUnverifiedCauses(const CMachineKind &kind);
+// --probe's line under the kind of an unverified machine.
+std::string MsgMachineUnverified(const std::string &causes);
+// Where the kernel's reading of the volume contradicts its files
+// (source.Contradicted): what the files gave, what the kernel gave, which
+// is sealed, and why; empty where it does not.
+std::string MsgVolumeContradicted(const CValueSource &source);
+// --check's line under the verdict where the machine's values are unverified.
+std::string MsgCheckUnverified(const std::string &why);
 
 // What --check prints: its refusals, a line per record, the verdict.
 std::string MsgSealOtherKey(const std::string &quotedPath);
@@ -163,5 +181,8 @@ std::string MsgPathCharacterRefused(const std::string &quotedPath, const std::st
 // The refusal of the command line's text where the system has no conversion
 // from the terminal's codeset (glibc's gconv module for it is missing).
 std::string MsgNoTerminalConversion(const std::string &codeset);
+// The same where the program converts only the codesets it has tables for
+// (the static program), which names names.
+std::string MsgCodesetNotConverted(const std::string &codeset, const std::string &names);
 
 #endif

@@ -75,6 +75,9 @@ MACHINES = {
     'docker': (machine('container', container=True, sources=[{'source': '/.dockerenv', 'detail': ''}]),
                'stable', 'unstable', ('container', None, None)),
     'emulated': (machine('emulated', None, 'QEMU'), 'emulated', 'stable', ('emulated', None, 'QEMU')),
+    'user-namespace': (machine('unverified', 'KVM', container=True, unverified=[
+        {'cause': 'user-namespace', 'detail': '/proc/self/uid_map: 0 1000 1'}]),
+                       'stable', 'unverified', ('unverified', 'KVM', None)),
     'old-program': (NO_MACHINE, 'stable', 'stable', ('unknown', None, None)),
     # (strings at their limits; a spreadsheet formula; junk beside the
     # fields, which the report does not carry)
@@ -158,7 +161,7 @@ CASES = {
          for i, (host, (m, cpu, hdd, _)) in enumerate(MACHINES.items())]
         + [ok('kvm-clone', '00000001', machine=KVM, cpu_stability='host-dependent')],
         dict({h: [] for h in MACHINES}, **{'kvm-vm': ['kvm-clone'], 'kvm-clone': ['kvm-vm']}),
-        '6 of 8 inspected hosts have an identity that may change: 2 unstable (azure-container, docker), '
+        '6 of 9 inspected hosts have an identity that may change: 2 unstable (azure-container, docker), '
         '4 host-dependent (kvm-vm, azure-container, at-limits, kvm-clone), 1 emulated (emulated).'),
 }
 

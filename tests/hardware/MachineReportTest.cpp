@@ -105,3 +105,181 @@ TEST(MachineReport, MachineKindSaysWhatChangesTheValues) {
   EXPECT_STREQ("host-dependent", StabilityName(ValueHostDependent));
   EXPECT_STREQ("emulated", StabilityName(ValueEmulated));
 }
+
+// Who laid out the files the readings come from: the first user namespace
+// with the kernel's devtmpfs leaves the values as they are; a user
+// namespace of one's own, a user-ID map that cannot be read, or udev's
+// links on another file system make the volume unverified, and the machine.
+// A processor read from a file is unverified with them; one read through
+// CPUID is not. A system without these readings (Windows) says nothing.
+TEST(MachineReport, LayoutTheUserCouldHaveMadeLeavesTheValuesUnverified) {
+  const char kInitial[] = "0 0 4294967295";
+  struct Case {
+    const char *what;
+    bool read, uidMapRead;
+    const char *uidMap, *devType, *cpuSource;
+    std::vector<EUnverifiedCause> causes;
+    EValueStability volume, cpu;
+    EMachineKind kind;
+  } cases[] = {
+      {"first namespace, devtmpfs",
+       true,
+       true,
+       kInitial,
+       "devtmpfs",
+       "CPUID",
+       {},
+       ValueStable,
+       ValueStable,
+       MachinePhysical},
+      {"unshare -Ur",
+       true,
+       true,
+       "0 1000 1",
+       "devtmpfs",
+       "CPUID",
+       {UnverifiedUserNamespace},
+       ValueUnverified,
+       ValueStable,
+       MachineUnverified},
+      {"all but one ID mapped",
+       true,
+       true,
+       "0 0 4294967294",
+       "devtmpfs",
+       "CPUID",
+       {UnverifiedUserNamespace},
+       ValueUnverified,
+       ValueStable,
+       MachineUnverified},
+      {"a second line",
+       true,
+       true,
+       "0 0 4294967295 1 1 1",
+       "devtmpfs",
+       "CPUID",
+       {UnverifiedUserNamespace},
+       ValueUnverified,
+       ValueStable,
+       MachineUnverified},
+      {"/dev on tmpfs",
+       true,
+       true,
+       kInitial,
+       "tmpfs",
+       "CPUID",
+       {UnverifiedDevNotDevtmpfs},
+       ValueUnverified,
+       ValueStable,
+       MachineUnverified},
+      {"/dev of no known type",
+       true,
+       true,
+       kInitial,
+       "",
+       "CPUID",
+       {UnverifiedDevNotDevtmpfs},
+       ValueUnverified,
+       ValueStable,
+       MachineUnverified},
+      {"no uid_map from the kernel's proc",
+       true,
+       false,
+       "",
+       "devtmpfs",
+       "CPUID",
+       {UnverifiedNoUidMap},
+       ValueUnverified,
+       ValueStable,
+       MachineUnverified},
+      {"the planted layout, processor from a file",
+       true,
+       true,
+       "0 1000 1",
+       "tmpfs",
+       "/proc/cpuinfo",
+       {UnverifiedUserNamespace, UnverifiedDevNotDevtmpfs},
+       ValueUnverified,
+       ValueUnverified,
+       MachineUnverified},
+      {"no such readings",
+       false,
+       false,
+       "",
+       "",
+       "/proc/cpuinfo",
+       {},
+       ValueStable,
+       ValueStable,
+       MachinePhysical},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    fake.VolumeSource = FakePlatform::Source("/dev/disk/by-uuid", ValueStable);
+    fake.SystemSource = FakePlatform::Source(c.cpuSource, ValueStable);
+    fake.Machine.Layout.Read = c.read;
+    fake.Machine.Layout.UidMapRead = c.uidMapRead;
+    fake.Machine.Layout.UidMap = c.uidMap;
+    fake.Machine.Layout.DevType = c.devType;
+    ScopedPlatform scoped(&fake);
+    CVelMachineInfo machine;
+    CMachineReport report;
+    machine.InspectMachine(&report);
+    EXPECT_EQ(c.causes, report.Machine.Unverified);
+    EXPECT_EQ(c.kind, report.Machine.Kind());
+    EXPECT_EQ(c.volume, report.Devices[0].Source.Stability);
+    EXPECT_EQ(c.cpu, report.Devices[1].Source.Stability);
+    EXPECT_EQ(!c.causes.empty(), report.HasUnverifiedValue());
+    // The same values are sealed either way.
+    ASSERT_EQ(1u, report.Devices[0].Records.size());
+    EXPECT_EQ("C4F19A2", report.Devices[0].Records[0].second);
+  }
+  EXPECT_STREQ("unverified", StabilityName(ValueUnverified));
+  EXPECT_STREQ("unverified", MachineKindName(MachineUnverified));
+  CLayoutReading layout;
+  layout.UidMap = "0 1000 1";
+  EXPECT_EQ("/proc/self/uid_map: 0 1000 1", UnverifiedCauseDetail(UnverifiedUserNamespace, layout));
+  EXPECT_EQ("/dev: ?", UnverifiedCauseDetail(UnverifiedDevNotDevtmpfs, layout));
+}
+
+// ext2/3/4's f_fsid is the kernel's reading of the UUID: where a link named
+// another, the kernel's value is sealed, and the source keeps both.
+TEST(MachineReport, KernelsReadingOfTheVolumeWinsOverItsLinks) {
+  struct Case {
+    const char *what;
+    const char *kernelName;
+    uint32_t kernelValue;
+    const char *sealed;
+    bool contradicted;
+    EValueStability volume;
+  } cases[] = {
+      {"no second reading", "", 0, "BADC0DE", false, ValueStable},
+      {"the kernel agrees", "statfs f_fsid", 0x0BADC0DE, "BADC0DE", false, ValueStable},
+      {"the kernel says otherwise", "statfs f_fsid", 0x5E0A11B7, "5E0A11B7", true, ValueUnverified},
+      {"the kernel's serial is zero", "statfs f_fsid", 0, "0", true, ValueUnverified},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    fake.Serial = 0x0BADC0DE;
+    fake.VolumeSource.Set("/dev/disk/by-uuid", "/dev/disk/by-uuid/0BADC0DE", ValueStable);
+    fake.VolumeSource.KernelName = c.kernelName;
+    fake.VolumeSource.KernelValue = c.kernelValue;
+    ScopedPlatform scoped(&fake);
+    CVelMachineInfo machine;
+    CMachineReport report;
+    machine.InspectMachine(&report);
+    const CValueSource &source = report.Devices[0].Source;
+    EXPECT_EQ(c.volume, source.Stability);
+    EXPECT_EQ(c.contradicted, source.Contradicted);
+    EXPECT_EQ(c.contradicted, report.HasUnverifiedValue());
+    if (c.contradicted) {
+      EXPECT_EQ(0x0BADC0DEu, source.FileValue);
+    }
+    CSISection sealed;
+    machine.GetInfo(&sealed);
+    EXPECT_STREQ(c.sealed, sealed.GetSection("HDD")->GetRecord("SerialNumber")->ValueRef().Get());
+    EXPECT_EQ(MachinePhysical, report.Machine.Kind());
+  }
+}

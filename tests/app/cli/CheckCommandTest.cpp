@@ -228,12 +228,13 @@ TEST(ProbeCommand, ReportsTheFakeSourcesAndNeedsNoKey) {
   Output json = Command({"--probe", "--json"});
   ASSERT_EQ(0, json.Status) << json.Err;
   EXPECT_EQ(nlohmann::json::parse(R"({"machine": {"kind": "container", "hypervisor": null,
-      "platform": null, "container": true, "sources": []}, "devices": [
+      "platform": null, "container": true, "sources": [], "unverified": []}, "devices": [
       {"device": "HDD", "description": "Hard disk drive", "records": {"SerialNumber": "C4F19A2"},
-       "source": "statfs f_fsid", "detail": "overlay", "stability": "unstable"},
+       "source": "statfs f_fsid", "detail": "overlay", "stability": "unstable",
+       "contradicted": null},
       {"device": "CPU", "description": "Processor",
        "records": {"Type": "24A", "Level": "6", "Revision": "801"},
-       "source": "GetSystemInfo", "detail": "", "stability": "stable"}]})"),
+       "source": "GetSystemInfo", "detail": "", "stability": "stable", "contradicted": null}]})"),
             nlohmann::json::parse(json.Out));
   // Records keep the order in which they are sealed.
   EXPECT_LT(json.Out.find("\"Type\""), json.Out.find("\"Level\""));
@@ -621,4 +622,88 @@ TEST(Arguments, CharactersTheCodePageLacksAreRefused) {
   // What the code page holds passes.
   Output held = Command({"--name", "Сървър-Ж", "--output", dir.Path("pc.si")});
   EXPECT_EQ(0, held.Status) << held.Err;
+}
+
+// A planted link in a user namespace of one's own, over a /dev on tmpfs:
+// --probe names each cause with what was read and both serials, the batch
+// run seals the kernel's and warns, and --check says under a match that it
+// proves nothing.
+TEST(MachineKind, UnverifiedLayoutIsSaidEverywhere) {
+  TempDir dir;
+  FakePlatform planted;
+  planted.Serial = 0x0BADC0DE;
+  planted.VolumeSource.Set("/dev/disk/by-uuid", "/dev/disk/by-uuid/0BADC0DE", ValueStable);
+  planted.VolumeSource.KernelName = "statfs f_fsid";
+  planted.VolumeSource.KernelValue = 0x5E0A11B7;
+  planted.Machine.Layout.Read = true;
+  planted.Machine.Layout.UidMapRead = true;
+  planted.Machine.Layout.UidMap = "0 1000 1";
+  planted.Machine.Layout.DevType = "tmpfs";
+  ScopedPlatform scoped(&planted);
+  ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
+
+  const std::string causes =
+      "програмата работи в потребителско пространство от имена, различно от това на ядрото, "
+      "където всеки потребител подрежда /dev и /sys, както пожелае (/proc/self/uid_map: 0 1000 "
+      "1); /dev не е devtmpfs на ядрото, а подреден от някого (/dev: tmpfs)";
+  const std::string contradiction =
+      "серийният номер на тома според /dev/disk/by-uuid (/dev/disk/by-uuid/0BADC0DE) е BADC0DE, "
+      "а според ядрото (statfs f_fsid) е 5E0A11B7; запечатан е 5E0A11B7, защото никоя връзка и "
+      "никое монтиране не променят стойността на ядрото";
+  Output text = Command({"--probe"});
+  ASSERT_EQ(0, text.Status);
+  EXPECT_EQ(0u, text.Out.find(Local("Машина: непотвърдена\n  непотвърдена: " + causes +
+                                    "\nHDD (Hard disk drive): /dev/disk/by-uuid "
+                                    "(/dev/disk/by-uuid/0BADC0DE), непотвърден (прочетен от "
+                                    "файлове, които потребителят, пуснал програмата, може сам да "
+                                    "е подредил, или оспорен от ядрото)\n  " +
+                                    contradiction + "\n  SerialNumber=5E0A11B7\n")))
+      << text.Out;
+
+  nlohmann::json json = nlohmann::json::parse(Command({"--probe", "--json"}).Out);
+  EXPECT_EQ("unverified", json["machine"]["kind"]);
+  EXPECT_EQ(nlohmann::json::parse(R"([{"cause": "user-namespace",
+                                       "detail": "/proc/self/uid_map: 0 1000 1"},
+                                      {"cause": "dev-not-devtmpfs", "detail": "/dev: tmpfs"}])"),
+            json["machine"]["unverified"]);
+  EXPECT_EQ("unverified", json["devices"][0]["stability"]);
+  EXPECT_EQ("5E0A11B7", json["devices"][0]["records"]["SerialNumber"]);
+  EXPECT_EQ(nlohmann::json::parse(R"({"source": "/dev/disk/by-uuid", "value": "BADC0DE",
+                                      "kernel_source": "statfs f_fsid",
+                                      "kernel_value": "5E0A11B7"})"),
+            json["devices"][0]["contradicted"]);
+  EXPECT_TRUE(json["devices"][1]["contradicted"].is_null());
+
+  Output batch = Command({"--name", "PC", "--output", dir.Path("pc.si")});
+  EXPECT_EQ(0, batch.Status);
+  EXPECT_EQ(Local("Внимание: стойностите, които са запечатани, не са потвърдени: " + causes +
+                  ". Ядрото оспорва тома: " + contradiction +
+                  ". Файлът може да не съответства на тази машина. Пуснете инспектора извън "
+                  "собствено потребителско пространство от имена и с /dev на ядрото "
+                  "(devtmpfs).\n"),
+            batch.Err);
+
+  Output check = Command({"--check", dir.Path("pc.si")});
+  EXPECT_EQ(0, check.Status) << check.Err;
+  std::string tail = Local(std::string(MsgMachineMatches) +
+                           "\n  Стойностите на машината не са потвърдени: " + causes + "; " +
+                           contradiction + ".\n");
+  ASSERT_GE(check.Out.size(), tail.size());
+  EXPECT_EQ(tail, check.Out.substr(check.Out.size() - tail.size())) << check.Out;
+  nlohmann::json checked =
+      nlohmann::json::parse(Command({"--check", dir.Path("pc.si"), "--json"}).Out);
+  EXPECT_TRUE(checked["match"].get<bool>());
+  EXPECT_EQ(json["machine"]["unverified"], checked["unverified"]);
+
+  // The honest layout of the first namespace says none of it.
+  FakePlatform honest;
+  honest.Machine.Layout.Read = true;
+  honest.Machine.Layout.UidMapRead = true;
+  honest.Machine.Layout.UidMap = "0 0 4294967295";
+  honest.Machine.Layout.DevType = "devtmpfs";
+  ScopedPlatform again(&honest);
+  nlohmann::json plain = nlohmann::json::parse(Command({"--probe", "--json"}).Out);
+  EXPECT_EQ("physical", plain["machine"]["kind"]);
+  EXPECT_EQ(nlohmann::json::array(), plain["machine"]["unverified"]);
+  EXPECT_EQ("", Command({"--name", "PC", "--output", dir.Path("honest.si")}).Err);
 }

@@ -33,11 +33,13 @@ TEST(CommandLine, BatchInspectionWritesTheFile) {
       "получите своя лиценз.\n",
       r.Out);
   // Standard error holds at most the warning of a machine whose identity
-  // will move (this one may be a virtual machine or a container).
+  // will move or is unverified (this one may be a virtual machine, a
+  // container or a user namespace).
   std::string probed = Inspector({"--probe", "--json"}).Out;
   bool moves = probed.find("\"stability\": \"host-dependent\"") != std::string::npos ||
                probed.find("\"stability\": \"unstable\"") != std::string::npos ||
-               probed.find("\"stability\": \"emulated\"") != std::string::npos;
+               probed.find("\"stability\": \"emulated\"") != std::string::npos ||
+               probed.find("\"stability\": \"unverified\"") != std::string::npos;
   if (moves) {
     EXPECT_EQ(0u, r.Err.find("Внимание: ")) << r.Err;
     EXPECT_EQ(1, std::count(r.Err.begin(), r.Err.end(), '\n')) << r.Err;

@@ -9,11 +9,15 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -135,6 +139,46 @@ bool BindZeroOver(const std::string &file, rlim_t limit) {
          setrlimit(RLIMIT_AS, &memory) == 0;
 }
 
+// In the child: a user namespace of its own in which it is root (uid and
+// gid are the caller's outside), as unshare -Urm makes, with a mount
+// namespace of its own.
+bool EnterUserNamespace(uid_t uid, gid_t gid) {
+  if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+  const std::pair<const char *, std::string> maps[] = {
+      {"/proc/self/setgroups", "deny"},
+      {"/proc/self/uid_map", "0 " + std::to_string(uid) + " 1"},
+      {"/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"}};
+  for (const auto &map : maps) {
+    std::ofstream file(map.first);
+    if (!(file << map.second << std::flush)) return false;
+  }
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Then the attack: the real /dev kept at realDev, a tmpfs over /dev, and in
+// it a link /dev/disk/by-uuid/0BADC0DE to the real node of the root's disk.
+bool PlantLink(const std::string &realDev, const std::string &node) {
+  std::string link = "/dev/disk/by-uuid/0BADC0DE";
+  return mount("/dev", realDev.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+         mount("tmpfs", "/dev", "tmpfs", 0, "mode=755") == 0 && mkdir("/dev/disk", 0755) == 0 &&
+         mkdir("/dev/disk/by-uuid", 0755) == 0 &&
+         symlink((realDev + node.substr(std::strlen("/dev"))).c_str(), link.c_str()) == 0;
+}
+
+// The node in /dev of the block device that holds the root; empty where
+// there is none (an overlay, a tmpfs).
+std::string RootDiskNode() {
+  struct stat root;
+  if (stat("/", &root) != 0 || major(root.st_dev) == 0) return std::string();
+  std::error_code error;
+  for (const auto &entry : std::filesystem::directory_iterator("/dev", error)) {
+    struct stat st;
+    if (lstat(entry.path().c_str(), &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == root.st_dev)
+      return entry.path();
+  }
+  return std::string();
+}
+
 }  // namespace
 
 // Every file the probes read is read to a bound: with /dev/zero bound over
@@ -190,17 +234,20 @@ TEST(Probe, ValuesAreWhatTheBatchRunSeals) {
   EXPECT_EQ("HDD", json["devices"][0].at("device"));
   EXPECT_EQ("CPU", json["devices"][1].at("device"));
   // The processor is the host's in a virtual machine, the emulator's under
-  // an emulator; its own elsewhere.
+  // an emulator; its own elsewhere. (An unverified machine, as in a user
+  // namespace or a container's /dev, may be any of them.)
   const std::string kind = json.at("machine").at("kind");
-  EXPECT_EQ(kind == "virtual"    ? "host-dependent"
-            : kind == "emulated" ? "emulated"
-                                 : "stable",
-            json["devices"][1].at("stability"));
+  if (kind != "unverified") {
+    EXPECT_EQ(kind == "virtual"    ? "host-dependent"
+              : kind == "emulated" ? "emulated"
+                                   : "stable",
+              json["devices"][1].at("stability"));
+  }
   for (const auto &device : json["devices"]) {
     EXPECT_FALSE(device.at("source").get<std::string>().empty());
     EXPECT_TRUE(device.at("stability") == "stable" || device.at("stability") == "unstable" ||
                 device.at("stability") == "absent" || device.at("stability") == "host-dependent" ||
-                device.at("stability") == "emulated");
+                device.at("stability") == "emulated" || device.at("stability") == "unverified");
   }
   CSISection probed;
   ProbedDescription(json, &probed);
@@ -281,4 +328,93 @@ TEST(Probe, OverlayRootIsUnstableAndTheBatchRunWarns) {
   bool hostUnstable =
       nlohmann::ordered_json::parse(hostProbe.Out)["devices"][0]["stability"] == "unstable";
   EXPECT_EQ(hostUnstable, host.Err.find(kWarning) != std::string::npos) << host.Err;
+}
+
+// In a user namespace of one's own (unshare -Urm) any user can lay out /dev:
+// the honest layout and a planted link to the real disk are both
+// unverified, and the planted serial is not what is sealed where the
+// kernel reads the volume itself (ext2/3/4).
+TEST(Probe, UserNamespaceCannotForgeTheVolume) {
+#ifdef VELMORA_TEST_EMULATOR
+  GTEST_SKIP() << "the namespace runs the program, not " VELMORA_TEST_EMULATOR;
+#endif
+  uid_t uid = geteuid();
+  gid_t gid = getegid();
+  auto honest = [&] { return EnterUserNamespace(uid, gid); };
+  ProcessResult probe = Inspector({"--probe", "--json"}, honest);
+  if (probe.Status == kSetupFailed)
+    GTEST_SKIP() << "no user namespace can be made here (unprivileged user namespaces are off)";
+  ASSERT_EQ(0, probe.Status) << probe.Err;
+  ProcessResult outside = Inspector({"--probe", "--json"});
+  ASSERT_EQ(0, outside.Status) << outside.Err;
+  const std::string serial =
+      nlohmann::ordered_json::parse(outside.Out)["devices"][0]["records"].value("SerialNumber", "");
+
+  nlohmann::ordered_json json = nlohmann::ordered_json::parse(probe.Out);
+  EXPECT_EQ("unverified", json["machine"]["kind"]);
+  ASSERT_FALSE(json["machine"]["unverified"].empty());
+  EXPECT_EQ("user-namespace", json["machine"]["unverified"][0]["cause"]);
+  EXPECT_EQ("/proc/self/uid_map: 0 " + std::to_string(uid) + " 1",
+            json["machine"]["unverified"][0]["detail"]);
+  if (json["devices"][0]["stability"] != "absent") {
+    EXPECT_EQ("unverified", json["devices"][0]["stability"]);
+    EXPECT_EQ(serial, json["devices"][0]["records"].value("SerialNumber", ""));
+  }
+
+  // The first namespace's map bound over its own: read through the mount,
+  // it would say the first namespace. Kernels before 5.6 (no openat2)
+  // cannot tell.
+  auto forgedMap = [&] {
+    return EnterUserNamespace(uid, gid) &&
+           mount("/proc/1/uid_map", "/proc/self/uid_map", nullptr, MS_BIND, nullptr) == 0;
+  };
+  ProcessResult forged = Inspector({"--probe", "--json"}, forgedMap);
+  if (forged.Status != kSetupFailed && syscall(SYS_openat2, -1, "", nullptr, 0) == -1 &&
+      errno != ENOSYS) {
+    ASSERT_EQ(0, forged.Status) << forged.Err;
+    json = nlohmann::ordered_json::parse(forged.Out);
+    EXPECT_EQ("unverified", json["machine"]["kind"]);
+    EXPECT_EQ("uid-map-unreadable", json["machine"]["unverified"][0]["cause"]) << forged.Out;
+  }
+
+  std::string node = RootDiskNode();
+  if (node.empty()) GTEST_SKIP() << "the root is on no block device in /dev to plant a link to";
+  struct statfs fs;
+  bool ext = statfs("/", &fs) == 0 && fs.f_type == 0xEF53;
+  TempDir dir;
+  std::string realDev = dir.Path("dev");
+  ASSERT_EQ(0, mkdir(realDev.c_str(), 0755));
+  auto planted = [&] { return EnterUserNamespace(uid, gid) && PlantLink(realDev, node); };
+  ProcessResult plantedProbe = Inspector({"--probe", "--json"}, planted);
+  ASSERT_EQ(0, plantedProbe.Status) << plantedProbe.Err;
+  json = nlohmann::ordered_json::parse(plantedProbe.Out);
+  const auto &hdd = json["devices"][0];
+  EXPECT_EQ("/dev/disk/by-uuid/0BADC0DE", hdd["detail"]) << plantedProbe.Out;
+  EXPECT_EQ("unverified", hdd["stability"]);
+  EXPECT_EQ("unverified", json["machine"]["kind"]);
+  EXPECT_EQ(
+      nlohmann::ordered_json::parse(R"({"cause": "dev-not-devtmpfs", "detail": "/dev: tmpfs"})"),
+      json["machine"]["unverified"].back());
+
+  ProcessResult run = Inspector({"--name", "PC", "--output", "-"}, planted);
+  ASSERT_EQ(0, run.Status) << run.Err;
+  EXPECT_NE(std::string::npos, run.Err.find("не са потвърдени")) << run.Err;
+  CSISection sealed;
+  ASSERT_TRUE(OpenFile(run.Out, &sealed));
+  std::string sealedSerial = sealed.GetSection("HDD")->GetRecord("SerialNumber")->ValueRef().Get();
+  if (ext) {
+    EXPECT_EQ(serial, sealedSerial);
+    EXPECT_EQ("BADC0DE", hdd["contradicted"]["value"]);
+    EXPECT_EQ(serial, hdd["contradicted"]["kernel_value"]);
+    EXPECT_NE(std::string::npos, run.Err.find("е BADC0DE, а според ядрото (statfs f_fsid) е " +
+                                              serial + "; запечатан е " + serial))
+        << run.Err;
+  }
+  WriteFile(dir.Path("pc.si"), run.Out);
+  ProcessResult check = Inspector({"--check", dir.Path("pc.si")}, planted);
+  EXPECT_EQ(0, check.Status) << check.Err;
+  EXPECT_NE(
+      std::string::npos,
+      check.Out.find("Машината съвпада с файла.\n  Стойностите на машината не са потвърдени: "))
+      << check.Out;
 }

@@ -65,10 +65,10 @@ REASON_LIMIT = 2000
 TREE_LIMIT = 1 << 20
 # The largest file velmora-inspector --show reads: no host's file is larger.
 FILE_LIMIT = 33 << 20
-STABILITIES = ('stable', 'unstable', 'absent', 'host-dependent', 'emulated')
-# The first that holds: a processor seen through an emulator, a hypervisor,
-# a container.
-MACHINE_KINDS = ('emulated', 'virtual', 'container', 'physical')
+STABILITIES = ('stable', 'unstable', 'absent', 'host-dependent', 'emulated', 'unverified')
+# The first that holds: files the user could have laid out, a processor seen
+# through an emulator, a hypervisor, a container.
+MACHINE_KINDS = ('unverified', 'emulated', 'virtual', 'container', 'physical')
 MACHINE_SOURCES = 16
 # (row field, device stability) of the identities that may change
 CHANGING = (('unstable', 'unstable'), ('host_dependent', 'host-dependent'), ('emulated', 'emulated'))
