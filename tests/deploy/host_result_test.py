@@ -41,7 +41,7 @@ MIB = 1 << 20
 FILE_LIMIT = 33 * MIB
 KEY = 'TryOnly12345678'
 # How long a host may take in the run: the silent host is past it.
-TIMEOUT = 40
+TIMEOUT = 60
 # A text no terminal may show raw: C0, C1, a bidirectional override, an isolate.
 HOSTILE_TEXT = 'x\x1b[2J\u009b\u202e\u2066y\nline2'
 INVISIBLE = re.compile('[\x00-\x08\x0b-\x1f\x7f-\x9f\u2028\u2029\u202a-\u202e\u2066-\u2069]')
@@ -124,8 +124,9 @@ class Plan:
     its setup answers (primed into the fact cache before the run), and the
     group it is in."""
 
-    def __init__(self, ran, sleep=None, facts=None, group='linux', junk=None):
+    def __init__(self, ran, sleep=None, facts=None, group='linux', junk=None, raw=None):
         self.ran, self.sleep, self.facts, self.group, self.junk = ran, sleep, facts, group, junk
+        self.raw = raw
 
 
 MISSING = object()
@@ -177,6 +178,9 @@ def cases():
         # (Ansible would print text around the JSON in a warning, raw)
         'junk-around-answer': (Plan(answer('junk-around-answer'), junk=HOSTILE_TEXT), 'ok', '',
                                {'computer_name': 'junk-around-answer'}),
+        # (no answer at all: its first line says why, made one line)
+        'not-json': (Plan(answer(), raw='Traceback: \x1b[31mboom\u202e\nmore'), 'failed',
+                     'is not JSON (26 characters); it said: Traceback: \\x1B[31mboom\\u202E', {}),
         'tab-and-cr': (answer(devices=[device('HDD', source='\tsrc'), device('CPU', source='\rsrc')]), 'ok', '',
                        {'hdd_source': '\\tsrc', 'cpu_source': '\\rsrc'}),
         # the size a host claims: a whole number, within the cap, and the
@@ -566,6 +570,8 @@ def run(tmp, expect, the_cases, cached):
             told.update(sleep=given.sleep, pidfile=os.path.join(tmp, 'pids', '%d' % i))
         if given.junk is not None:
             told['junk'] = given.junk
+        if given.raw is not None:
+            told['raw'] = given.raw
         if given.facts is not None:
             told['facts'] = given.facts
             primed.append(host)

@@ -12,7 +12,8 @@ PLAN.json is {"answer": RESULT}, printed instead of running the module, or
 package (package_data) answers that RESULT instead, and writes the package
 it got to PATH. With "sleep": SECONDS, velmora_host answers only after
 that long (its pid in "pidfile", where given); with "junk": TEXT, it
-prints that text on a line before its answer and after it; with "facts":
+prints that text on a line before its answer and after it; with "raw":
+TEXT, it prints that text alone, no answer at all; with "facts":
 FACTS, the setup module answers those facts, as a host would prime a fact
 cache.
 """
@@ -73,6 +74,9 @@ def main():
         done = subprocess.run(real, input=module, capture_output=True, check=False)
         answer = json.loads(done.stdout)
         answer.update(plan['merge'])
+    if 'raw' in plan:
+        sys.stdout.write(plan['raw'])
+        return 1
     junk = plan.get('junk')
     sys.stdout.write(('%s\n%s\n%s\n' % (junk, json.dumps(answer), junk)) if junk else json.dumps(answer))
     return 0

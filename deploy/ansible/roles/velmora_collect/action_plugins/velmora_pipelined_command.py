@@ -341,7 +341,12 @@ class ActionModule(ActionBase):
                             % clean_text(str(self._task.get_name())))
         data = super()._parse_returned_data(dict(res, stdout=filtered, stderr=''))
         if not data.get('_ansible_parsed'):
-            return {'failed': True, 'msg': 'the host\'s answer is not JSON (%d characters)' % len(out)}
+            # (what the host printed first says why, as a module that never
+            # started does: one line of it, cleaned)
+            said = (res.get('stderr') or '').strip() or out.strip()
+            said = clean_text(said.splitlines()[0][:200]) if said else 'nothing'
+            return {'failed': True, 'msg': 'the host\'s answer is not JSON (%d characters); it said: %s'
+                    % (len(out), said)}
         return data
 
     def _refusal(self, task_vars):
