@@ -21,6 +21,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
+# shellcheck source=scripts/build-info.sh
+. "$root/scripts/build-info.sh"
 test="${TEST:-0}"
 arches="${ARCH:-x86_64 aarch64}"
 for arch in $arches; do
@@ -90,7 +92,7 @@ build_static() {
   build_and_pack "$dir" RPM $(toolchain "$arch") -DCMAKE_BUILD_TYPE=Release -DVELMORA_STATIC=ON \
     -DVELMORA_BUILD_TESTS=OFF
   cp "$dir"/velmora-inspector-*."$arch".rpm "$out/"
-  version="$(sed -n 's/^version=//p' "$dir/generated/velmora-build.txt")"
+  version="$(velmora_build_value "$dir" version)"
   name="velmora-inspector-$version-linux-$arch"
   stage="$dir/tarball"
   rm -rf "$stage"

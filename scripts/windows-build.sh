@@ -109,11 +109,12 @@ if [ "${VELMORA_INSTALL_ONLY:-0}" = 1 ]; then
   exit 0
 fi
 
-# build_cryptopp TRIPLE DIR: DIR/include/cryptopp and DIR/lib/libcryptopp.a.
+# build_cryptopp COMPILER ARCHIVER DIR: DIR/include/cryptopp and
+# DIR/lib/libcryptopp.a, made with the build's own C++ compiler and archiver.
 build_cryptopp() {
-  local triple="$1" cryptopp="$2" src
+  local compiler="$1" archiver="$2" cryptopp="$3" src
   [ "$(cat "$cryptopp/version" 2>/dev/null)" = "$version" ] && return 0
-  echo "building Crypto++ $version for $triple" >&2
+  echo "building Crypto++ $version with $compiler" >&2
   # An interrupted build resumes: the source and finished objects are kept.
   if [ "$(cat "$cryptopp/src-version" 2>/dev/null)" != "$version" ]; then
     rm -rf "$cryptopp" && mkdir -p "$cryptopp/src" "$cryptopp/obj"
@@ -127,9 +128,9 @@ build_cryptopp() {
   find "$src" -maxdepth 1 -name '*.cpp' |
     grep -vE '/(test|bench[0-9]|validat[0-9]+|datatest|regtest[0-9]|dlltest|fipsalgt|adhoc|pch)\.cpp$' |
     xargs -P"$(nproc)" -I{} sh -c 'o="$4/$(basename "$3" .cpp).o"; [ -s "$o" ] ||
-      { "$1-g++-posix" -O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM -ffile-prefix-map="$2"/= -I"$2" -c "$3" -o "$o.tmp" && mv "$o.tmp" "$o"; }' \
-      _ "$triple" "$src" {} "$cryptopp/obj"
-  "$triple-ar" rcs "$cryptopp/lib/libcryptopp.a" "$cryptopp"/obj/*.o
+      { "$1" -O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM -ffile-prefix-map="$2"/= -I"$2" -c "$3" -o "$o.tmp" && mv "$o.tmp" "$o"; }' \
+      _ "$compiler" "$src" {} "$cryptopp/obj"
+  "$archiver" rcs "$cryptopp/lib/libcryptopp.a" "$cryptopp"/obj/*.o
   rm -rf "$cryptopp/obj"
   ln -sfn "$src" "$cryptopp/include/cryptopp"
   echo "$version" >"$cryptopp/version"
@@ -137,13 +138,16 @@ build_cryptopp() {
 
 # build_windows PRESET DIR TESTS: the program (and its tests) in DIR, the
 # preset's folder (CMakePresets.json), with the toolchain file it names.
+# Configured first: the configuration names the compiler and archiver
+# (velmora-build.txt) that Crypto++ is then built with, before anything that
+# links it.
 build_windows() {
-  local preset="$1" build="$2" tests="$3" toolchain triple
-  toolchain="mingw-${preset#windows-}.cmake"
-  triple="$(sed -n 's/^set(CMAKE_CXX_COMPILER \(.*\)-g++-posix)$/\1/p' "$root/cmake/$toolchain")"
-  build_cryptopp "$triple" "$build/cryptopp"
-  (cd "$root" && cmake --preset "$preset" -DVELMORA_BUILD_TESTS="$tests" >/dev/null &&
-     cmake --build --preset "$preset" -j"$(nproc)")
+  local preset="$1" build="$2" tests="$3" compiler archiver
+  (cd "$root" && cmake --preset "$preset" -DVELMORA_BUILD_TESTS="$tests" >/dev/null)
+  compiler="$(velmora_build_value "$build" cxx_compiler)"
+  archiver="$(velmora_build_value "$build" cxx_archiver)"
+  build_cryptopp "$compiler" "$archiver" "$build/cryptopp"
+  (cd "$root" && cmake --build --preset "$preset" -j"$(nproc)")
   echo "built $build/app/velmora-inspector.exe" >&2
 }
 
@@ -197,15 +201,16 @@ run_windows_tests() {
 # a release's detached signatures when VELMORA_SIGN_ATTACH names their
 # folder (sign.sh).
 package_windows() {
-  local build="$1" sign="$2" version title msi
+  local build="$1" sign="$2" version title upgrade_code msi
   version="$(velmora_build_value "$build" version)"
   title="$(velmora_build_value "$build" application_title)"
+  upgrade_code="$(velmora_build_value "$build" msi_upgrade_code)"
   msi="$build/velmora-inspector-$version.msi"
   rm -f "$build"/velmora-inspector-*.msi  # (another version's)
   if [ "$sign" = 1 ] && { [ -n "${VELMORA_SIGN_ATTACH:-}" ] ||
        { [ -n "${VELMORA_SIGN_PKCS12:-}" ] && [ -n "${VELMORA_SIGN_PASSWORD:-}" ]; }; }; then
     bash "$root/packaging/windows/sign.sh" "$build/package/velmora-inspector.exe" "$build/package/velmora-inspector.com" >&2
-    bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version" "$title"
+    bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version" "$title" "$upgrade_code"
     bash "$root/packaging/windows/sign.sh" "$msi" >&2
   else
     # A signature from an earlier signed build does not stay on these.
@@ -213,7 +218,7 @@ package_windows() {
       osslsigncode remove-signature -in "$f" -out "$f.unsigned" >/dev/null 2>&1 && mv "$f.unsigned" "$f"
       rm -f "$f.unsigned"
     done
-    bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version" "$title"
+    bash "$root/packaging/windows/make-msi.sh" "$build/package" "$msi" "$version" "$title" "$upgrade_code"
     [ "$sign" = 1 ] && echo "not signed: velmora-inspector.exe, velmora-inspector.com and $(basename "$msi")" \
       "(VELMORA_SIGN_PKCS12 and VELMORA_SIGN_PASSWORD are not set)" >&2
   fi

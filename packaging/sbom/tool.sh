@@ -13,13 +13,17 @@
 velmora_sbom_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 velmora_sbom_tool() {
-  local dir="$1" stamp
+  local dir="$1" file installed=1
   for tool in node npm; do
     command -v "$tool" >/dev/null ||
       { echo "the bill of materials needs $tool (scripts/deps.sh's VELMORA_SBOM_PACKAGES)" >&2; return 77; }
   done
-  stamp="$(cat "$velmora_sbom_here/package.json" "$velmora_sbom_here/package-lock.json" | sha256sum | cut -d' ' -f1)"
-  [ "$(cat "$dir/installed" 2>/dev/null)" = "$stamp" ] && [ -d "$dir/node_modules" ] && return 0
+  # Installed from this lock: DIR keeps the copies npm ci was given.
+  [ -f "$dir/installed" ] && [ -d "$dir/node_modules" ] || installed=0
+  for file in package.json package-lock.json; do
+    cmp -s "$velmora_sbom_here/$file" "$dir/$file" || installed=0
+  done
+  [ "$installed" = 0 ] || return 0
   rm -rf "$dir" && mkdir -p "$dir"
   cp "$velmora_sbom_here/package.json" "$velmora_sbom_here/package-lock.json" "$dir/"
   # Only what the lock pins, no install scripts run, and not the XML
@@ -29,7 +33,7 @@ velmora_sbom_tool() {
     tail -5 "$dir/npm.log" | sed 's/^/  | /' >&2
     return 77
   fi
-  echo "$stamp" >"$dir/installed"
+  : >"$dir/installed"
 }
 
 velmora_sbom() {

@@ -3,12 +3,13 @@
 # (msitools), and writes its product name, the window's Bulgarian title,
 # with msibuild.
 #
-#   packaging/windows/make-msi.sh STAGE OUTPUT VERSION TITLE
+#   packaging/windows/make-msi.sh STAGE OUTPUT VERSION TITLE UPGRADE_CODE
 #
 # STAGE holds velmora-inspector.exe, velmora-inspector.com,
 # README-Windows.txt and velmora-inspector.ico (the build's package/ folder).
-# TITLE is the product name, the build's application_title
-# (generated/velmora-build.txt).
+# TITLE is the product name and UPGRADE_CODE the product's UpgradeCode, the
+# build's application_title and msi_upgrade_code (generated/velmora-build.txt,
+# scripts/build-info.sh).
 # The ProductCode is derived from VERSION (a name-based UUID under the
 # UpgradeCode), so each version has its own and a rebuild keeps it.
 #
@@ -25,19 +26,19 @@
 # shows in Add/Remove Programs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-[ $# = 4 ] || { echo "usage: make-msi.sh STAGE OUTPUT VERSION TITLE" >&2; exit 64; }
+[ $# = 5 ] || { echo "usage: make-msi.sh STAGE OUTPUT VERSION TITLE UPGRADE_CODE" >&2; exit 64; }
 stage="$1"
 output="$2"
 version="$3"
 title="$4"
-upgrade_code=5c1d7e2a-8a43-4f0e-9b1d-3e6f2a9c7b41
+upgrade_code="$5"
+[[ "$upgrade_code" =~ ^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$ ]] ||
+  { echo "make-msi.sh: no UpgradeCode (a UUID in lower case): '$upgrade_code'" >&2; exit 1; }
 
 # (The query below takes it between quotes.)
 case "$title" in
   "" | *"'"*) echo "make-msi.sh: no usable product name (empty, or with a quote): '$title'" >&2; exit 1 ;;
 esac
-grep -q "UpgradeCode=\"$upgrade_code\"" "$here/velmora-inspector.wxs" ||
-  { echo "make-msi.sh: $here/velmora-inspector.wxs has another UpgradeCode" >&2; exit 1; }
 product_code="$(python3 -c 'import sys, uuid; print(uuid.uuid5(uuid.UUID(sys.argv[1]), "velmora-inspector " + sys.argv[2]))' \
   "$upgrade_code" "$version")"
 
@@ -57,12 +58,12 @@ for f in "${files[@]}"; do
   touch -d "@$epoch" "$tmp/stage/$f"
 done
 export TZ=UTC
-package_code="$( (cd "$tmp/stage" && sha256sum "${files[@]}"; sha256sum <"$here/velmora-inspector.wxs"
+package_code="$( (cd "$tmp/stage" && sha256sum "${files[@]}"; cd "$here" && sha256sum velmora-inspector.wxs
                   printf '%s\n' "$version" "$title") | sha256sum | cut -d' ' -f1)"
 package_code="$(python3 -c 'import sys, uuid; print("{%s}" % str(uuid.uuid5(uuid.UUID(sys.argv[1]), "velmora-inspector package " + sys.argv[2])).upper())' \
   "$upgrade_code" "$package_code")"
 # wixl takes the files by their names, relative to where it runs.
-(cd "$tmp/stage" && wixl -a x86 -D Version="$version" -D ProductCode="$product_code" \
+(cd "$tmp/stage" && wixl -a x86 -D Version="$version" -D ProductCode="$product_code" -D UpgradeCode="$upgrade_code" \
   -o "$tmp/product.msi" "$here/velmora-inspector.wxs") >"$tmp/wixl.log" 2>&1 ||
   { cat "$tmp/wixl.log" >&2; echo "make-msi.sh: wixl failed" >&2; exit 1; }
 printf '\r\n1251\t_ForceCodepage\r\n' >"$tmp/_ForceCodepage.idt"

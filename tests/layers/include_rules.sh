@@ -1,9 +1,11 @@
 #!/bin/bash
-# The layers' rules, as the sources hold them: a folder includes only the
-# folders below it, and above platform/ no file includes a header of the
-# operating system: only the C++ library's, the compiler's and the three
-# libraries the core is built on. The program entries and the windows
-# (app/*.cpp, app/gui/, app/win32/) keep their own system calls.
+# The layers' rules, as the sources hold them: a folder includes its own
+# headers and those of the folders below it, and above platform/ no file
+# includes a header of the operating system: only the C++ library's, the
+# compiler's and the three libraries the core is built on. The windows
+# (app/gui/, app/win32/, one floor, neither including the other) and the
+# program entries (app/velmora_main_*.cpp, the top floor) keep their own
+# system calls and their toolkits' headers.
 #
 #   include_rules.sh [SOURCE_ROOT]
 set -euo pipefail
@@ -29,14 +31,31 @@ floor_of() {
     hardware/*) echo 4 ;;
     app/core/*) echo 5 ;;
     app/cli/*) echo 6 ;;
+    app/gui/* | app/win32/*) echo 7 ;;
+    app/velmora_main_posix.cpp | app/velmora_main_win.cpp) echo 8 ;;
     *) echo 99 ;;
   esac
 }
+
+# Whether a file of this floor may include system headers.
+calls_system() { [ "$1" -le 2 ] || [ "$1" -ge 7 ]; }
 
 failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
+}
+
+# Every source of the layers: the folders' C++ files (a .cpp.in is one that
+# CMake fills in) and the two entries.
+sources() {
+  local folder entry
+  for folder in base platform si hardware app/core app/cli app/gui app/win32; do
+    [ ! -d "$folder" ] || find "$folder" \( -name '*.h' -o -name '*.cpp' -o -name '*.cpp.in' \)
+  done | sort
+  for entry in app/velmora_main_posix.cpp app/velmora_main_win.cpp; do
+    [ ! -f "$entry" ] || echo "$entry"
+  done
 }
 
 cd "$root"
@@ -47,7 +66,7 @@ while IFS= read -r file; do
     text="${line#*:}"
     if [[ "$text" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^>]+)\> ]]; then
       header="${BASH_REMATCH[1]}"
-      [ "$floor" -ge 3 ] || continue  # base/ and platform/ may call the system
+      ! calls_system "$floor" || continue
       case "$header" in
         CLI/* | nlohmann/* | cryptopp/*) continue ;;         # the libraries
         sanitizer/* | *mmintrin.h | *intrin.h) continue ;;  # the compiler's
@@ -62,10 +81,12 @@ while IFS= read -r file; do
         fail "$file:$number includes \"$header\", which is no folder of the layers"
       elif [ "$included" -gt "$floor" ]; then
         fail "$file:$number includes \"$header\", from a floor above its own"
+      elif [ "$included" -eq "$floor" ] && [ "${header%/*}" != "${file%/*}" ]; then
+        fail "$file:$number includes \"$header\", from another folder of its floor"
       fi
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include' "$file" || true)
-done < <(find base platform si hardware app/core app/cli -name '*.h' -o -name '*.cpp' | sort)
+done < <(sources)
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures include(s) break the layers' rules"

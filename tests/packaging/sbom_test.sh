@@ -18,6 +18,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 # shellcheck source=packaging/sbom/tool.sh
 . "$root/packaging/sbom/tool.sh"
+# shellcheck source=scripts/build-info.sh
+. "$root/scripts/build-info.sh"
 [ $# = 2 ] || { echo "usage: sbom_test.sh linux|windows BUILD" >&2; exit 64; }
 mode="$1"
 build="$(cd "$2" && pwd)"
@@ -140,7 +142,7 @@ refuses() {
 facts() { grep -v "^$1=" "$build/generated/velmora-build.txt" >"$fake/generated/velmora-build.txt"; echo "$1=$2" >>"$fake/generated/velmora-build.txt"; }
 facts version 0.0.1
 refuses "a build of another version" "$kind" "$file"
-facts version "$(sed -n 's/^version=//p' "$build/generated/velmora-build.txt")"
+facts version "$(velmora_build_value "$build" version)"
 refuses "a kind of package it does not know" rar "$file"
 if [ "$mode" = linux ]; then
   : >"$tmp/libcrypto++.a"

@@ -1,8 +1,9 @@
 #!/bin/bash
 # read_no_source.sh on trees of one script each: the ways a script can take
-# a value out of a C++ file or a CMakeLists.txt fail it, naming the file;
-# naming such files without reading them, and reading the build's generated
-# file, pass.
+# a value out of a C++ file, a CMakeLists.txt or another source (a .cmake,
+# .wxs, .in, .toml or .json file of the source folders) fail it, naming the
+# file; naming such files without reading them, reading the build's
+# generated file, and reading a file of that kind that is no source, pass.
 #
 #   tests/scripts/read_no_source_test.sh
 set -euo pipefail
@@ -16,6 +17,11 @@ check() {
   local want="$1" file="$2" what="$3" got=pass
   shift 3
   rm -rf "$tmp/root" && mkdir -p "$tmp/root/scripts" "$tmp/root/tests" "$tmp/root/packaging"
+  # The other sources, as the tree holds them.
+  mkdir -p "$tmp/root/cmake" "$tmp/root/packaging/windows" "$tmp/root/packaging/sbom"
+  touch "$tmp/root/cmake/mingw-i686.cmake" "$tmp/root/packaging/windows/velmora-inspector.wxs" \
+    "$tmp/root/packaging/velmora-inspector.1.in" "$tmp/root/packaging/rpmlint.toml" \
+    "$tmp/root/packaging/sbom/package.json" "$tmp/root/CMakePresets.json"
   mkdir -p "$(dirname "$tmp/root/$file")"
   printf '%s\n' "$@" >"$tmp/root/$file"
   bash "$guard" "$tmp/root" >"$tmp/out" 2>&1 || got=fail
@@ -52,6 +58,21 @@ check() {
     'import os, sys' 'text = open(os.path.join(sys.argv[1], "app/core/Messages.c''pp")).read()'
   check fail tests/t.py "Python reading a path set to CMakeLists.txt" \
     'import pathlib, sys' 'top = pathlib.Path(sys.argv[1]) / "CMakeLists.txt"' 'text = top.read_text()'
+  check fail scripts/windows-build.sh "sed of a toolchain file whose name is a pattern, set in a variable" \
+    'toolchain="mingw-${preset#windows-}.cmake"' \
+    'triple="$(sed -n '"'"'s/^set(CMAKE_CXX_COMPILER \(.*\)-g++-posix)$/\1/p'"'"' "$root/cmake/$toolchain")"'
+  check fail packaging/windows/make-msi.sh "grep of the .wxs" \
+    'grep -q "UpgradeCode=\"$code\"" "$here/velmora-inspector.wxs" || exit 1'
+  check fail packaging/windows/make-msi.sh "the .wxs redirected in" \
+    'sum="$(sha256sum <"$here/velmora-inspector.wxs")"'
+  check fail tests/t.py "Python loading a .json of the sources" \
+    'import json, sys' 'lock = json.load(open(sys.argv[1] + "/packaging/sbom/package.json"))'
+  check fail scripts/t.sh "awk of a .toml" \
+    'level=$(awk -F= '"'"'/^level/ { print $2 }'"'"' "$root/packaging/rpmlint.toml")'
+  check fail tests/t.sh "sed of a .in" \
+    'date="$(sed -n '"'"'s/^\.TH [^ ]* [^ ]* //p'"'"' "$root/packaging/velmora-inspector.1.in")"'
+  check fail scripts/t.sh "grep of a .json by a pattern" \
+    'dirs="$(grep -o '"'"'"binaryDir": "[^"]*"'"'"' "$root"/CMake*.json)"'
 
   check pass scripts/format.sh "listing C++ files to format them" \
     "mapfile -t files < <(git ls-files '*.cpp' '*.h')" 'for f in "${files[@]}"; do clang-format "$f" | cmp -s - "$f"; done'
@@ -63,6 +84,14 @@ check() {
     'printf '"'"'Running main() from gtest_main.cc\n'"'"' >"$tmp/output"' 'grep -c PASSED "$tmp/output"'
   check pass tests/t.sh "a variable set to a .cpp that only the compiler reads" \
     'src="$tmp/t.cpp"' 'echo "int main() {}" >"$src"' 'g++ -c "$src" -o "$tmp/t.o"' 'tail -n 1 "$tmp/log"'
+  check pass tests/t.py "loading a .json the program wrote" \
+    'import json, os, sys' 'probe = json.load(open(os.path.join(sys.argv[1], "probe.json")))'
+  check pass packaging/windows/make-msi.sh "the .wxs handed to wixl" \
+    'wixl -a x86 -o "$tmp/product.msi" "$here/velmora-inspector.wxs" >"$tmp/log" ||' '  cat "$tmp/log"'
+  check pass packaging/sbom/tool.sh "the sources compared with their copies" \
+    'cmp -s "$here/package.json" "$dir/package.json" || rm -rf "$dir"' 'tail -5 "$dir/npm.log"'
+  check pass scripts/release.sh "grep of an output folder's .json files" \
+    'marked="$(grep -l velmora:uncommitted "$dist"/*.cdx.json "$dist"/*.json || true)"'
   check pass scripts/t.sh "reading the build's generated file" \
     'version="$(sed -n '"'"'s/^version=//p'"'"' "$build/generated/velmora-build.txt")"'
 }

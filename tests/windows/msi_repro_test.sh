@@ -16,6 +16,7 @@ build="$(cd "$1" && pwd)"
 . "$root/scripts/build-info.sh"
 version="$(velmora_build_value "$build" version)"
 title="$(velmora_build_value "$build" application_title)"
+upgrade_code="$(velmora_build_value "$build" msi_upgrade_code)"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 # shellcheck source=tests/support/checks.sh
@@ -28,7 +29,7 @@ msi() {
   mkdir -p "$tmp/$name"
   cp -r "$build/package" "$tmp/$name/stage"
   (cd "$tmp/$name" && env SOURCE_DATE_EPOCH="$epoch" "$@" \
-     bash "$root/packaging/windows/make-msi.sh" stage out.msi "$version" "$title" 2>/dev/null)
+     bash "$root/packaging/windows/make-msi.sh" stage out.msi "$version" "$title" "$upgrade_code" 2>/dev/null)
 }
 summary() { msiinfo suminfo "$tmp/$1/out.msi" | sed -n "s/^$2: //p"; }
 
@@ -38,7 +39,7 @@ mkdir -p "$tmp/second"
 cp -r "$build/package" "$tmp/second/stage"
 touch -d '2011-12-13 14:15:16' "$tmp/second/stage"/*
 (cd "$tmp/second" && umask 077 && SOURCE_DATE_EPOCH=1700000000 TZ=Asia/Tokyo \
-   bash "$root/packaging/windows/make-msi.sh" stage out.msi "$version" "$title" 2>/dev/null)
+   bash "$root/packaging/windows/make-msi.sh" stage out.msi "$version" "$title" "$upgrade_code" 2>/dev/null)
 if cmp -s "$tmp/first/out.msi" "$tmp/second/out.msi"; then ok; else
   fail "two MSIs of the same files differ"
   if command -v diffoscope >/dev/null; then
@@ -57,7 +58,7 @@ mkdir -p "$tmp/changed"
 cp -r "$build/package" "$tmp/changed/stage"
 printf ' ' >>"$tmp/changed/stage/README-Windows.txt"
 (cd "$tmp/changed" && SOURCE_DATE_EPOCH=1700000000 \
-   bash "$root/packaging/windows/make-msi.sh" stage out.msi "$version" "$title" 2>/dev/null)
+   bash "$root/packaging/windows/make-msi.sh" stage out.msi "$version" "$title" "$upgrade_code" 2>/dev/null)
 other="$(summary changed 'Revision number (UUID)')"
 if [[ "$code" =~ ^\{[0-9A-F-]{36}\}$ ]] && [ "$other" != "$code" ]; then ok; else
   fail "the package code '$code' does not change with the files ('$other')"

@@ -22,6 +22,7 @@ version="${version%.msi}"
 # shellcheck source=scripts/build-info.sh
 . "$root/scripts/build-info.sh"
 title="$(velmora_build_value "$build" application_title)"
+upgrade_code="$(velmora_build_value "$build" msi_upgrade_code)"
 tmp="$(mktemp -d)"
 export WINEPREFIX="$tmp/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 cleanup() { "$server" -k 2>/dev/null || true; rm -rf "$tmp"; }
@@ -33,7 +34,7 @@ trap cleanup EXIT
 
 # The older version: the same files, the same UpgradeCode, its own ProductCode.
 old_version="0.9.${version##*.}"
-bash "$root/packaging/windows/make-msi.sh" "$build/package" "$tmp/old.msi" "$old_version" "$title" 2>/dev/null
+bash "$root/packaging/windows/make-msi.sh" "$build/package" "$tmp/old.msi" "$old_version" "$title" "$upgrade_code" 2>/dev/null
 
 "$wine" wineboot -i >/dev/null 2>&1 || true
 "$server" -w
