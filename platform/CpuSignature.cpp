@@ -22,21 +22,36 @@ void DecodeX86Signature(uint32_t eax, SystemInfo *info) {
   info->wProcessorRevision = static_cast<uint16_t>((displayModel << 8) + stepping);
 }
 
+namespace {
+
+// The fields of a Main ID Register that the figures are made of.
+struct CMidrFields {
+  unsigned long Implementer, Variant, Part, Revision;
+};
+
+CMidrFields SplitMidr(uint64_t midr) {
+  CMidrFields fields;
+  fields.Implementer = static_cast<unsigned long>((midr >> 24) & 0xFF);
+  fields.Variant = static_cast<unsigned long>((midr >> 20) & 0xF);
+  fields.Part = static_cast<unsigned long>((midr >> 4) & 0xFFF);
+  fields.Revision = static_cast<unsigned long>(midr & 0xF);
+  return fields;
+}
+
+}  // namespace
+
 void DecodeArmMidr(uint64_t midr, SystemInfo *info) {
-  uint32_t variant = (midr >> 20) & 0xF;
-  uint32_t revision = midr & 0xF;
+  CMidrFields fields = SplitMidr(midr);
   info->dwProcessorType = 0;
   info->wProcessorLevel = 8;
-  info->wProcessorRevision = static_cast<uint16_t>((variant << 8) | revision);
+  info->wProcessorRevision = static_cast<uint16_t>((fields.Variant << 8) | fields.Revision);
 }
 
 std::string DescribeArmMidr(uint64_t midr) {
+  CMidrFields fields = SplitMidr(midr);
   char text[64];
   std::snprintf(text, sizeof text, "0x%08lX (implementer 0x%02lX, part 0x%03lX, r%lup%lu)",
-                static_cast<unsigned long>(midr & 0xFFFFFFFFu),
-                static_cast<unsigned long>((midr >> 24) & 0xFF),
-                static_cast<unsigned long>((midr >> 4) & 0xFFF),
-                static_cast<unsigned long>((midr >> 20) & 0xF),
-                static_cast<unsigned long>(midr & 0xF));
+                static_cast<unsigned long>(midr & 0xFFFFFFFFu), fields.Implementer, fields.Part,
+                fields.Variant, fields.Revision);
   return text;
 }

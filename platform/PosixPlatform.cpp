@@ -37,6 +37,7 @@
 
 #include "platform/CpuSignature.h"
 #include "platform/Platform.h"
+#include "platform/PosixIo.h"
 #include "platform/VolumeSerial.h"
 
 namespace {
@@ -456,8 +457,7 @@ bool CpuInfoLine(const char *key, std::string *value) {
   size_t total = 0;
   bool found = false, ended = false;
   while (!found && !ended && total < kCpuInfoLimit) {
-    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, kCpuInfoLimit - total));
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = ReadRetrying(fd, buffer, std::min(sizeof buffer, kCpuInfoLimit - total));
     ended = n <= 0;
     if (ended) n = 0;
     total += static_cast<size_t>(n);
@@ -487,17 +487,9 @@ unsigned long CpuInfoValue(const char *key) {
 // The first line of a small file such as those of /sys/class/dmi/id, as
 // printable text; empty where it cannot be read.
 std::string FirstLineOf(const char *path) {
-  int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::string();
-  char buffer[256];
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, sizeof buffer);
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
-  if (n <= 0) return std::string();
-  const char *end = static_cast<const char *>(std::memchr(buffer, '\n', n));
-  return FirmwareText(buffer, end != nullptr ? end - buffer : n);
+  std::string text;
+  ReadSmallFile(path, 256, &text);  // what was read before a failure counts
+  return FirmwareText(text.data(), std::min(text.find('\n'), text.size()));
 }
 
 #if defined(__aarch64__)
@@ -615,8 +607,7 @@ bool ReadOwnProcFile(const char *name, size_t limit, std::string *text) {
   text->clear();
   char buffer[4096];
   while (ok && text->size() < limit) {
-    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - text->size()));
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = ReadRetrying(fd, buffer, std::min(sizeof buffer, limit - text->size()));
     if (n < 0) ok = false;
     if (n <= 0) break;
     text->append(buffer, static_cast<size_t>(n));
@@ -900,8 +891,7 @@ class CPosixPlatform : public CPlatform {
     CStatus status;
     while (bytes->size() < limit) {
       size_t want = std::min<size_t>(sizeof buffer, limit - bytes->size());
-      ssize_t n = ::read(fd, buffer, want);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = ReadRetrying(fd, buffer, want);
       if (n < 0) {
         status = CStatus::FileError(path, errno);
         break;

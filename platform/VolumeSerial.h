@@ -3,6 +3,8 @@
 #ifndef VELMORA_PLATFORM_VOLUMESERIAL_H
 #define VELMORA_PLATFORM_VOLUMESERIAL_H
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -28,6 +30,16 @@ bool SerialFromFsid(uint32_t word0, uint32_t word1, uint32_t *serial);
 // the device cannot be read, or it holds no filesystem with a UUID, or more
 // than one.
 bool ReadFileSystemUuid(const char *device, std::string *uuid);
+
+// What the kernel's node of block device dev lets this process do, judged
+// before libblkid is asked to read it: refused is the usual case for a user
+// who is not root, and for root in a container.
+enum EDeviceAccess {
+  DeviceMayRead,  // the node opens for reading
+  DeviceRefused,  // the node is the device's, and refuses this process (EACCES, EPERM)
+  DeviceUnknown   // the node could not be found or judged: libblkid decides
+};
+EDeviceAccess DeviceAccess(dev_t dev);
 
 // The serial number of the filesystem mounted at path: from its UUID when
 // one can be read (udev's by-uuid links, then libblkid), else from f_fsid.
