@@ -1,6 +1,37 @@
 #include "platform/CpuSignature.h"
 
 #include <cstdio>
+#include <cstring>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+void ReadCpuid(CCpuidReading *reading) {
+#if defined(__i386__) || defined(__x86_64__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return;
+  reading->Leaf1 = true;
+  reading->Leaf1Eax = eax;
+  reading->Leaf1Ecx = ecx;
+  if ((ecx & (1u << 31)) != 0) {
+    __cpuid(0x40000000, eax, ebx, ecx, edx);
+    reading->HypervisorLeaf = true;
+    std::memcpy(reading->HypervisorVendor, &ebx, 4);
+    std::memcpy(reading->HypervisorVendor + 4, &ecx, 4);
+    std::memcpy(reading->HypervisorVendor + 8, &edx, 4);
+  }
+  if (__get_cpuid(0x80000000, &eax, &ebx, &ecx, &edx) && eax >= 0x80000004) {
+    unsigned brand[12];
+    for (unsigned leaf = 0; leaf < 3; leaf++)
+      __cpuid(0x80000002 + leaf, brand[leaf * 4], brand[leaf * 4 + 1], brand[leaf * 4 + 2],
+              brand[leaf * 4 + 3]);
+    reading->Brand.assign(reinterpret_cast<const char *>(brand), sizeof brand);
+  }
+#else
+  (void)reading;
+#endif
+}
 
 void DecodeX86Signature(uint32_t eax, SystemInfo *info) {
   uint32_t stepping = eax & 0xF;

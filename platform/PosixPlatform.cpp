@@ -31,10 +31,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#endif
-
 #include "platform/CpuSignature.h"
 #include "platform/Platform.h"
 #include "platform/PosixIo.h"
@@ -521,33 +517,23 @@ bool ReadMidr(uint64_t *midr, std::string *from) {
 }
 #endif
 
-// What the processor says of a hypervisor or an emulator.
-void ReadProcessorKind(CMachineKind *kind) {
-  ReadProcessorSignatures(kind);
+// A /proc/cpuinfo line of a processor of another family than this build's,
+// which only an emulator of this program's processor shows it.
+void ReadForeignCpuInfo(CMachineReadings *readings) {
 #if defined(__i386__) || defined(__x86_64__)
-  // An x86 program whose kernel describes ARM processors runs through an
-  // emulator of its own (binfmt_misc with QEMU or Rosetta).
-  std::string implementer;
-  if (CpuInfoLine("CPU implementer", &implementer)) {
-    kind->Emulated = true;
-    kind->AddSource("/proc/cpuinfo",
-                    "CPU implementer " + FirmwareText(implementer.data(), implementer.size()));
-  }
+  const char *key = "CPU implementer";  // the kernel describes ARM processors
 #elif defined(__aarch64__)
-  // Likewise an ARM program whose kernel describes x86 processors.
-  std::string vendor;
-  if (CpuInfoLine("vendor_id", &vendor)) {
-    kind->Emulated = true;
-    kind->AddSource("/proc/cpuinfo", "vendor_id " + FirmwareText(vendor.data(), vendor.size()));
-  }
+  const char *key = "vendor_id";  // the kernel describes x86 processors
+#else
+  const char *key = nullptr;
 #endif
+  if (key != nullptr && CpuInfoLine(key, &readings->ForeignCpuValue)) readings->ForeignCpuKey = key;
 }
 
-// What the firmware says of the platform (DMI), and whether this is a
-// container.
-void ReadSystemKind(CMachineKind *kind) {
+// What the firmware says (DMI), and the container marks.
+void ReadSystemMarks(CMachineReadings *readings) {
   static const char kDmi[] = "/sys/class/dmi/id/";
-  CFirmwareIdentity firmware;
+  CFirmwareIdentity &firmware = readings->Firmware;
   const struct {
     const char *file;
     std::string *value;
@@ -558,21 +544,13 @@ void ReadSystemKind(CMachineKind *kind) {
   for (const auto &field : fields) {
     std::string path = std::string(kDmi) + field.file;
     *field.value = FirstLineOf(path.c_str());
-    if (!field.value->empty()) kind->AddSource(path, *field.value);
+    if (!field.value->empty()) readings->FirmwareSources.emplace_back(path, *field.value);
   }
-  ClassifyFirmware(firmware, kind);
   for (const char *marker : {"/.dockerenv", "/run/.containerenv"}) {
     struct stat st;
-    if (::lstat(marker, &st) == 0) {
-      kind->Container = true;
-      kind->AddSource(marker, "");
-    }
+    if (::lstat(marker, &st) == 0) readings->ContainerMarkers.push_back(marker);
   }
-  std::string manager = FirstLineOf("/run/systemd/container");
-  if (!manager.empty()) {
-    kind->Container = true;
-    kind->AddSource("/run/systemd/container", manager);
-  }
+  readings->ContainerManager = FirstLineOf("/run/systemd/container");
 }
 
 // At most limit bytes of /proc/self/name, read from the kernel's proc with
@@ -693,20 +671,20 @@ class CPosixPlatform : public CPlatform {
     return true;
   }
 
-  void GetMachineKind(CMachineKind *kind) override {
-    *kind = CMachineKind();
-    ReadProcessorKind(kind);
-    ReadSystemKind(kind);
-    ReadLayout(&kind->Layout);
+  void ReadMachine(CMachineReadings *readings) override {
+    readings->Cpuid = Cpuid();
+    ReadForeignCpuInfo(readings);
+    ReadSystemMarks(readings);
+    ReadLayout(&readings->Layout);
   }
 
   void GetSystemInfo(SystemInfo *info, CValueSource *source) override {
     std::memset(info, 0, sizeof *info);
 #if defined(__i386__) || defined(__x86_64__)
     if (source != nullptr) source->Set("CPUID", "leaf 1", ValueStable);
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
-      DecodeX86Signature(eax, info);
+    const CCpuidReading &cpuid = Cpuid();
+    if (cpuid.Leaf1) {
+      DecodeX86Signature(cpuid.Leaf1Eax, info);
       return;
     }
     // Without leaf 1 this is a processor older than the 486's later steppings.
@@ -902,6 +880,17 @@ class CPosixPlatform : public CPlatform {
     if (name != nullptr) ::close(fd);
     return status;
   }
+
+ private:
+  // CPUID, read at the first use: the processor's answers do not change.
+  const CCpuidReading &Cpuid() {
+    if (!m_CpuidRead) ReadCpuid(&m_Cpuid);
+    m_CpuidRead = true;
+    return m_Cpuid;
+  }
+
+  CCpuidReading m_Cpuid;
+  bool m_CpuidRead = false;
 };
 
 }  // namespace

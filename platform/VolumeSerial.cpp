@@ -270,10 +270,8 @@ bool ReadVolumeSerial(const char *path, uint32_t *serial, CValueSource *source) 
   std::memcpy(words, &fs.f_fsid, sizeof words);
   unsigned long type = static_cast<unsigned long>(fs.f_type);
   bool ok = SerialFromFsid(words[0], words[1], serial);
-  bool lasting = blockDevice || type == BTRFS_SUPER_MAGIC;
+  // btrfs derives its f_fsid from its UUID.
   source->Set(kFsidSource, FileSystemName(type),
-              !ok       ? ValueAbsent
-              : lasting ? ValueStable
-                        : ValueUnstable);
+              FsidStability(ok, blockDevice, type == BTRFS_SUPER_MAGIC));
   return ok;
 }

@@ -45,10 +45,10 @@ EDeviceAccess DeviceAccess(dev_t dev);
 // one can be read (udev's by-uuid links, then libblkid), else from f_fsid.
 // Source, when given, names which of these gave it; for ext2/3/4 read from
 // its UUID, it also holds the serial of f_fsid as the kernel's value
-// (CValueSource::KernelName), which a planted link cannot change. An f_fsid is unstable
-// unless the filesystem lies on a block device or is btrfs (whose f_fsid
-// comes from its UUID): the others take theirs from what a container gets
-// anew when it is recreated (an overlay from its upper folder).
+// (CValueSource::KernelName), which a planted link cannot change. What an
+// f_fsid is worth is FsidStability's judgement (MachineKind.h), told
+// whether the filesystem lies on a block device and whether it is btrfs
+// (whose f_fsid comes from its UUID).
 bool ReadVolumeSerial(const char *path, uint32_t *serial, CValueSource *source = nullptr);
 
 #endif
