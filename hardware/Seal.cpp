@@ -108,28 +108,3 @@ EUnsealResult UnsealHardware(const char *hex, CSISection *description) {
   if (textBlocks == blocks) return UnsealMalformed;
   return textBlocks * 8 <= blocks ? UnsealOtherKey : UnsealDamaged;
 }
-
-ULCharHolder HexEncode(const void *bytes, uint32_t count) {
-  if (bytes == nullptr || count == 0) return ULCharHolder();
-  static const char kDigits[] = "0123456789ABCDEF";
-  const unsigned char *in = static_cast<const unsigned char *>(bytes);
-  char *text = new char[static_cast<size_t>(count) * 2 + 1];
-  char *out = text;
-  for (uint32_t i = 0; i < count; i++) {
-    *out++ = kDigits[in[i] >> 4];
-    *out++ = kDigits[in[i] & 0xF];
-  }
-  *out = '\0';
-  return ULCharHolder::Adopt(text);  // the text is allocated once, at its final size
-}
-
-bool HexDecode(const char *hex, size_t length, std::string *bytes) {
-  if (length % 2 != 0) return false;
-  bytes->assign(length / 2, '\0');
-  for (size_t i = 0; i < bytes->size(); i++) {
-    int high = HexValue(hex[2 * i]), low = HexValue(hex[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    (*bytes)[i] = static_cast<char>(high << 4 | low);
-  }
-  return true;
-}

@@ -1,18 +1,17 @@
-// The seal, in one place: the sealed hardware block made (SealHardware,
-// HexEncode) and opened again (UnsealHardware, HexDecode), with the RC2
-// parameters both share. The block is a description's SI text, filled with
-// spaces to whole 8-byte blocks, each block encrypted on its own with RC2
-// under the seal key (HardwareSealKey.h): RC2 as RFC 2268 defines it, 16 key
-// bytes, effective key length 1024.
+// The seal, in one place: the sealed hardware block made (SealHardware) and
+// opened again (UnsealHardware), with the RC2 parameters both share. The
+// block is a description's SI text, filled with spaces to whole 8-byte
+// blocks, each block encrypted on its own with RC2 under the seal key
+// (HardwareSealKey.h): RC2 as RFC 2268 defines it, 16 key bytes, effective
+// key length 1024. Its hexadecimal text is written and read with HexEncode
+// and HexDecode (base/Hex.h, included here for the callers).
 #ifndef VELMORA_HARDWARE_SEAL_H
 #define VELMORA_HARDWARE_SEAL_H
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "base/BasicStream.h"
-#include "base/ULCharHolder.h"
+#include "base/Hex.h"
 #include "hardware/HardwareSealKey.h"
 #include "hardware/VelMachineInfo.h"
 #include "si/SISection.h"
@@ -35,9 +34,6 @@ enum ESealResult {
 ESealResult SealHardware(CVelMachineInfo *info, CBasicStream *stream, uint32_t revision,
                          ESealKeyStatus *keyStatus);
 
-// Two digits per byte, high half first; unset for no bytes.
-ULCharHolder HexEncode(const void *bytes, uint32_t count);
-
 enum EUnsealResult {
   UnsealOpened,
   UnsealKeyInvalid,  // the seal key is missing or malformed
@@ -53,9 +49,5 @@ enum EUnsealResult {
 // only when the text is exactly what SealHardware writes: device sections of
 // records, an optional Revision record, then 0 to 7 spaces.
 EUnsealResult UnsealHardware(const char *hex, CSISection *description);
-
-// The bytes of length hexadecimal digits (either case), two per byte, high
-// half first; false for an odd length or a byte that is not a digit.
-bool HexDecode(const char *hex, size_t length, std::string *bytes);
 
 #endif

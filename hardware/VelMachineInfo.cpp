@@ -46,17 +46,6 @@ void CVelMachineInfo::InspectMachine(CMachineReport *report) {
   DescribeMachine(report);
 }
 
-std::vector<EUnverifiedCause> UnverifiedCauses(const CLayoutReading &layout) {
-  std::vector<EUnverifiedCause> causes;
-  if (!layout.Read) return causes;
-  if (!layout.UidMapRead)
-    causes.push_back(UnverifiedNoUidMap);
-  else if (layout.UidMap != "0 0 4294967295")
-    causes.push_back(UnverifiedUserNamespace);
-  if (layout.DevType != "devtmpfs") causes.push_back(UnverifiedDevNotDevtmpfs);
-  return causes;
-}
-
 namespace {
 
 // Whether a value was read from a file (a path such as /proc/cpuinfo, or
@@ -73,19 +62,8 @@ void DescribeMachine(CMachineReport *report) {
   CMachineKind &machine = report->Machine;
   CPlatform::Current()->GetMachineKind(&machine);
   machine.Unverified = UnverifiedCauses(machine.Layout);
-  for (CDeviceReport &device : report->Devices) {
-    if (device.Source.Stability == ValueUnstable) machine.Container = true;
-    if (device.Source.Stability != ValueStable) continue;
-    if (!machine.Unverified.empty() && (device.Id == "HDD" || ReadFromFile(device.Source))) {
-      device.Source.Stability = ValueUnverified;
-      continue;
-    }
-    // The processor's values are the host's in a virtual machine, the
-    // emulator's under an emulator; the volume's follow the disk image.
-    if (device.Id != "CPU") continue;
-    if (machine.Emulated)
-      device.Source.Stability = ValueEmulated;
-    else if (machine.Virtual)
-      device.Source.Stability = ValueHostDependent;
-  }
+  for (CDeviceReport &device : report->Devices)
+    device.Source.Stability =
+        JudgeValue(device.Id == "HDD" ? SealedVolume : SealedProcessor, device.Source.Stability,
+                   ReadFromFile(device.Source), &machine);
 }

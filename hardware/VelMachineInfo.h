@@ -3,8 +3,6 @@
 #ifndef VELMORA_HARDWARE_VELMACHINEINFO_H
 #define VELMORA_HARDWARE_VELMACHINEINFO_H
 
-#include <vector>
-
 #include "platform/MachineKind.h"
 #include "si/SISection.h"
 
@@ -38,17 +36,11 @@ class CVelMachineInfo {
 };
 
 // Fills the report's machine kind, and says of each device's values what
-// will change them: a virtual machine's processor is host-dependent, one
-// seen through an emulator emulated. An unstable value marks a container.
-// Where the layout leaves the machine unverified (UnverifiedCauses), the
-// volume's stable value is unverified too, as is the processor's where it
-// was read from a file rather than from the processor.
+// will change them, as MachineKind.h judges them (UnverifiedCauses,
+// JudgeValue): a virtual machine's processor is host-dependent, one seen
+// through an emulator emulated; an unstable value marks a container; where
+// the layout leaves the machine unverified, the volume's stable value is
+// unverified too, as is the processor's where it was read from a file.
 void DescribeMachine(CMachineReport *report);
-
-// Why the files the readings come from could have been laid out by the
-// user who runs the program: a user-ID map other than the first user
-// namespace's ("0 0 4294967295"), or none read; udev's links on other than
-// the kernel's devtmpfs. Nothing where the system has no such reading.
-std::vector<EUnverifiedCause> UnverifiedCauses(const CLayoutReading &layout);
 
 #endif

@@ -1,6 +1,7 @@
 // The processor values 32-bit Windows reports in SYSTEM_INFO, computed from
 // an x86 CPUID signature (leaf 1, EAX), and the values chosen for an ARM64
-// processor, which has no CPUID, from its Main ID Register (MIDR_EL1).
+// processor, which has no CPUID, from its Main ID Register (MIDR_EL1); and
+// the one place CPUID is read.
 #ifndef VELMORA_PLATFORM_CPUSIGNATURE_H
 #define VELMORA_PLATFORM_CPUSIGNATURE_H
 
@@ -8,6 +9,12 @@
 #include <string>
 
 #include "platform/Platform.h"
+
+// Reads the CPUID leaves the inspector uses: leaf 1, the hypervisor's leaf
+// 0x40000000 where leaf 1 says a hypervisor runs the processor, and the
+// brand string. Leaves reading as it was on a processor without CPUID, and
+// in a build for another processor.
+void ReadCpuid(CCpuidReading *reading);
 
 // Type 386, 486 or 586 by family (586 for family 5 and up); level the display
 // family; revision the display model shifted left by 8 plus the stepping.

@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#endif
-
 EMachineKind CMachineKind::Kind() const {
   if (!Unverified.empty()) return MachineUnverified;
   if (Emulated) return MachineEmulated;
@@ -81,33 +77,6 @@ void ClassifyHypervisor(const char vendor[12], CMachineKind *kind) {
   kind->Virtual = true;
 }
 
-void ReadProcessorSignatures(CMachineKind *kind) {
-#if defined(__i386__) || defined(__x86_64__)
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & (1u << 31)) != 0) {
-    __cpuid(0x40000000, eax, ebx, ecx, edx);
-    char vendor[12];
-    std::memcpy(vendor, &ebx, 4);
-    std::memcpy(vendor + 4, &ecx, 4);
-    std::memcpy(vendor + 8, &edx, 4);
-    ClassifyHypervisor(vendor, kind);
-  }
-  if (__get_cpuid(0x80000000, &eax, &ebx, &ecx, &edx) && eax >= 0x80000004) {
-    unsigned brand[12];
-    for (unsigned leaf = 0; leaf < 3; leaf++)
-      __cpuid(0x80000002 + leaf, brand[leaf * 4], brand[leaf * 4 + 1], brand[leaf * 4 + 2],
-              brand[leaf * 4 + 3]);
-    std::string text = FirmwareText(reinterpret_cast<const char *>(brand), sizeof brand);
-    if (text.compare(0, 12, "VirtualApple") == 0) {
-      kind->Emulated = true;
-      kind->AddSource("CPUID", "brand: " + text);
-    }
-  }
-#else
-  (void)kind;
-#endif
-}
-
 void ClassifyNativeMachine(uint16_t nativeMachine, CMachineKind *kind) {
   const uint16_t kArm64 = 0xAA64;
   if (nativeMachine != kArm64) return;
@@ -117,66 +86,144 @@ void ClassifyNativeMachine(uint16_t nativeMachine, CMachineKind *kind) {
 
 namespace {
 
-bool StartsWith(const std::string &text, const char *prefix) {
-  return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
+enum EField { NoField, Vendor, Product, ChassisTag };
+enum EMatch { Is, StartsWith, EndsWith };
 
-bool EndsWith(const std::string &text, const char *suffix) {
-  size_t length = std::strlen(suffix);
-  return text.size() >= length && text.compare(text.size() - length, length, suffix) == 0;
-}
+// A test of one firmware string; NoField passes always.
+struct CFieldTest {
+  EField field;
+  EMatch match;
+  const char *text;
+
+  bool Passes(const CFirmwareIdentity &firmware) const {
+    if (field == NoField) return true;
+    const std::string &value = field == Vendor    ? firmware.Vendor
+                               : field == Product ? firmware.Product
+                                                  : firmware.ChassisTag;
+    size_t length = std::strlen(text);
+    switch (match) {
+      case Is: return value == text;
+      case StartsWith: return value.compare(0, length, text) == 0;
+      default:
+        return value.size() >= length && value.compare(value.size() - length, length, text) == 0;
+    }
+  }
+};
+
+const CFieldTest kAlways = {NoField, Is, ""};
+
+// A platform, named where both tests pass. A product that ends in
+// bareMetalSuffix is a bare-metal instance of it, not a virtual machine.
+struct CFirmwareRow {
+  CFieldTest first, second;
+  const char *platform;
+  const char *bareMetalSuffix;
+};
+
+// The first row that matches names the platform; a platform that either
+// of two strings names has a row for each. Azure's and Oracle Cloud's
+// machines say so in the chassis asset tag; the others in the system's
+// manufacturer or product.
+const CFirmwareRow kFirmwareRows[] = {
+    {{ChassisTag, Is, "7783-7084-3265-9085-8269-3286-77"}, kAlways, "Microsoft Azure", nullptr},
+    {{ChassisTag, Is, "OracleCloud.com"}, kAlways, "Oracle Cloud", nullptr},
+    {{Vendor, Is, "Amazon EC2"}, kAlways, "Amazon EC2", ".metal"},
+    {{Vendor, Is, "Google"}, kAlways, "Google Compute Engine", nullptr},
+    {{Product, Is, "Google Compute Engine"}, kAlways, "Google Compute Engine", nullptr},
+    {{Vendor, Is, "Alibaba Cloud"}, kAlways, "Alibaba Cloud", nullptr},
+    {{Vendor, Is, "Tencent Cloud"}, kAlways, "Tencent Cloud", nullptr},
+    {{Vendor, Is, "DigitalOcean"}, kAlways, "DigitalOcean", nullptr},
+    {{Vendor, Is, "Hetzner"}, kAlways, "Hetzner Cloud", nullptr},
+    {{Vendor, Is, "Scaleway"}, kAlways, "Scaleway", nullptr},
+    {{Product, StartsWith, "OpenStack"}, kAlways, "OpenStack", nullptr},
+    {{Vendor, Is, "OpenStack Foundation"}, kAlways, "OpenStack", nullptr},
+    {{Vendor, Is, "Microsoft Corporation"},
+     {Product, Is, "Virtual Machine"},
+     "Microsoft Hyper-V",
+     nullptr},
+    {{Vendor, StartsWith, "VMware"}, kAlways, "VMware", nullptr},
+    {{Vendor, Is, "QEMU"}, kAlways, "QEMU", nullptr},
+    {{Vendor, Is, "innotek GmbH"}, kAlways, "VirtualBox", nullptr},
+    {{Product, Is, "VirtualBox"}, kAlways, "VirtualBox", nullptr},
+    {{Vendor, Is, "Xen"}, kAlways, "Xen", nullptr},
+    {{Vendor, StartsWith, "Parallels"}, kAlways, "Parallels", nullptr},
+    {{Vendor, Is, "Nutanix"}, {Product, Is, "AHV"}, "Nutanix AHV", nullptr},
+    {{Vendor, Is, "Bochs"}, kAlways, "Bochs", nullptr},
+    {{Vendor, Is, "BHYVE"}, kAlways, "bhyve", nullptr},
+};
 
 }  // namespace
 
 void ClassifyFirmware(const CFirmwareIdentity &firmware, CMachineKind *kind) {
-  const std::string &vendor = firmware.Vendor, &product = firmware.Product;
-  const char *platform = nullptr;
-  bool isVirtual = true;
-  // Azure's and Oracle Cloud's machines say so in the chassis asset tag;
-  // the others in the system's manufacturer or product.
-  if (firmware.ChassisTag == "7783-7084-3265-9085-8269-3286-77") {
-    platform = "Microsoft Azure";
-  } else if (firmware.ChassisTag == "OracleCloud.com") {
-    platform = "Oracle Cloud";
-  } else if (vendor == "Amazon EC2") {
-    platform = "Amazon EC2";
-    isVirtual = !EndsWith(product, ".metal");  // a bare-metal instance
-  } else if (vendor == "Google" || product == "Google Compute Engine") {
-    platform = "Google Compute Engine";
-  } else if (vendor == "Alibaba Cloud") {
-    platform = "Alibaba Cloud";
-  } else if (vendor == "Tencent Cloud") {
-    platform = "Tencent Cloud";
-  } else if (vendor == "DigitalOcean") {
-    platform = "DigitalOcean";
-  } else if (vendor == "Hetzner") {
-    platform = "Hetzner Cloud";
-  } else if (vendor == "Scaleway") {
-    platform = "Scaleway";
-  } else if (StartsWith(product, "OpenStack") || vendor == "OpenStack Foundation") {
-    platform = "OpenStack";
-  } else if (vendor == "Microsoft Corporation" && product == "Virtual Machine") {
-    platform = "Microsoft Hyper-V";
-  } else if (StartsWith(vendor, "VMware")) {
-    platform = "VMware";
-  } else if (vendor == "QEMU") {
-    platform = "QEMU";
-  } else if (vendor == "innotek GmbH" || product == "VirtualBox") {
-    platform = "VirtualBox";
-  } else if (vendor == "Xen") {
-    platform = "Xen";
-  } else if (StartsWith(vendor, "Parallels")) {
-    platform = "Parallels";
-  } else if (vendor == "Nutanix" && product == "AHV") {
-    platform = "Nutanix AHV";
-  } else if (vendor == "Bochs") {
-    platform = "Bochs";
-  } else if (vendor == "BHYVE") {
-    platform = "bhyve";
+  for (const CFirmwareRow &row : kFirmwareRows) {
+    if (!row.first.Passes(firmware) || !row.second.Passes(firmware)) continue;
+    kind->Platform = row.platform;
+    CFieldTest bareMetal = {Product, EndsWith, row.bareMetalSuffix};
+    if (row.bareMetalSuffix == nullptr || !bareMetal.Passes(firmware)) kind->Virtual = true;
+    return;
   }
-  if (platform == nullptr) return;
-  kind->Platform = platform;
-  if (isVirtual) kind->Virtual = true;
+}
+
+void JudgeMachine(const CMachineReadings &readings, CMachineKind *kind) {
+  *kind = CMachineKind();
+  const CCpuidReading &cpuid = readings.Cpuid;
+  if (cpuid.Leaf1 && (cpuid.Leaf1Ecx & (1u << 31)) != 0 && cpuid.HypervisorLeaf)
+    ClassifyHypervisor(cpuid.HypervisorVendor, kind);
+  // Rosetta names itself in the brand string.
+  std::string brand = FirmwareText(cpuid.Brand.data(), cpuid.Brand.size());
+  if (brand.compare(0, 12, "VirtualApple") == 0) {
+    kind->Emulated = true;
+    kind->AddSource("CPUID", "brand: " + brand);
+  }
+  // A program whose kernel describes processors of another family runs
+  // through an emulator of its own (binfmt_misc with QEMU or Rosetta).
+  if (!readings.ForeignCpuKey.empty()) {
+    kind->Emulated = true;
+    kind->AddSource("/proc/cpuinfo", readings.ForeignCpuKey + " " +
+                                         FirmwareText(readings.ForeignCpuValue.data(),
+                                                      readings.ForeignCpuValue.size()));
+  }
+  for (const auto &source : readings.FirmwareSources) kind->AddSource(source.first, source.second);
+  ClassifyFirmware(readings.Firmware, kind);
+  for (const std::string &marker : readings.ContainerMarkers) {
+    kind->Container = true;
+    kind->AddSource(marker, "");
+  }
+  if (!readings.ContainerManager.empty()) {
+    kind->Container = true;
+    kind->AddSource("/run/systemd/container", readings.ContainerManager);
+  }
+  ClassifyNativeMachine(readings.NativeMachine, kind);
+  kind->Layout = readings.Layout;
+}
+
+std::vector<EUnverifiedCause> UnverifiedCauses(const CLayoutReading &layout) {
+  std::vector<EUnverifiedCause> causes;
+  if (!layout.Read) return causes;
+  if (!layout.UidMapRead)
+    causes.push_back(UnverifiedNoUidMap);
+  else if (layout.UidMap != "0 0 4294967295")
+    causes.push_back(UnverifiedUserNamespace);
+  if (layout.DevType != "devtmpfs") causes.push_back(UnverifiedDevNotDevtmpfs);
+  return causes;
+}
+
+EValueStability FsidStability(bool read, bool onBlockDevice, bool derivedFromUuid) {
+  if (!read) return ValueAbsent;
+  return onBlockDevice || derivedFromUuid ? ValueStable : ValueUnstable;
+}
+
+EValueStability JudgeValue(ESealedValue value, EValueStability read, bool readFromFile,
+                           CMachineKind *kind) {
+  if (read == ValueUnstable) kind->Container = true;
+  if (read != ValueStable) return read;
+  if (!kind->Unverified.empty() && (value == SealedVolume || readFromFile)) return ValueUnverified;
+  // The processor's values are the host's in a virtual machine, the
+  // emulator's under an emulator; the volume's follow the disk image.
+  if (value != SealedProcessor) return read;
+  if (kind->Emulated) return ValueEmulated;
+  if (kind->Virtual) return ValueHostDependent;
+  return read;
 }
 
 namespace {

@@ -1,9 +1,10 @@
 // What kind of machine the inspector runs on, as the processor and the
 // firmware tell it: physical, a virtual machine (which hypervisor, which
-// cloud), a container, or a processor seen through an emulator. None of it
-// is sealed: it tells what will change the sealed values. The readings are
-// the system's (CPlatform::GetMachineKind); what they mean is decided here,
-// the same way on every system.
+// cloud), a container, or a processor seen through an emulator; and what
+// that makes of each sealed value. None of it is sealed: it tells what will
+// change the sealed values. The readings are the system's
+// (CMachineReadings, CPlatform::ReadMachine); every judgement of them is
+// made here, the same way on every system, from tables.
 #ifndef VELMORA_PLATFORM_MACHINEKIND_H
 #define VELMORA_PLATFORM_MACHINEKIND_H
 
@@ -30,6 +31,21 @@ struct CLayoutReading {
   bool UidMapRead = false;  // /proc/self/uid_map was read from the kernel's proc
   std::string UidMap;       // its text, runs of blanks as one space, at most 256 bytes
   std::string DevType;      // the type the kernel's mount table gives /dev; empty if unknown
+};
+
+// Where a hardware value came from, and whether it will still be the same
+// when the machine is inspected again later.
+enum EValueStability {
+  ValueStable,         // a block device's file-system UUID, a volume serial, the processor
+  ValueUnstable,       // an identity the system makes up, such as an overlay's: it
+                       // changes when the container or file system is recreated
+  ValueAbsent,         // no value could be read
+  ValueHostDependent,  // a virtual machine's processor, which is the host's: it
+                       // changes when the machine moves to another host type or is resized
+  ValueEmulated,       // a processor seen through an emulator: it changes with the emulator
+  ValueUnverified      // read from files the user who runs the program could have laid
+                       // out (a user namespace of their own, a /dev that is not the
+                       // kernel's), or contradicted by the kernel's own reading
 };
 
 // Why a reading of the layout leaves the machine unverified.
@@ -67,11 +83,6 @@ const char *MachineKindName(EMachineKind kind);
 // ARM64 emulate the processor itself.
 void ClassifyHypervisor(const char vendor[12], CMachineKind *kind);
 
-// What the processor itself says, through CPUID, the same on every system:
-// a hypervisor (ClassifyHypervisor), and Rosetta, which names itself in the
-// brand string. Nothing on a processor without CPUID.
-void ReadProcessorSignatures(CMachineKind *kind);
-
 // What Windows' IsWow64Process2 says of the machine under a program of this
 // build (an x86 program): an ARM64 machine (IMAGE_FILE_MACHINE_ARM64,
 // 0xAA64) runs it through its emulator. An x86-64 machine runs a 32-bit
@@ -88,6 +99,72 @@ struct CFirmwareIdentity {
   std::string ChassisTag;  // the chassis asset tag (chassis_asset_tag)
 };
 void ClassifyFirmware(const CFirmwareIdentity &firmware, CMachineKind *kind);
+
+// What CPUID answered (x86 only), read once by CpuSignature.h's ReadCpuid.
+struct CCpuidReading {
+  bool Leaf1 = false;  // the processor has CPUID and answered leaf 1
+  uint32_t Leaf1Eax = 0, Leaf1Ecx = 0;
+  // EBX, ECX and EDX of leaf 0x40000000, read where leaf 1 set ECX bit 31.
+  bool HypervisorLeaf = false;
+  char HypervisorVendor[12] = {};
+  // The brand string (leaves 0x80000002 to 0x80000004), where they exist.
+  std::string Brand;
+};
+
+// Everything the system read of the machine, as it came: the platform
+// files fill it (CPlatform::ReadMachine) and decide nothing; JudgeMachine
+// makes the verdicts of it.
+struct CMachineReadings {
+  CCpuidReading Cpuid;
+  // Windows' IsWow64Process2: the native machine; 0 where unknown.
+  uint16_t NativeMachine = 0;
+  // A /proc/cpuinfo line that describes a processor of another family than
+  // this build's ("CPU implementer : 0x41" under an x86 build, "vendor_id :
+  // GenuineIntel" under an ARM one), as key and value; empty where none.
+  std::string ForeignCpuKey, ForeignCpuValue;
+  // The firmware's strings, and where they were read (each file or call,
+  // and what it said), in the order read.
+  CFirmwareIdentity Firmware;
+  std::vector<std::pair<std::string, std::string>> FirmwareSources;
+  // The container marks found: the marker files that exist, and the
+  // manager /run/systemd/container names (empty where none).
+  std::vector<std::string> ContainerMarkers;
+  std::string ContainerManager;
+  CLayoutReading Layout;
+};
+
+// The verdicts of the readings: the hypervisor and emulator CPUID names
+// (ClassifyHypervisor, and Rosetta by its brand string), an emulator the
+// kernel's processor betrays, the firmware's platform (ClassifyFirmware), a
+// container by its marks, an ARM64 machine under an x86 program. Each
+// reading that says something is named in kind->Sources. The layout is
+// copied, and judged by UnverifiedCauses.
+void JudgeMachine(const CMachineReadings &readings, CMachineKind *kind);
+
+// Why the files the readings come from could have been laid out by the
+// user who runs the program: a user-ID map other than the first user
+// namespace's ("0 0 4294967295"), or none read; udev's links on other than
+// the kernel's devtmpfs. Nothing where the system has no such reading.
+std::vector<EUnverifiedCause> UnverifiedCauses(const CLayoutReading &layout);
+
+// What a statfs f_fsid is worth as a volume's identity: stable where it
+// lies on a block device or the file system derives it from its UUID
+// (btrfs); else it is made up anew with the file system (an overlay's
+// comes from its upper folder), and unstable. Absent where it is zero.
+EValueStability FsidStability(bool read, bool onBlockDevice, bool derivedFromUuid);
+
+// The sealed values a report describes.
+enum ESealedValue { SealedVolume, SealedProcessor };
+
+// What the machine's kind makes of a value read as stability: where the
+// layout leaves the machine unverified, the volume's stable value is
+// unverified too, as is the processor's where it was read from a file
+// rather than from the processor; else a virtual machine's processor is
+// host-dependent, one seen through an emulator emulated. A value whose
+// identity the system made up (an overlay volume's, unstable) makes kind a
+// container.
+EValueStability JudgeValue(ESealedValue value, EValueStability read, bool readFromFile,
+                           CMachineKind *kind);
 
 // Reads the system (type 1), baseboard (type 2) and chassis (type 3)
 // strings of an SMBIOS structure table, as Windows' raw SMBIOS data holds

@@ -17,6 +17,12 @@ CPlatform *CPlatform::SetCurrent(CPlatform *platform) {
   return previous;
 }
 
+void CPlatform::GetMachineKind(CMachineKind *kind) {
+  CMachineReadings readings;
+  ReadMachine(&readings);
+  JudgeMachine(readings, kind);
+}
+
 const char *EnvironmentVariable(const char *name) { return std::getenv(name); }
 
 bool TakeEnvironmentVariable(const char *name, char *buffer, size_t size) {

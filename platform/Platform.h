@@ -29,21 +29,7 @@ struct SystemInfo {
   uint16_t wProcessorRevision;
 };
 
-// Where a hardware value came from, and whether it will still be the same
-// when the machine is inspected again later.
-enum EValueStability {
-  ValueStable,         // a block device's file-system UUID, a volume serial, the processor
-  ValueUnstable,       // an identity the system makes up, such as an overlay's: it
-                       // changes when the container or file system is recreated
-  ValueAbsent,         // no value could be read
-  ValueHostDependent,  // a virtual machine's processor, which is the host's: it
-                       // changes when the machine moves to another host type or is resized
-  ValueEmulated,       // a processor seen through an emulator: it changes with the emulator
-  ValueUnverified      // read from files the user who runs the program could have laid
-                       // out (a user namespace of their own, a /dev that is not the
-                       // kernel's), or contradicted by the kernel's own reading
-};
-
+// EValueStability, what a value is worth, is in MachineKind.h.
 struct CValueSource {
   std::string Name;    // the call or file the value came from, such as "CPUID"
   std::string Detail;  // what was asked, such as the device or file-system type; may be empty
@@ -112,10 +98,13 @@ class CPlatform {
   // Fills what fits in info->dwOSVersionInfoSize bytes.
   virtual bool GetVersionExA(OSVersionInfo *info) = 0;
   virtual void GetSystemInfo(SystemInfo *info, CValueSource *source = nullptr) = 0;
-  // What kind of machine this is (MachineKind.h): the processor's
-  // hypervisor and emulation, the firmware's platform, a container. What
-  // cannot be read says nothing; never fails.
-  virtual void GetMachineKind(CMachineKind *kind) = 0;
+  // What the system says of the machine (MachineKind.h): CPUID, the
+  // firmware's strings, the container marks, the layout. What cannot be
+  // read is left as it was; never fails. Nothing here is judged.
+  virtual void ReadMachine(CMachineReadings *readings) { (void)readings; }
+  // What kind of machine this is: ReadMachine's readings as JudgeMachine
+  // judges them (a fake may answer it directly).
+  virtual void GetMachineKind(CMachineKind *kind);
 
   // Creates a new, empty file that is to replace target in *file and
   // reports its name; *file is null on failure. The target's folder is

@@ -31,12 +31,9 @@
 #include <string>
 #include <vector>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#endif
-
 #include "platform/CpuSignature.h"
 #include "platform/Platform.h"
+#include "platform/PosixIo.h"
 #include "platform/VolumeSerial.h"
 
 namespace {
@@ -128,28 +125,14 @@ void WatchTempFile(int folder, const char *name) {
   }
 }
 
-// Writes all bytes, or fails with the reason in code; done tells how many
-// were written.
-CStatus WriteAll(int fd, const std::string &target, const void *data, uint32_t length,
-                 uint32_t *done) {
-  const char *p = static_cast<const char *>(data);
-  *done = 0;
-  while (*done < length) {
-    ssize_t n = ::write(fd, p + *done, length - *done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return CStatus::FileError(target, n < 0 ? errno : ENOSPC);
-    *done += static_cast<uint32_t>(n);
-  }
-  return CStatus::OK();
-}
-
 // The new file, in the target's folder, which it holds open until it is
 // deleted: the rename and any removal happen relative to that folder.
 class CPosixFile : public CWritableFile {
  public:
-  CPosixFile(int folder, bool folderReadable, const std::string &name, const std::string &temp,
-             int fd, const std::string &target)
-      : m_Folder(folder),
+  CPosixFile(CPosixCalls &calls, int folder, bool folderReadable, const std::string &name,
+             const std::string &temp, int fd, const std::string &target)
+      : m_Calls(calls),
+        m_Folder(folder),
         m_FolderReadable(folderReadable),
         m_Name(name),
         m_Temp(temp),
@@ -166,11 +149,11 @@ class CPosixFile : public CWritableFile {
   }
 
   CStatus Write(const void *data, uint32_t length, uint32_t *written) override {
-    return WriteAll(m_Fd, m_Target, data, length, written);
+    return WriteAll(m_Calls, m_Fd, m_Target, data, length, written);
   }
 
   CStatus Sync() override {
-    if (::fsync(m_Fd) == 0) return CStatus::OK();
+    if (m_Calls.Fsync(m_Fd) == 0) return CStatus::OK();
     return CStatus::FileError(m_Target, errno);
   }
 
@@ -185,18 +168,19 @@ class CPosixFile : public CWritableFile {
   CStatus Commit() override {
     {
       CSignalsBlocked blocked;
-      if (::renameat(m_Folder, m_Temp.c_str(), m_Folder, m_Name.c_str()) != 0)
+      if (m_Calls.Renameat(m_Folder, m_Temp.c_str(), m_Folder, m_Name.c_str()) != 0)
         return CStatus::FileError(m_Target, errno);
       m_Committed = true;
       WatchTempFile(-1, nullptr);
     }
     // The new directory entry is durable too (a folder this process may
     // not read is held by path only, and cannot be flushed).
-    if (m_FolderReadable) ::fsync(m_Folder);
+    if (m_FolderReadable) m_Calls.Fsync(m_Folder);
     return CStatus::OK();
   }
 
  private:
+  CPosixCalls &m_Calls;
   int m_Folder;
   bool m_FolderReadable;
   std::string m_Name, m_Temp;
@@ -448,7 +432,7 @@ bool IsCpuInfoLine(const std::string &line, const char *key, std::string *value)
 
 // The value of the first "key : value" line of /proc/cpuinfo; false where
 // there is none in its first kCpuInfoLimit bytes.
-bool CpuInfoLine(const char *key, std::string *value) {
+bool CpuInfoLine(CPosixCalls &calls, const char *key, std::string *value) {
   int fd = ::open("/proc/cpuinfo", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   std::string line;
@@ -456,8 +440,7 @@ bool CpuInfoLine(const char *key, std::string *value) {
   size_t total = 0;
   bool found = false, ended = false;
   while (!found && !ended && total < kCpuInfoLimit) {
-    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, kCpuInfoLimit - total));
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = ReadRetrying(calls, fd, buffer, std::min(sizeof buffer, kCpuInfoLimit - total));
     ended = n <= 0;
     if (ended) n = 0;
     total += static_cast<size_t>(n);
@@ -478,26 +461,18 @@ bool CpuInfoLine(const char *key, std::string *value) {
 
 #if !defined(__i386__) && !defined(__x86_64__)
 // A number of /proc/cpuinfo, on processors without CPUID.
-unsigned long CpuInfoValue(const char *key) {
+unsigned long CpuInfoValue(CPosixCalls &calls, const char *key) {
   std::string value;
-  return CpuInfoLine(key, &value) ? std::strtoul(value.c_str(), nullptr, 0) : 0;
+  return CpuInfoLine(calls, key, &value) ? std::strtoul(value.c_str(), nullptr, 0) : 0;
 }
 #endif
 
 // The first line of a small file such as those of /sys/class/dmi/id, as
 // printable text; empty where it cannot be read.
-std::string FirstLineOf(const char *path) {
-  int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::string();
-  char buffer[256];
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, sizeof buffer);
-  } while (n < 0 && errno == EINTR);
-  ::close(fd);
-  if (n <= 0) return std::string();
-  const char *end = static_cast<const char *>(std::memchr(buffer, '\n', n));
-  return FirmwareText(buffer, end != nullptr ? end - buffer : n);
+std::string FirstLineOf(CPosixCalls &calls, const char *path) {
+  std::string text;
+  ReadSmallFile(path, 256, &text, calls);  // what was read before a failure counts
+  return FirmwareText(text.data(), std::min(text.find('\n'), text.size()));
 }
 
 #if defined(__aarch64__)
@@ -505,9 +480,9 @@ std::string FirstLineOf(const char *path) {
 // trap, or else from the register itself, whose reading the kernel emulates
 // for programs where it says so (HWCAP_CPUID). False where neither can be
 // read; *from says which was.
-bool ReadMidr(uint64_t *midr, std::string *from) {
+bool ReadMidr(CPosixCalls &calls, uint64_t *midr, std::string *from) {
   static const char kSysfs[] = "/sys/devices/system/cpu/cpu0/regs/identification/midr_el1";
-  std::string line = FirstLineOf(kSysfs);
+  std::string line = FirstLineOf(calls, kSysfs);
   if (!line.empty()) {
     char *end = nullptr;
     errno = 0;
@@ -529,33 +504,24 @@ bool ReadMidr(uint64_t *midr, std::string *from) {
 }
 #endif
 
-// What the processor says of a hypervisor or an emulator.
-void ReadProcessorKind(CMachineKind *kind) {
-  ReadProcessorSignatures(kind);
+// A /proc/cpuinfo line of a processor of another family than this build's,
+// which only an emulator of this program's processor shows it.
+void ReadForeignCpuInfo(CPosixCalls &calls, CMachineReadings *readings) {
 #if defined(__i386__) || defined(__x86_64__)
-  // An x86 program whose kernel describes ARM processors runs through an
-  // emulator of its own (binfmt_misc with QEMU or Rosetta).
-  std::string implementer;
-  if (CpuInfoLine("CPU implementer", &implementer)) {
-    kind->Emulated = true;
-    kind->AddSource("/proc/cpuinfo",
-                    "CPU implementer " + FirmwareText(implementer.data(), implementer.size()));
-  }
+  const char *key = "CPU implementer";  // the kernel describes ARM processors
 #elif defined(__aarch64__)
-  // Likewise an ARM program whose kernel describes x86 processors.
-  std::string vendor;
-  if (CpuInfoLine("vendor_id", &vendor)) {
-    kind->Emulated = true;
-    kind->AddSource("/proc/cpuinfo", "vendor_id " + FirmwareText(vendor.data(), vendor.size()));
-  }
+  const char *key = "vendor_id";  // the kernel describes x86 processors
+#else
+  const char *key = nullptr;
 #endif
+  if (key != nullptr && CpuInfoLine(calls, key, &readings->ForeignCpuValue))
+    readings->ForeignCpuKey = key;
 }
 
-// What the firmware says of the platform (DMI), and whether this is a
-// container.
-void ReadSystemKind(CMachineKind *kind) {
+// What the firmware says (DMI), and the container marks.
+void ReadSystemMarks(CPosixCalls &calls, CMachineReadings *readings) {
   static const char kDmi[] = "/sys/class/dmi/id/";
-  CFirmwareIdentity firmware;
+  CFirmwareIdentity &firmware = readings->Firmware;
   const struct {
     const char *file;
     std::string *value;
@@ -565,22 +531,14 @@ void ReadSystemKind(CMachineKind *kind) {
                 {"chassis_asset_tag", &firmware.ChassisTag}};
   for (const auto &field : fields) {
     std::string path = std::string(kDmi) + field.file;
-    *field.value = FirstLineOf(path.c_str());
-    if (!field.value->empty()) kind->AddSource(path, *field.value);
+    *field.value = FirstLineOf(calls, path.c_str());
+    if (!field.value->empty()) readings->FirmwareSources.emplace_back(path, *field.value);
   }
-  ClassifyFirmware(firmware, kind);
   for (const char *marker : {"/.dockerenv", "/run/.containerenv"}) {
     struct stat st;
-    if (::lstat(marker, &st) == 0) {
-      kind->Container = true;
-      kind->AddSource(marker, "");
-    }
+    if (::lstat(marker, &st) == 0) readings->ContainerMarkers.push_back(marker);
   }
-  std::string manager = FirstLineOf("/run/systemd/container");
-  if (!manager.empty()) {
-    kind->Container = true;
-    kind->AddSource("/run/systemd/container", manager);
-  }
+  readings->ContainerManager = FirstLineOf(calls, "/run/systemd/container");
 }
 
 // At most limit bytes of /proc/self/name, read from the kernel's proc with
@@ -588,7 +546,7 @@ void ReadSystemKind(CMachineKind *kind) {
 // path in /proc, even another process's uid_map. False where that cannot
 // be made sure of. Kernels before 5.6 lack openat2; there the file is
 // opened through the kernel's proc alone.
-bool ReadOwnProcFile(const char *name, size_t limit, std::string *text) {
+bool ReadOwnProcFile(CPosixCalls &calls, const char *name, size_t limit, std::string *text) {
   int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (proc < 0) return false;
   struct stat root;
@@ -615,8 +573,7 @@ bool ReadOwnProcFile(const char *name, size_t limit, std::string *text) {
   text->clear();
   char buffer[4096];
   while (ok && text->size() < limit) {
-    ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - text->size()));
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = ReadRetrying(calls, fd, buffer, std::min(sizeof buffer, limit - text->size()));
     if (n < 0) ok = false;
     if (n <= 0) break;
     text->append(buffer, static_cast<size_t>(n));
@@ -651,10 +608,10 @@ std::string MountedType(const std::string &table, dev_t dev) {
 // Who laid out the files the readings come from: the user-ID map, and the
 // file system that holds udev's links (/dev/disk/by-uuid, or /dev where
 // that is missing).
-void ReadLayout(CLayoutReading *layout) {
+void ReadLayout(CPosixCalls &calls, CLayoutReading *layout) {
   layout->Read = true;
   std::string map;
-  layout->UidMapRead = ReadOwnProcFile("uid_map", 256, &map);
+  layout->UidMapRead = ReadOwnProcFile(calls, "uid_map", 256, &map);
   if (layout->UidMapRead) {
     for (char c : map) {
       bool blank = c == ' ' || c == '\t' || c == '\n';
@@ -667,12 +624,14 @@ void ReadLayout(CLayoutReading *layout) {
   if (::stat("/dev/disk/by-uuid", &st) != 0 && ::stat("/dev", &st) != 0) return;
   // Machines with thousands of mounts exist; the table is read up to 4 MiB.
   std::string table;
-  if (ReadOwnProcFile("mountinfo", 4u << 20, &table))
+  if (ReadOwnProcFile(calls, "mountinfo", 4u << 20, &table))
     layout->DevType = MountedType(table, st.st_dev);
 }
 
 class CPosixPlatform : public CPlatform {
  public:
+  explicit CPosixPlatform(CPosixCalls &calls) : m_Calls(calls) {}
+
   // The operating system lives on the root filesystem.
   uint32_t GetWindowsDirectoryA(char *buffer, uint32_t size) override {
     if (size < 2) return 0;
@@ -702,20 +661,20 @@ class CPosixPlatform : public CPlatform {
     return true;
   }
 
-  void GetMachineKind(CMachineKind *kind) override {
-    *kind = CMachineKind();
-    ReadProcessorKind(kind);
-    ReadSystemKind(kind);
-    ReadLayout(&kind->Layout);
+  void ReadMachine(CMachineReadings *readings) override {
+    readings->Cpuid = Cpuid();
+    ReadForeignCpuInfo(m_Calls, readings);
+    ReadSystemMarks(m_Calls, readings);
+    ReadLayout(m_Calls, &readings->Layout);
   }
 
   void GetSystemInfo(SystemInfo *info, CValueSource *source) override {
     std::memset(info, 0, sizeof *info);
 #if defined(__i386__) || defined(__x86_64__)
     if (source != nullptr) source->Set("CPUID", "leaf 1", ValueStable);
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
-      DecodeX86Signature(eax, info);
+    const CCpuidReading &cpuid = Cpuid();
+    if (cpuid.Leaf1) {
+      DecodeX86Signature(cpuid.Leaf1Eax, info);
       return;
     }
     // Without leaf 1 this is a processor older than the 486's later steppings.
@@ -725,7 +684,7 @@ class CPosixPlatform : public CPlatform {
 #if defined(__aarch64__)
     uint64_t midr = 0;
     std::string from;
-    if (ReadMidr(&midr, &from)) {
+    if (ReadMidr(m_Calls, &midr, &from)) {
       if (source != nullptr)
         source->Set("MIDR_EL1", from + ": " + DescribeArmMidr(midr), ValueStable);
       DecodeArmMidr(midr, info);
@@ -736,9 +695,10 @@ class CPosixPlatform : public CPlatform {
     // revision as the revision.
     if (source != nullptr) source->Set("/proc/cpuinfo", "", ValueStable);
     info->dwProcessorType = 0;
-    info->wProcessorLevel = static_cast<uint16_t>(CpuInfoValue("CPU architecture"));
-    info->wProcessorRevision = static_cast<uint16_t>((CpuInfoValue("CPU variant") << 8) |
-                                                     (CpuInfoValue("CPU revision") & 0xFF));
+    info->wProcessorLevel = static_cast<uint16_t>(CpuInfoValue(m_Calls, "CPU architecture"));
+    info->wProcessorRevision =
+        static_cast<uint16_t>((CpuInfoValue(m_Calls, "CPU variant") << 8) |
+                              (CpuInfoValue(m_Calls, "CPU revision") & 0xFF));
 #endif
   }
 
@@ -816,7 +776,7 @@ class CPosixPlatform : public CPlatform {
     // a want of memory included.
     std::unique_ptr<CPosixFile> owner;
     try {
-      owner.reset(new CPosixFile(folder, readable, name, temp, fd, target));
+      owner.reset(new CPosixFile(m_Calls, folder, readable, name, temp, fd, target));
     } catch (...) {
       {
         CSignalsBlocked blocked;
@@ -880,7 +840,7 @@ class CPosixPlatform : public CPlatform {
   CStatus WriteStream(int descriptor, const char *target, const void *data,
                       uint32_t length) override {
     uint32_t done = 0;
-    return WriteAll(descriptor, target, data, length, &done);
+    return WriteAll(m_Calls, descriptor, target, data, length, &done);
   }
 
   CStatus ReadFile(const char *name, uint32_t limit, std::string *bytes) override {
@@ -900,8 +860,7 @@ class CPosixPlatform : public CPlatform {
     CStatus status;
     while (bytes->size() < limit) {
       size_t want = std::min<size_t>(sizeof buffer, limit - bytes->size());
-      ssize_t n = ::read(fd, buffer, want);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = ReadRetrying(m_Calls, fd, buffer, want);
       if (n < 0) {
         status = CStatus::FileError(path, errno);
         break;
@@ -912,13 +871,29 @@ class CPosixPlatform : public CPlatform {
     if (name != nullptr) ::close(fd);
     return status;
   }
+
+ private:
+  CPosixCalls &m_Calls;
+  // CPUID, read at the first use: the processor's answers do not change.
+  const CCpuidReading &Cpuid() {
+    if (!m_CpuidRead) ReadCpuid(&m_Cpuid);
+    m_CpuidRead = true;
+    return m_Cpuid;
+  }
+
+  CCpuidReading m_Cpuid;
+  bool m_CpuidRead = false;
 };
 
 }  // namespace
 
 CPlatform *CPlatform::Default() {
-  static CPosixPlatform platform;
+  static CPosixPlatform platform(CPosixCalls::Real());
   return &platform;
+}
+
+std::unique_ptr<CPlatform> NewPosixPlatform(CPosixCalls *calls) {
+  return std::unique_ptr<CPlatform>(new CPosixPlatform(*calls));
 }
 
 void ProtectProcessMemory() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }

@@ -3,6 +3,7 @@
 #include <blkid/blkid.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #if !defined(VELMORA_STATIC)
 #include <dlfcn.h>
 #endif
@@ -11,6 +12,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "base/Hex.h"
+#include "platform/PosixIo.h"
 
 namespace {
 
@@ -42,18 +45,26 @@ bool UuidFromLinks(dev_t dev, std::string *uuid) {
   return found;
 }
 
-// The libblkid calls the probe makes. A dynamic program loads the library
-// only when udev's links do not name the volume, so that the runs which
-// never probe do not pay at every start for binding its 240 symbols; the
-// static program has it linked in.
+// The libblkid calls the probe makes, named once: each X(name) stands for
+// blkid_name. A dynamic program loads the library only when udev's links
+// do not name the volume, so that the runs which never probe do not pay at
+// every start for binding its 240 symbols; the static program has it
+// linked in.
+// clang-format off
+#define VELMORA_BLKID_CALLS(X)   \
+  X(devno_to_devname)            \
+  X(new_probe_from_filename)     \
+  X(probe_enable_superblocks)    \
+  X(probe_set_superblocks_flags) \
+  X(do_safeprobe)                \
+  X(probe_lookup_value)          \
+  X(free_probe)
+// clang-format on
+
 struct CBlkid {
-  decltype(&blkid_devno_to_devname) devno_to_devname;
-  decltype(&blkid_new_probe_from_filename) new_probe_from_filename;
-  decltype(&blkid_probe_enable_superblocks) probe_enable_superblocks;
-  decltype(&blkid_probe_set_superblocks_flags) probe_set_superblocks_flags;
-  decltype(&blkid_do_safeprobe) do_safeprobe;
-  decltype(&blkid_probe_lookup_value) probe_lookup_value;
-  decltype(&blkid_free_probe) free_probe;
+#define VELMORA_BLKID_MEMBER(name) decltype(&blkid_##name) name = nullptr;
+  VELMORA_BLKID_CALLS(VELMORA_BLKID_MEMBER)
+#undef VELMORA_BLKID_MEMBER
   void *handle = nullptr;
 
   // False where the library or one of its calls is missing.
@@ -63,13 +74,9 @@ struct CBlkid {
 
 #if defined(VELMORA_STATIC)
 bool CBlkid::Load() {
-  devno_to_devname = blkid_devno_to_devname;
-  new_probe_from_filename = blkid_new_probe_from_filename;
-  probe_enable_superblocks = blkid_probe_enable_superblocks;
-  probe_set_superblocks_flags = blkid_probe_set_superblocks_flags;
-  do_safeprobe = blkid_do_safeprobe;
-  probe_lookup_value = blkid_probe_lookup_value;
-  free_probe = blkid_free_probe;
+#define VELMORA_BLKID_LINK(name) name = blkid_##name;
+  VELMORA_BLKID_CALLS(VELMORA_BLKID_LINK)
+#undef VELMORA_BLKID_LINK
   return true;
 }
 
@@ -85,13 +92,9 @@ bool CBlkid::Load() {
   // The soname of libblkid1, which the package depends on.
   handle = dlopen("libblkid.so.1", RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return false;
-  return Bind(handle, "blkid_devno_to_devname", &devno_to_devname) &&
-         Bind(handle, "blkid_new_probe_from_filename", &new_probe_from_filename) &&
-         Bind(handle, "blkid_probe_enable_superblocks", &probe_enable_superblocks) &&
-         Bind(handle, "blkid_probe_set_superblocks_flags", &probe_set_superblocks_flags) &&
-         Bind(handle, "blkid_do_safeprobe", &do_safeprobe) &&
-         Bind(handle, "blkid_probe_lookup_value", &probe_lookup_value) &&
-         Bind(handle, "blkid_free_probe", &free_probe);
+#define VELMORA_BLKID_BIND(name) &&Bind(handle, "blkid_" #name, &name)
+  return true VELMORA_BLKID_CALLS(VELMORA_BLKID_BIND);
+#undef VELMORA_BLKID_BIND
 }
 
 CBlkid::~CBlkid() {
@@ -113,38 +116,37 @@ bool ProbeUuid(const CBlkid &blkid, const char *device, std::string *uuid) {
   return found;
 }
 
-// Whether the kernel's node of device dev is known and this process may
-// not open it, so that libblkid's probe would fail as well: the usual case
-// for a user who is not root, and for root in a container. Where this
-// cannot tell, libblkid decides.
-bool DeviceRefusesReading(dev_t dev) {
+}  // namespace
+
+// The node is found through sysfs's uevent, and must be the device's own.
+EDeviceAccess DeviceAccess(dev_t dev) {
   char path[64];
   std::snprintf(path, sizeof path, "/sys/dev/block/%u:%u/uevent", major(dev), minor(dev));
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char text[4096];
-  ssize_t got = read(fd, text, sizeof text - 1);
-  close(fd);
-  if (got <= 0) return false;
-  text[got] = '\0';
-  const char *line = std::strstr(text, "DEVNAME=");
-  if (line == nullptr || (line != text && line[-1] != '\n')) return false;
+  std::string text;
+  if (!ReadSmallFile(path, 4095, &text)) return DeviceUnknown;
+  text.resize(std::min(text.find('\0'), text.size()));  // the text, as sysfs writes it
+  size_t line = text.find("DEVNAME=");
+  if (line == std::string::npos || (line != 0 && text[line - 1] != '\n')) return DeviceUnknown;
   line += std::strlen("DEVNAME=");
-  std::string node = std::string("/dev/") + std::string(line, std::strcspn(line, "\n"));
-  if (node.find("..") != std::string::npos) return false;
+  std::string node = "/dev/" + text.substr(line, text.find('\n', line) - line);
+  if (node.find("..") != std::string::npos) return DeviceUnknown;
   struct stat st;
-  if (stat(node.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != dev) return false;
-  fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (stat(node.c_str(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != dev)
+    return DeviceUnknown;
+  int fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     close(fd);
-    return false;
+    return DeviceMayRead;
   }
-  return errno == EACCES || errno == EPERM;
+  return errno == EACCES || errno == EPERM ? DeviceRefused : DeviceUnknown;
 }
+
+namespace {
 
 // The UUID from libblkid's probe of the device itself, where it may be read.
 bool UuidFromBlkid(dev_t dev, std::string *uuid, std::string *name) {
-  if (DeviceRefusesReading(dev)) return false;
+  // Where it cannot tell, libblkid decides.
+  if (DeviceAccess(dev) == DeviceRefused) return false;
   CBlkid blkid;
   if (!blkid.Load()) return false;
   char *device = blkid.devno_to_devname(dev);
@@ -200,16 +202,19 @@ const char kLinksSource[] = "/dev/disk/by-uuid";
 const char kBlkidSource[] = "libblkid";
 const char kFsidSource[] = "statfs f_fsid";
 
+// OpenZFS's, which the kernel's headers do not name.
+const unsigned long kZfsSuperMagic = 0x2FC12FC1;
+
 std::string FileSystemName(unsigned long type) {
   switch (type) {
-    case 0xEF53: return "ext2/ext3/ext4";
-    case 0x58465342: return "xfs";
-    case 0x9123683E: return "btrfs";
-    case 0x794C7630: return "overlay";
-    case 0x01021994: return "tmpfs";
-    case 0x65735546: return "fuse";
-    case 0x6969: return "nfs";
-    case 0x2FC12FC1: return "zfs";
+    case EXT4_SUPER_MAGIC: return "ext2/ext3/ext4";  // one number for the three
+    case XFS_SUPER_MAGIC: return "xfs";
+    case BTRFS_SUPER_MAGIC: return "btrfs";
+    case OVERLAYFS_SUPER_MAGIC: return "overlay";
+    case TMPFS_MAGIC: return "tmpfs";
+    case FUSE_SUPER_MAGIC: return "fuse";
+    case NFS_SUPER_MAGIC: return "nfs";
+    case kZfsSuperMagic: return "zfs";
   }
   char text[24];
   std::snprintf(text, sizeof text, "0x%lX", type);
@@ -222,7 +227,7 @@ std::string FileSystemName(unsigned long type) {
 void AddKernelValue(const char *path, CValueSource *source) {
   struct statfs fs;
   uint32_t words[2], serial = 0;
-  if (statfs(path, &fs) != 0 || static_cast<unsigned long>(fs.f_type) != 0xEF53) return;
+  if (statfs(path, &fs) != 0 || static_cast<unsigned long>(fs.f_type) != EXT4_SUPER_MAGIC) return;
   std::memcpy(words, &fs.f_fsid, sizeof words);
   if (!SerialFromFsid(words[0], words[1], &serial)) return;
   source->KernelName = kFsidSource;
@@ -265,10 +270,8 @@ bool ReadVolumeSerial(const char *path, uint32_t *serial, CValueSource *source) 
   std::memcpy(words, &fs.f_fsid, sizeof words);
   unsigned long type = static_cast<unsigned long>(fs.f_type);
   bool ok = SerialFromFsid(words[0], words[1], serial);
-  bool lasting = blockDevice || type == 0x9123683E;
+  // btrfs derives its f_fsid from its UUID.
   source->Set(kFsidSource, FileSystemName(type),
-              !ok       ? ValueAbsent
-              : lasting ? ValueStable
-                        : ValueUnstable);
+              FsidStability(ok, blockDevice, type == BTRFS_SUPER_MAGIC));
   return ok;
 }

@@ -3,6 +3,8 @@
 #ifndef VELMORA_PLATFORM_VOLUMESERIAL_H
 #define VELMORA_PLATFORM_VOLUMESERIAL_H
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -29,14 +31,24 @@ bool SerialFromFsid(uint32_t word0, uint32_t word1, uint32_t *serial);
 // than one.
 bool ReadFileSystemUuid(const char *device, std::string *uuid);
 
+// What the kernel's node of block device dev lets this process do, judged
+// before libblkid is asked to read it: refused is the usual case for a user
+// who is not root, and for root in a container.
+enum EDeviceAccess {
+  DeviceMayRead,  // the node opens for reading
+  DeviceRefused,  // the node is the device's, and refuses this process (EACCES, EPERM)
+  DeviceUnknown   // the node could not be found or judged: libblkid decides
+};
+EDeviceAccess DeviceAccess(dev_t dev);
+
 // The serial number of the filesystem mounted at path: from its UUID when
 // one can be read (udev's by-uuid links, then libblkid), else from f_fsid.
 // Source, when given, names which of these gave it; for ext2/3/4 read from
 // its UUID, it also holds the serial of f_fsid as the kernel's value
-// (CValueSource::KernelName), which a planted link cannot change. An f_fsid is unstable
-// unless the filesystem lies on a block device or is btrfs (whose f_fsid
-// comes from its UUID): the others take theirs from what a container gets
-// anew when it is recreated (an overlay from its upper folder).
+// (CValueSource::KernelName), which a planted link cannot change. What an
+// f_fsid is worth is FsidStability's judgement (MachineKind.h), told
+// whether the filesystem lies on a block device and whether it is btrfs
+// (whose f_fsid comes from its UUID).
 bool ReadVolumeSerial(const char *path, uint32_t *serial, CValueSource *source = nullptr);
 
 #endif

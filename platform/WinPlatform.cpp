@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CpuSignature.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -85,8 +86,8 @@ HANDLE StandardHandle(int stream) {
   return GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
 }
 
-// What the firmware's SMBIOS tables say of the platform.
-void ReadFirmware(CMachineKind *kind) {
+// The system, baseboard and chassis strings of the firmware's SMBIOS tables.
+void ReadFirmware(CMachineReadings *readings) {
   const DWORD kRsmb = 0x52534D42;  // 'RSMB'
   UINT size = ::GetSystemFirmwareTable(kRsmb, 0, nullptr, 0);
   const UINT kHeader = 8;  // RawSMBIOSData before its table: four bytes, then the length
@@ -95,13 +96,13 @@ void ReadFirmware(CMachineKind *kind) {
   if (::GetSystemFirmwareTable(kRsmb, 0, data.data(), size) != size) return;
   uint32_t length = 0;
   std::memcpy(&length, data.data() + 4, 4);
-  CFirmwareIdentity firmware;
+  CFirmwareIdentity &firmware = readings->Firmware;
   if (!ReadSmbiosIdentity(data.data() + kHeader, std::min<size_t>(length, size - kHeader),
                           &firmware))
     return;
-  kind->AddSource("GetSystemFirmwareTable RSMB",
-                  "manufacturer " + firmware.Vendor + ", product " + firmware.Product);
-  ClassifyFirmware(firmware, kind);
+  readings->FirmwareSources.emplace_back(
+      "GetSystemFirmwareTable RSMB",
+      "manufacturer " + firmware.Vendor + ", product " + firmware.Product);
 }
 
 class CWinPlatform : public CPlatform {
@@ -133,10 +134,9 @@ class CWinPlatform : public CPlatform {
     return ok != 0;
   }
 
-  void GetMachineKind(CMachineKind *kind) override {
-    *kind = CMachineKind();
-    ReadProcessorSignatures(kind);
-    ReadFirmware(kind);
+  void ReadMachine(CMachineReadings *readings) override {
+    ReadCpuid(&readings->Cpuid);
+    ReadFirmware(readings);
     // Windows 10 1709 and later; older systems run on x86 processors only.
     typedef BOOL(WINAPI * IsWow64Process2Call)(HANDLE, USHORT *, USHORT *);
     HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
@@ -146,7 +146,7 @@ class CWinPlatform : public CPlatform {
                           : nullptr;
     USHORT process = 0, native = 0;
     if (call != nullptr && call(::GetCurrentProcess(), &process, &native))
-      ClassifyNativeMachine(native, kind);
+      readings->NativeMachine = native;
   }
 
   void GetSystemInfo(SystemInfo *info, CValueSource *source) override {

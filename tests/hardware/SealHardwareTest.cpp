@@ -273,14 +273,3 @@ TEST(SealHardware, InspectedMachineSealsAndOpens) {
   info.GetInfo(&copy);
   EXPECT_EQ(2u, copy.GetItemCount());
 }
-
-TEST(HexEncode, Table) {
-  EXPECT_STREQ("616263", HexEncode("abc", 3).Get());
-  unsigned char ff = 255;
-  EXPECT_STREQ("FF", HexEncode(&ff, 1).Get());
-  const unsigned char all[] = {0x00, 0x0F, 0x10, 0xA5, 0x5A, 0xFE};
-  EXPECT_STREQ("000F10A55AFE", HexEncode(all, 6).Get());
-  EXPECT_FALSE(HexEncode("abc", 0).IsSet());
-  EXPECT_FALSE(HexEncode(nullptr, 3).IsSet());
-  EXPECT_EQ("abc", FromHex(HexEncode("abc", 3).Get()));
-}

@@ -38,6 +38,28 @@ TEST(CpuSignature, DecodeTable) {
   }
 }
 
+// The figures of an ARM64 Main ID Register and what --probe shows of it.
+TEST(CpuSignature, ArmMidrTable) {
+  struct Case {
+    uint64_t midr;
+    uint16_t revision;
+    const char *shown;
+  } cases[] = {
+      {0x413FD0C1, 0x0301, "0x413FD0C1 (implementer 0x41, part 0xD0C, r3p1)"},  // Neoverse N1
+      {0x610F0000, 0x0000, "0x610F0000 (implementer 0x61, part 0x000, r0p0)"},  // Apple
+      {0xFFFFFFFF, 0x0F0F, "0xFFFFFFFF (implementer 0xFF, part 0xFFF, r15p15)"},
+      {0xABCDEF00413FD0C1, 0x0301, "0x413FD0C1 (implementer 0x41, part 0xD0C, r3p1)"},  // RES0 set
+  };
+  for (const Case &c : cases) {
+    SystemInfo info = {1, 1, 1};
+    DecodeArmMidr(c.midr, &info);
+    EXPECT_EQ(0u, info.dwProcessorType);
+    EXPECT_EQ(8, info.wProcessorLevel);
+    EXPECT_EQ(c.revision, info.wProcessorRevision) << std::hex << c.midr;
+    EXPECT_EQ(c.shown, DescribeArmMidr(c.midr));
+  }
+}
+
 #if defined(__i386__) || defined(__x86_64__)
 // The real platform agrees with what the kernel shows of this processor.
 TEST(CpuSignature, RealProcessorMatchesProcCpuinfo) {

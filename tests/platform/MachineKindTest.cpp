@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,41 +14,264 @@
 
 namespace {
 
-std::string Vendor(const std::string &text) { return text + std::string(12 - text.size(), '\0'); }
+// Readings of a processor whose CPUID leaf 1 says a hypervisor runs it, and
+// whose leaf 0x40000000 holds vendor (12 bytes, zero-padded).
+CMachineReadings Hypervisor(const std::string &vendor) {
+  CMachineReadings readings;
+  readings.Cpuid.Leaf1 = true;
+  readings.Cpuid.Leaf1Ecx = 1u << 31;
+  readings.Cpuid.HypervisorLeaf = true;
+  std::string bytes = vendor + std::string(12 - std::min<size_t>(vendor.size(), 12), '\0');
+  std::memcpy(readings.Cpuid.HypervisorVendor, bytes.data(), 12);
+  return readings;
+}
+
+CMachineReadings Brand(const std::string &brand) {
+  CMachineReadings readings;
+  readings.Cpuid.Leaf1 = true;
+  readings.Cpuid.Brand = brand;
+  return readings;
+}
+
+CMachineReadings ForeignCpu(const char *key, const std::string &value) {
+  CMachineReadings readings;
+  readings.ForeignCpuKey = key;
+  readings.ForeignCpuValue = value;
+  return readings;
+}
+
+CMachineReadings Firmware(const char *vendor, const char *product) {
+  CMachineReadings readings;
+  readings.Firmware.Vendor = vendor;
+  readings.Firmware.Product = product;
+  readings.FirmwareSources.emplace_back("/sys/class/dmi/id/sys_vendor", vendor);
+  return readings;
+}
+
+CMachineReadings Markers(std::vector<std::string> markers, const char *manager) {
+  CMachineReadings readings;
+  readings.ContainerMarkers = markers;
+  readings.ContainerManager = manager;
+  return readings;
+}
+
+CMachineReadings Native(uint16_t machine) {
+  CMachineReadings readings;
+  readings.NativeMachine = machine;
+  return readings;
+}
+
+// Every reading at once: precedence decides.
+CMachineReadings Everything() {
+  CMachineReadings readings = Hypervisor("KVMKVMKVM");
+  readings.ForeignCpuKey = "CPU implementer";
+  readings.ForeignCpuValue = "0x41";
+  readings.ContainerMarkers = {"/.dockerenv"};
+  return readings;
+}
 
 }  // namespace
 
-TEST(MachineKind, HypervisorSignatures) {
+// Rows of readings, as the systems hand them over, and what is made of them.
+TEST(MachineKind, ReadingsToVerdicts) {
   struct Case {
-    std::string vendor;
-    const char *name;
-    bool isVirtual, emulated;
+    const char *what;
+    CMachineReadings readings;
+    EMachineKind kind;
+    const char *hypervisor, *platform;
+    std::vector<std::string> sources;  // each source's name, then its detail
   } cases[] = {
-      {Vendor("KVMKVMKVM"), "KVM", true, false},
-      {"Linux KVM Hv", "KVM", true, false},
-      {"Microsoft Hv", "Microsoft Hyper-V", true, false},
-      {"VMwareVMware", "VMware", true, false},
-      {"XenVMMXenVMM", "Xen", true, false},
-      {"bhyve bhyve ", "bhyve", true, false},
-      {"VBoxVBoxVBox", "VirtualBox", true, false},
-      {" lrpepyh  vr", "Parallels", true, false},
-      {"TCGTCGTCGTCG", "QEMU (TCG)", true, true},  // the whole machine emulated
-      {"MicrosoftXTA", "Microsoft x86 emulation on ARM64", false, true},
-      {"NewVisor 1.0", "NewVisor 1.0", true, false},  // one nobody knows yet
-      {std::string("Bad\x1B[2J\n\x01\xFF\0\0\0", 12), "Bad?[2J???", true, false},
-      {std::string(12, '\0'), "?", true, false},
+      {"nothing read", CMachineReadings(), MachinePhysical, "", "", {}},
+      {"a known hypervisor",
+       Hypervisor("VBoxVBoxVBox"),
+       MachineVirtual,
+       "VirtualBox",
+       "",
+       {"CPUID", "leaf 0x40000000: VBoxVBoxVBox"}},
+      {"a machine emulated whole",
+       Hypervisor("TCGTCGTCGTCG"),
+       MachineEmulated,
+       "QEMU (TCG)",
+       "",
+       {"CPUID", "leaf 0x40000000: TCGTCGTCGTCG"}},
+      {"an emulator of this program alone",
+       Hypervisor("MicrosoftXTA"),
+       MachineEmulated,
+       "Microsoft x86 emulation on ARM64",
+       "",
+       {"CPUID", "leaf 0x40000000: MicrosoftXTA"}},
+      {"a hypervisor nobody knows yet",
+       Hypervisor("NewVisor 1.0"),
+       MachineVirtual,
+       "NewVisor 1.0",
+       "",
+       {"CPUID", "leaf 0x40000000: NewVisor 1.0"}},
+      {"a look-alike of a known one",
+       Hypervisor(std::string("KVMKVMKVM\0\0X", 12)),
+       MachineVirtual,
+       "KVMKVMKVM",
+       "",
+       {"CPUID", "leaf 0x40000000: KVMKVMKVM"}},
+      {"terminal controls in the vendor",
+       Hypervisor(std::string("Bad\x1B[2J\n\x01\xFF", 10)),
+       MachineVirtual,
+       "Bad?[2J???",
+       "",
+       {"CPUID", "leaf 0x40000000: Bad?[2J???"}},
+      {"a vendor of zero bytes",
+       Hypervisor(""),
+       MachineVirtual,
+       "?",
+       "",
+       {"CPUID", "leaf 0x40000000: ?"}},
+      {"a hypervisor leaf without leaf 1's bit",
+       [] {
+         CMachineReadings readings = Hypervisor("KVMKVMKVM");
+         readings.Cpuid.Leaf1Ecx = 0;
+         return readings;
+       }(),
+       MachinePhysical,
+       "",
+       "",
+       {}},
+      {"Rosetta's brand",
+       Brand("VirtualApple @ 2.50GHz processor\0\0\0"),
+       MachineEmulated,
+       "",
+       "",
+       {"CPUID", "brand: VirtualApple @ 2.50GHz processor"}},
+      {"a brand that only mentions it", Brand(" Virtual Apple"), MachinePhysical, "", "", {}},
+      {"an ARM kernel under an x86 build",
+       ForeignCpu("CPU implementer", "\t: 0x41"),
+       MachineEmulated,
+       "",
+       "",
+       {"/proc/cpuinfo", "CPU implementer ?: 0x41"}},
+      {"an x86 kernel under an ARM build",
+       ForeignCpu("vendor_id", std::string(300, 'G')),
+       MachineEmulated,
+       "",
+       "",
+       {"/proc/cpuinfo", "vendor_id " + std::string(64, 'G')}},
+      {"a cloud's firmware",
+       Firmware("Amazon EC2", "m5.large"),
+       MachineVirtual,
+       "",
+       "Amazon EC2",
+       {"/sys/class/dmi/id/sys_vendor", "Amazon EC2"}},
+      {"a bare-metal instance",
+       Firmware("Amazon EC2", "m5.metal"),
+       MachinePhysical,
+       "",
+       "Amazon EC2",
+       {"/sys/class/dmi/id/sys_vendor", "Amazon EC2"}},
+      {"firmware nobody knows",
+       Firmware("Dell Inc.", "PowerEdge R740"),
+       MachinePhysical,
+       "",
+       "",
+       {"/sys/class/dmi/id/sys_vendor", "Dell Inc."}},
+      {"Docker's marker",
+       Markers({"/.dockerenv"}, ""),
+       MachineContainer,
+       "",
+       "",
+       {"/.dockerenv", ""}},
+      {"systemd's manager file",
+       Markers({}, "podman"),
+       MachineContainer,
+       "",
+       "",
+       {"/run/systemd/container", "podman"}},
+      {"an ARM64 machine under an x86 program",
+       Native(0xAA64),
+       MachineEmulated,
+       "",
+       "",
+       {"IsWow64Process2", "native machine ARM64"}},
+      {"an x86-64 machine", Native(0x8664), MachinePhysical, "", "", {}},
+      {"everything at once",
+       Everything(),
+       MachineEmulated,
+       "KVM",
+       "",
+       {"CPUID", "leaf 0x40000000: KVMKVMKVM", "/proc/cpuinfo", "CPU implementer 0x41",
+        "/.dockerenv", ""}},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
     CMachineKind kind;
-    ClassifyHypervisor(c.vendor.data(), &kind);
-    EXPECT_EQ(c.name, kind.Hypervisor) << c.vendor;
-    EXPECT_EQ(c.isVirtual, kind.Virtual) << c.vendor;
-    EXPECT_EQ(c.emulated, kind.Emulated) << c.vendor;
-    ASSERT_EQ(1u, kind.Sources.size());
-    EXPECT_EQ("CPUID", kind.Sources[0].first);
-    for (char ch : kind.Sources[0].second)
-      EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << "unprintable byte in " << kind.Sources[0].second;
+    kind.Platform = "left over";  // the verdicts start afresh
+    JudgeMachine(c.readings, &kind);
+    EXPECT_EQ(c.kind, kind.Kind());
+    EXPECT_EQ(c.hypervisor, kind.Hypervisor);
+    EXPECT_EQ(c.platform, kind.Platform);
+    std::vector<std::string> sources;
+    for (const auto &source : kind.Sources) {
+      sources.push_back(source.first);
+      sources.push_back(source.second);
+    }
+    EXPECT_EQ(c.sources, sources);
   }
+  EXPECT_STREQ("emulated", MachineKindName(MachineEmulated));
+}
+
+// What the layout's reading makes of the machine, and what the machine's
+// kind makes of each value.
+TEST(MachineKind, LayoutAndValues) {
+  CLayoutReading layout;
+  EXPECT_TRUE(UnverifiedCauses(layout).empty());  // a system without the reading
+  layout.Read = true;
+  layout.UidMapRead = true;
+  layout.UidMap = "0 0 4294967295";
+  layout.DevType = "devtmpfs";
+  EXPECT_TRUE(UnverifiedCauses(layout).empty());
+  layout.UidMap = "0 0 4294967295 ";  // a look-alike
+  layout.DevType = "devtmpfs2";
+  EXPECT_EQ((std::vector<EUnverifiedCause>{UnverifiedUserNamespace, UnverifiedDevNotDevtmpfs}),
+            UnverifiedCauses(layout));
+
+  struct Case {
+    const char *what;
+    bool isVirtual, emulated, unverified;
+    ESealedValue value;
+    EValueStability read;
+    bool fromFile;
+    EValueStability judged;
+    bool container;
+  } cases[] = {
+      {"a physical machine's volume", false, false, false, SealedVolume, ValueStable, false,
+       ValueStable, false},
+      {"an overlay's volume", false, false, false, SealedVolume, ValueUnstable, false,
+       ValueUnstable, true},
+      {"a virtual machine's volume", true, false, false, SealedVolume, ValueStable, false,
+       ValueStable, false},
+      {"a virtual machine's processor", true, false, false, SealedProcessor, ValueStable, false,
+       ValueHostDependent, false},
+      {"an emulated virtual processor", true, true, false, SealedProcessor, ValueStable, false,
+       ValueEmulated, false},
+      {"an unverified layout's volume", false, false, true, SealedVolume, ValueStable, false,
+       ValueUnverified, false},
+      {"an unverified layout's CPUID", true, false, true, SealedProcessor, ValueStable, false,
+       ValueHostDependent, false},
+      {"an unverified layout's /proc/cpuinfo", false, false, true, SealedProcessor, ValueStable,
+       true, ValueUnverified, false},
+      {"a value not read", true, true, true, SealedProcessor, ValueAbsent, true, ValueAbsent,
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CMachineKind kind;
+    kind.Virtual = c.isVirtual;
+    kind.Emulated = c.emulated;
+    if (c.unverified) kind.Unverified = {UnverifiedDevNotDevtmpfs};
+    EXPECT_EQ(c.judged, JudgeValue(c.value, c.read, c.fromFile, &kind));
+    EXPECT_EQ(c.container, kind.Container);
+  }
+  EXPECT_EQ(ValueStable, FsidStability(true, true, false));
+  EXPECT_EQ(ValueStable, FsidStability(true, false, true));  // btrfs
+  EXPECT_EQ(ValueUnstable, FsidStability(true, false, false));
+  EXPECT_EQ(ValueAbsent, FsidStability(false, true, true));
 }
 
 TEST(MachineKind, FirmwareWords) {
@@ -175,27 +400,6 @@ TEST(MachineKind, HostileSmbiosTables) {
   CFirmwareIdentity firmware;
   ASSERT_TRUE(Read(many, &firmware));
   EXPECT_EQ("QEMU", firmware.Vendor);
-}
-
-TEST(MachineKind, NativeMachineAndPrecedence) {
-  struct Case {
-    uint16_t native;
-    bool emulated;
-  } cases[] = {{0xAA64, true}, {0x8664, false}, {0x014C, false}, {0, false}};
-  for (const Case &c : cases) {
-    CMachineKind kind;
-    ClassifyNativeMachine(c.native, &kind);
-    EXPECT_EQ(c.emulated, kind.Emulated) << std::hex << c.native;
-  }
-  CMachineKind kind;
-  EXPECT_EQ(MachinePhysical, kind.Kind());
-  kind.Container = true;
-  EXPECT_EQ(MachineContainer, kind.Kind());
-  kind.Virtual = true;
-  EXPECT_EQ(MachineVirtual, kind.Kind());
-  kind.Emulated = true;
-  EXPECT_EQ(MachineEmulated, kind.Kind());
-  EXPECT_STREQ("emulated", MachineKindName(kind.Kind()));
 }
 
 #ifndef _WIN32

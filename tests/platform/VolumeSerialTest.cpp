@@ -1,8 +1,13 @@
 #include "platform/VolumeSerial.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 TEST(VolumeSerial, FromUuid) {
@@ -111,4 +116,25 @@ TEST(VolumeSerial, LibblkidReadsTheUuidOfAnImage) {
   EXPECT_FALSE(ReadFileSystemUuid((testing::TempDir() + "velmora-no-such.img").c_str(), &uuid));
   std::remove(ext2.c_str());
   std::remove(zeros.c_str());
+}
+
+// The three answers of the device's node apart: a device with no node in
+// sysfs cannot be judged; the root volume's node, which this process opens,
+// may be read.
+TEST(VolumeSerial, DeviceAccessTellsMayReadFromUnknown) {
+  EXPECT_EQ(DeviceUnknown, DeviceAccess(makedev(4095, 1048575)));
+  struct stat st;
+  ASSERT_EQ(0, stat("/", &st));
+  std::ifstream uevent("/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+                       std::to_string(minor(st.st_dev)) + "/uevent");
+  std::string line, node;
+  while (std::getline(uevent, line))
+    if (line.compare(0, 8, "DEVNAME=") == 0) node = "/dev/" + line.substr(8);
+  struct stat nodeStat;
+  if (node.empty() || stat(node.c_str(), &nodeStat) != 0 || nodeStat.st_rdev != st.st_dev)
+    GTEST_SKIP() << "the root volume has no node of its own here";
+  int fd = open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) GTEST_SKIP() << node << " cannot be opened here";
+  close(fd);
+  EXPECT_EQ(DeviceMayRead, DeviceAccess(st.st_dev));
 }
