@@ -88,14 +88,15 @@ def took(seconds):
 
 def run(log_path, what, command, out=sys.stderr):
     with open(log_path, 'ab') as log:
-        log.write(('==> %s: %s\n' % (what, ' '.join(command))).encode())
+        # (Names as the system gave them, UTF-8 or not.)
+        log.write(('==> %s: %s\n' % (what, ' '.join(command))).encode('utf-8', 'surrogateescape'))
         log.flush()
         display = Display(what, out)
         start = time.monotonic()
         try:
             child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         except OSError as e:
-            log.write(('%s: %s\n' % (command[0], e.strerror)).encode())
+            log.write(('%s: %s\n' % (command[0], e.strerror)).encode('utf-8', 'surrogateescape'))
             display.end(127, 0)
             return 127
         head = b''

@@ -5,7 +5,8 @@ makes: one line per step, the whole output in build-release/run.log, which
 the lines name; a failed step shows the log's end, its path and the step's
 status; VERBOSE=1 shows everything; the program's output and status pass
 through byte for byte. On a terminal the build's progress is one line,
-rewritten in place, and no line is wider than the terminal.
+rewritten in place, and no line is wider than the terminal. A step logs
+names that are not UTF-8 as they are.
 
     tests/scripts/run_test.py
 """
@@ -229,11 +230,27 @@ def terminal(tree):
     check(f'on a terminal: no line wider than the terminal ({widest} columns)', widest < 60, detail)
 
 
+def names_not_utf8(tmp):
+    """A checkout whose path is not UTF-8: its steps run and are logged."""
+    folder = os.path.join(os.fsencode(tmp), b'caf\xe9')
+    os.mkdir(folder)
+    log = os.path.join(folder, b'run.log')
+    r = subprocess.run([sys.executable, os.path.join(ROOT, 'scripts', 'steps.py'), log, b'configuring ' + folder,
+                        'sh', '-c', 'echo "[ 50%] $1"', '_', folder], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=60)
+    with open(log, 'rb') as f:
+        logged = f.read()
+    check('a path that is not UTF-8: the step runs', r.returncode == 0 and r.stdout == b'', repr(r))
+    check('a path that is not UTF-8: the log holds it as it is',
+          logged.startswith(b'==> configuring ' + folder) and b'[ 50%] ' + folder + b'\n' in logged, repr(logged))
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         tree = Tree(tmp)
         batch(tree)
         terminal(tree)
+        names_not_utf8(tmp)
     print(f'run.sh test: {"failed" if failures else "passed"}')
     return 1 if failures else 0
 
