@@ -245,12 +245,23 @@ def names_not_utf8(tmp):
           logged.startswith(b'==> configuring ' + folder) and b'[ 50%] ' + folder + b'\n' in logged, repr(logged))
 
 
+def ninja(tmp):
+    """Ninja's marks, [DONE/TOTAL], as cmake's; [0/0] is none."""
+    log = os.path.join(tmp, 'ninja.log')
+    r = subprocess.run([sys.executable, os.path.join(ROOT, 'scripts', 'steps.py'), log, 'building',
+                        'printf', r'[0/0] a\n[1/4] b\n[3/4] c\n[4/4] d\n'],
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    check('Ninja\'s progress', r.returncode == 0 and r.stderr.decode() == 'building…\nbuilding… 20%\nbuilding… 70%\n',
+          repr(r))
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         tree = Tree(tmp)
         batch(tree)
         terminal(tree)
         names_not_utf8(tmp)
+        ninja(tmp)
     print(f'run.sh test: {"failed" if failures else "passed"}')
     return 1 if failures else 0
 
