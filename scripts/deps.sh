@@ -1,15 +1,29 @@
 # shellcheck shell=bash
 # Sourced by the build scripts: installs the Debian packages the project needs.
 # Runs apt-get only when something is missing, as root or through sudo,
-# once the package manager is free.
+# once the package manager is free. Where velmora_install_log names a file
+# (scripts/run.sh sets it), apt's output goes there: the user sees one line,
+# and the messages meant for them (velmora_say).
 
+# (python3 runs scripts/steps.py, run.sh's steps after the install.)
 # shellcheck disable=SC2034  # (the scripts that source this file use both lists)
 VELMORA_BUILD_PACKAGES="cmake g++ make pkg-config libcrypto++-dev libblkid-dev libcli11-dev nlohmann-json3-dev
-  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core"
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core python3"
 # shellcheck disable=SC2034
 VELMORA_TEST_PACKAGES="clang-format ansible ansible-lint libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev dpkg-dev locales
   clang-14 libclang-rt-14-dev lintian shellcheck appstream desktop-file-utils mmdebstrap xvfb xauth xdotool
   ansible-core python3-apt openssh-server openssh-client iproute2 attr acl rpm"
+
+# Where velmora_install sends apt's output, when not to standard error.
+velmora_install_log=""
+
+# velmora_say MESSAGE...: a line for the user, on standard error; inside
+# velmora_install with a log, where standard error is that log, on the
+# caller's standard error (3) too.
+velmora_say() {
+  echo "$*" >&2
+  [ -z "$velmora_install_log" ] || echo "$*" >&3
+}
 
 # Runs a command as root: directly when we are root, through sudo otherwise.
 velmora_sudo() {
@@ -114,17 +128,17 @@ velmora_apt_lock_holder() {
 velmora_apt_get() {
   local timeout="${VELMORA_APT_LOCK_TIMEOUT:-600}" start=$SECONDS said=0 holder status
   [[ "$timeout" =~ ^[0-9]{1,7}$ ]] ||
-    { echo "VELMORA_APT_LOCK_TIMEOUT is a number of seconds, not '$timeout'" >&2; return 2; }
+    { velmora_say "VELMORA_APT_LOCK_TIMEOUT is a number of seconds, not '$timeout'"; return 2; }
   while :; do
     holder="$(velmora_apt_lock_holder)"
     if [ -n "$holder" ]; then
       if [ $((SECONDS - start)) -ge "$timeout" ]; then
-        echo "The package manager is still busy after $timeout s: $holder." \
-             "Run this again once it is done, or wait longer with VELMORA_APT_LOCK_TIMEOUT=SECONDS." >&2
+        velmora_say "The package manager is still busy after $timeout s: $holder." \
+                    "Run this again once it is done, or wait longer with VELMORA_APT_LOCK_TIMEOUT=SECONDS."
         return 100
       fi
-      [ "$said" = 1 ] || echo "Waiting up to $timeout s for the package manager: $holder" \
-                              "(VELMORA_APT_LOCK_TIMEOUT=SECONDS changes the wait)." >&2
+      [ "$said" = 1 ] || velmora_say "Waiting up to $timeout s for the package manager: $holder" \
+                                     "(VELMORA_APT_LOCK_TIMEOUT=SECONDS changes the wait)."
       said=1
       sleep 1
       continue
@@ -137,12 +151,24 @@ velmora_apt_get() {
   done
 }
 
+# velmora_install PACKAGES...: installs those of PACKAGES that are missing.
 velmora_install() {
-  local missing=() services=() policy_made=0 p unit
+  local missing=() p
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+  if [ -z "$velmora_install_log" ]; then
+    velmora_install_missing "${missing[@]}"
+    return
+  fi
+  echo "installing ${#missing[@]} Debian package$([ ${#missing[@]} = 1 ] || echo s)" \
+       "(log: $velmora_install_log)…" >&2
+  velmora_install_missing "${missing[@]}" 3>&2 >>"$velmora_install_log" 2>&1
+}
+
+velmora_install_missing() {
+  local missing=("$@") services=() policy_made=0 p unit
   echo "Installing: ${missing[*]}" >&2
   for p in "${missing[@]}"; do
     # shellcheck disable=SC2207  # (a list of unit names)
@@ -150,7 +176,7 @@ velmora_install() {
   done
   # invoke-rc.d asks policy-rc.d before it starts a service: 101 is "no".
   if [ ${#services[@]} -gt 0 ] && [ ! -e "$velmora_policy_rc_d" ]; then
-    echo "Installing with services held back ($velmora_policy_rc_d, removed after): ${services[*]}" >&2
+    velmora_say "Installing with services held back ($velmora_policy_rc_d, removed after): ${services[*]}"
     printf '#!/bin/sh\nexit 101\n' | velmora_sudo tee "$velmora_policy_rc_d" >/dev/null
     velmora_sudo chmod 755 "$velmora_policy_rc_d"
     policy_made=1

@@ -23,6 +23,7 @@ SH
 cat >"$tmp/bin/apt-get" <<'SH'
 #!/bin/sh
 echo "apt-get $*" >>"$FAKE_LOG"
+echo "apt-get's own output"
 while [ "$1" = -o ]; do shift 2; done
 case "$1" in
   update) exit "${FAKE_UPDATE_STATUS:-0}" ;;
@@ -82,9 +83,11 @@ for list in $lists; do
   fi
 done
 
-# The scripts install only through those lists, so the loop above saw every name.
+# The scripts install only through those lists, so the loop above saw every
+# name (what follows the arguments, a redirection or a "||", is no name).
 # shellcheck disable=SC2016  # (a $ to match)
-literal="$(grep -nE '^\s*velmora_install\s' "$root"/scripts/*.sh | grep -vE 'velmora_install( \$VELMORA_[A-Z0-9_]+_PACKAGES)+$' || true)"
+literal="$(grep -nE '^\s*velmora_install\s' "$root"/scripts/*.sh |
+           grep -vE 'velmora_install( \$VELMORA_[A-Z0-9_]+_PACKAGES)+( +(>|\|\|).*)?$' || true)"
 if [ -z "$literal" ]; then ok; else fail "a script installs packages that are in no list of scripts/deps.sh: $literal"; fi
 
 # Names the shell cannot take as identifiers, beside a service package: each
@@ -160,6 +163,27 @@ lists-lock|30|0|Waiting up to 30 s for the package manager: $tmp/lists-lock is h
 lock-frontend|0|100|The package manager is still busy after 0 s: $tmp/lock-frontend is held by process PID (python3). Run this again once it is done, or wait longer with VELMORA_APT_LOCK_TIMEOUT=SECONDS.|
 lists-lock|ten|2|VELMORA_APT_LOCK_TIMEOUT is a number of seconds, not 'ten'|
 CASES
+FAKE_HOLDER=
+
+# With a log (scripts/run.sh's), the caller sees one line and the wait for a
+# busy package manager, once; the log holds the rest, and the wait too.
+hold "$tmp/lock-frontend"
+: >"$FAKE_SLEEPS"
+: >"$tmp/install.log"
+status=0
+# shellcheck disable=SC1091
+(set -euo pipefail; . "$root/scripts/deps.sh"; velmora_install_log="$tmp/install.log"
+ velmora_apt_locks="$locks"; velmora_install g++ cmake) >"$tmp/out" 2>"$tmp/err" || status=$?
+kill "$FAKE_HOLDER" 2>/dev/null || true
+wait "$FAKE_HOLDER" 2>/dev/null || true
+said="Waiting up to 600 s for the package manager: $tmp/lock-frontend is held by process $FAKE_HOLDER (python3) (VELMORA_APT_LOCK_TIMEOUT=SECONDS changes the wait)."
+if [ "$status" = 0 ] && [ ! -s "$tmp/out" ] &&
+   [ "$(cat "$tmp/err")" = "installing 2 Debian packages (log: $tmp/install.log)…
+$said" ] && [ "$(grep -cxF "$said" "$tmp/install.log")" = 1 ] &&
+   [ "$(grep -cx "apt-get's own output" "$tmp/install.log")" = 2 ] && grep -qx 'Installing: g++ cmake' "$tmp/install.log"; then ok; else
+  fail "velmora_install with a log: status $status"
+  sed 's/^/  out | /' "$tmp/out"; sed 's/^/  err | /' "$tmp/err"; sed 's/^/  log | /' "$tmp/install.log"
+fi
 FAKE_HOLDER=
 
 # Node.js: Debian's installed where node or npm is missing; a Node.js of

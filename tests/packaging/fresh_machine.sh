@@ -3,9 +3,10 @@
 # (mmdebstrap, minbase) that has none of the project's packages gets the
 # checkout's tracked files, nothing built, in /root/velmora (/root: mode
 # 0700). There scripts/run.sh installs (while another process holds dpkg's
-# lock for 20 s), builds and runs a batch inspection, then --version, and
-# --show reads the file back; the seal key test, which runs the program as
-# nobody, passes on that build; then the install stage of scripts/test.sh, that of scripts/windows-build.sh
+# lock for 20 s), builds and runs a batch inspection, saying one line per
+# step, then --version, and --show reads the file back; the seal key test,
+# which runs the program as nobody, passes on that build; then the install
+# stage of scripts/test.sh, that of scripts/windows-build.sh
 # on each Wine path this machine can run, and that of scripts/linux-build.sh,
 # each stopped by VELMORA_INSTALL_ONLY=1 where a full run would go on to
 # build.
@@ -74,6 +75,15 @@ if [ "$(grep -c "$waiting" "$work/run-batch.log")" = 1 ]; then
   ok "scripts/run.sh waited for the package manager, saying so once"
 else
   fail "scripts/run.sh with dpkg's lock held: $(grep -c "$waiting" "$work/run-batch.log") lines say it waits, not 1"
+fi
+# It says one line per step, the build's progress and the program's own
+# output; apt's and the compiler's output is in the log that it names.
+runlog="$clone/build-release/run.log"
+if grep -qx "installing [0-9]* Debian packages (log: $runlog)…" "$work/run-batch.log" &&
+   ! grep -q 'Building CXX object' "$work/run-batch.log" && grep -q 'Building CXX object' "$root$runlog"; then
+  ok "scripts/run.sh said $(wc -l <"$work/run-batch.log") lines, the build's $(wc -l <"$root$runlog") in $runlog"
+else
+  fail "scripts/run.sh's steps: $(wc -l <"$work/run-batch.log") lines, not one per step (or no log in $runlog)"
 fi
 if step run-version sh -c "cd $clone && scripts/run.sh --version" && grep -q '^velmora-inspector [0-9]' "$work/run-version.log"; then
   ok "scripts/run.sh --version: $(grep '^velmora-inspector ' "$work/run-version.log")"
