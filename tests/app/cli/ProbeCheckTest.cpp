@@ -186,6 +186,13 @@ std::string RootDiskNode() {
 // never held much of the endless file (a reading that only fails at the
 // limit would, and then still succeed).
 TEST(Probe, EndlessSourcesAreReadToABound) {
+#ifdef VELMORA_TEST_EMULATOR
+  GTEST_SKIP() << "a memory limit would bind " VELMORA_TEST_EMULATOR ", not the program";
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer reserves more address space than any limit allows.
+  GTEST_SKIP() << "a memory limit cannot be set under AddressSanitizer";
+#endif
   const rlim_t kLimit = rlim_t(512) << 20;
   const long kMostKiB = 64 << 10;  // the largest child's resident memory
   ProcessResult plain = Inspector({"--probe"}, [&] {
