@@ -52,18 +52,18 @@ void TakeLocale() {
   std::setlocale(LC_MESSAGES, "");
 }
 
-int RunWindow(int argc, char **argv) {
+int RunWindow(int argc, char **argv, CTerminal &terminal) {
 #if defined(VELMORA_STATIC)
   // The program for any Linux loads no module: its window is in the
   // packages of the systems that have one.
   (void)argc;
   (void)argv;
-  Print(std::cerr, MsgWindowNotInThisProgram);
+  terminal.Err(MsgWindowNotInThisProgram);
   return ExitNoDisplay;
 #else
   // Without a display there is no window to show, whatever else is missing.
   if (!HasDisplay()) {
-    Print(std::cerr, MsgNoDisplay);
+    terminal.Err(MsgNoDisplay);
     return ExitNoDisplay;
   }
   std::string folder = ExecutableFolder();
@@ -88,10 +88,10 @@ int RunWindow(int argc, char **argv) {
   // No module at all: the window's package is not installed, which a
   // server's command-line install leaves out on purpose.
   if (!found) {
-    Print(std::cerr, MsgWindowNotInstalled);
+    terminal.Err(MsgWindowNotInstalled);
     return ExitNoDisplay;
   }
-  Print(std::cerr, MsgWindowModuleMissing(VELMORA_WINDOW_MODULE, errors));
+  terminal.Err(MsgWindowModuleMissing(VELMORA_WINDOW_MODULE, errors));
   return 1;
 #endif
 }
@@ -113,19 +113,21 @@ int main(int argc, char **argv) {
   // more than the rest of its answer; only a message that the line could
   // not be written needs one.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    PrintVersion(std::cout);
-    if (!std::cout.flush()) {
+    CTerminal terminal = CTerminal::Standard();
+    terminal.OutStream() << VersionText() << std::endl;
+    if (!terminal.OutStream()) {
       int code = errno;  // the reason, which setlocale's file lookups overwrite
       TakeLocale();
       errno = code;
     }
-    return CloseStandardOutput(ExitWritten);
+    return terminal.Close(ExitWritten);
   }
   TakeLocale();
   // The key leaves the environment before anything else runs, the window
   // toolkit included; the window module is handed it in memory.
   TakeHardwareSealKeyFromEnvironment();
+  CTerminal terminal = CTerminal::Standard();
   // A batch run never loads the window toolkit, so it needs no display.
-  if (argc > 1) return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
-  return RunWindow(argc, argv);
+  if (argc > 1) return terminal.Close(RunCommandLine(argc, argv, terminal));
+  return RunWindow(argc, argv, terminal);
 }

@@ -22,8 +22,54 @@ const char kExitStatusTable[] =
 #include "app/cli/ExitStatusHelp.inc"
     ;
 
-// --help in the shape of a GNU tool's: a usage line per mode, then the
-// options by mode, one line each, then the notes and the exit statuses.
+// The arguments as CLI11 takes them: last first, and "--opt=" split into
+// the option and an empty value, which CLI11 would otherwise take as no
+// value at all.
+std::vector<std::string> ReversedArguments(int argc, char **argv) {
+  std::vector<std::string> args;
+  for (int i = argc - 1; i > 0; i--) {
+    std::string arg = argv[i];
+    bool emptyValue = arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=' &&
+                      arg.find('=') == arg.size() - 1;
+    args.push_back(emptyValue ? std::string() : arg);
+    if (emptyValue) args.push_back(arg.substr(0, arg.size() - 1));
+  }
+  return args;
+}
+
+// Each path of the request as the system's file calls take it; a path they
+// cannot take is refused, naming it.
+bool SystemPaths(CParseResult *result) {
+  CCommandRequest &r = result->Request;
+  for (std::string *path : {&r.Output, &r.DescriptionFile, &r.File}) {
+    std::string system, refused;
+    uint32_t code = 0;
+    if (ArgumentToPath(*path, &system, &refused, &code)) {
+      path->swap(system);
+      continue;
+    }
+    result->Messages.push_back(
+        "velmora-inspector: " +
+        MsgPathCharacterRefused("„" + Visible(ArgumentText(*path)) + "“", refused, code));
+    return false;
+  }
+  return true;
+}
+
+CParseResult Answer(CParseResult::EOutcome outcome) {
+  CParseResult result;
+  result.Outcome = outcome;
+  return result;
+}
+
+CParseResult UsageError(CParseResult &&result, const std::string &message) {
+  result.Outcome = CParseResult::Refused;
+  result.Messages = {message, UsageTryHelp};
+  return std::move(result);
+}
+
+}  // namespace
+
 std::string HelpText() {
   struct Line {
     const char *option, *help;
@@ -58,76 +104,17 @@ std::string HelpText() {
   return text + "\n" + HelpNotes + kExitStatusTable + "\n" + HelpEnvironment + "\n";
 }
 
-// The arguments as CLI11 takes them: last first, and "--opt=" split into
-// the option and an empty value, which CLI11 would otherwise take as no
-// value at all.
-std::vector<std::string> ReversedArguments(int argc, char **argv) {
-  std::vector<std::string> args;
-  for (int i = argc - 1; i > 0; i--) {
-    std::string arg = argv[i];
-    bool emptyValue = arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=' &&
-                      arg.find('=') == arg.size() - 1;
-    args.push_back(emptyValue ? std::string() : arg);
-    if (emptyValue) args.push_back(arg.substr(0, arg.size() - 1));
-  }
-  return args;
-}
+std::string VersionText() { return std::string("velmora-inspector ") + VELMORA_VERSION; }
 
-// Each path of the request as the system's file calls take it; a path they
-// cannot take is refused, naming it.
-bool SystemPaths(CCommandRequest *r, int *status, std::ostream &err) {
-  for (std::string *path : {&r->Output, &r->DescriptionFile, &r->File}) {
-    std::string system, refused;
-    uint32_t code = 0;
-    if (ArgumentToPath(*path, &system, &refused, &code)) {
-      path->swap(system);
-      continue;
-    }
-    Print(err,
-          "velmora-inspector: " +
-              MsgPathCharacterRefused("„" + Visible(ArgumentText(*path)) + "“", refused, code));
-    *status = ExitUsage;
-    return false;
-  }
-  return true;
-}
-
-// --help, printed as every message is, so that its Bulgarian examples show
-// in any terminal; it ends with an empty line.
-void PrintHelp(std::ostream &out) {
-  std::string help = HelpText();
-  help.pop_back();
-  Print(out, help);
-}
-
-bool UsageError(const char *message, int *status, std::ostream &err) {
-  err << message << "\n" << UsageTryHelp << std::endl;
-  *status = ExitUsage;
-  return false;
-}
-
-}  // namespace
-
-void PrintVersion(std::ostream &out) {
-  out << "velmora-inspector " << VELMORA_VERSION << std::endl;
-}
-
-bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *status,
-                      std::ostream &out, std::ostream &err) {
+CParseResult ParseCommandLine(int argc, char **argv) {
   // Asked alone, --help and --version are answered before the parser is
   // built: CLI11 answers them by throwing, which costs a run more than the
   // rest of the start. Anything beside them is CLI11's to judge.
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    PrintHelp(out);
-    *status = ExitWritten;
-    return false;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    PrintVersion(out);
-    *status = ExitWritten;
-    return false;
-  }
-  CCommandRequest &r = *request;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    return Answer(CParseResult::Help);
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Answer(CParseResult::Version);
+  CParseResult result;
+  CCommandRequest &r = result.Request;
   CLI::App app(HelpSummary, "velmora-inspector");
   CLI::Option *nameOption = app.add_option("--name", r.Name, HelpName)->type_name("NAME");
   CLI::Option *outputOption = app.add_option("--output", r.Output, HelpOutput)->type_name("FILE");
@@ -149,31 +136,24 @@ bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *stat
   }
   nameOption->needs(outputOption);
   outputOption->needs(nameOption);
-  app.set_version_flag("--version", std::string("velmora-inspector ") + VELMORA_VERSION);
+  app.set_version_flag("--version", VersionText());
 
   std::vector<std::string> args = ReversedArguments(argc, argv);
   try {
     app.parse(args);
   } catch (const CLI::CallForHelp &) {
-    PrintHelp(out);
-    *status = ExitWritten;
-    return false;
+    return Answer(CParseResult::Help);
   } catch (const CLI::CallForVersion &) {
-    PrintVersion(out);
-    *status = ExitWritten;
-    return false;
+    return Answer(CParseResult::Version);
   } catch (const CLI::ParseError &e) {
     // The message may quote an argument: shown safe, like every path.
-    Print(err, "velmora-inspector: " + Visible(ArgumentText(e.what())));
-    Print(err, UsageTryHelp);
-    *status = ExitUsage;
-    return false;
+    return UsageError(std::move(result), "velmora-inspector: " + Visible(ArgumentText(e.what())));
   }
 
   bool query = showOption->count() + probeOption->count() + checkOption->count() > 0;
-  if (jsonOption->count() > 0 && !query) return UsageError(UsageJsonAlone, status, err);
+  if (jsonOption->count() > 0 && !query) return UsageError(std::move(result), UsageJsonAlone);
   if (outputOption->count() > 0 && r.Output.empty())
-    return UsageError(UsageOutputEmpty, status, err);
+    return UsageError(std::move(result), UsageOutputEmpty);
   r.HasDescriptionFile = fileOption->count() > 0;
   if (showOption->count() > 0) {
     r.Mode = CCommandRequest::Show;
@@ -184,7 +164,8 @@ bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *stat
     r.Mode = CCommandRequest::Check;
     r.File = check;
   } else if (nameOption->count() == 0) {
-    return UsageError(UsageNameAndOutput, status, err);
+    return UsageError(std::move(result), UsageNameAndOutput);
   }
-  return SystemPaths(&r, status, err);
+  result.Outcome = SystemPaths(&result) ? CParseResult::Run : CParseResult::Refused;
+  return result;
 }

@@ -1,6 +1,6 @@
 #include "app/cli/MachineCommands.h"
 
-#include <iostream>
+#include <ostream>
 #include <vector>
 
 #include "app/cli/Input.h"
@@ -69,21 +69,21 @@ std::string Joined(const std::vector<std::string> &items) {
 
 }  // namespace
 
-int RunShow(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
+int RunShow(const std::string &path, bool json, CTerminal &terminal) {
   CConfigurationSummary summary;
   CStatus status = ReadConfigurationInput(path, &summary, nullptr);
   if (!status.IsOk()) {
-    Print(err, InputFailureText(status));
+    terminal.Err(InputFailureText(status));
     return ExitInspectionFailed;
   }
   if (json) {
-    out << ShowJson(path, PathText(path), FileTextToUtf8(summary.Name),
-                    FileTextToUtf8(summary.Description), summary.HardwareBytes)
-        << std::endl;
+    terminal.OutStream() << ShowJson(path, PathText(path), FileTextToUtf8(summary.Name),
+                                     FileTextToUtf8(summary.Description), summary.HardwareBytes)
+                         << std::endl;
     return ExitWritten;
   }
-  Print(out, MsgShowFile(Visible(PathText(path))));
-  Print(out, MsgShowName(Visible(FileTextToUtf8(summary.Name))));
+  terminal.Out(MsgShowFile(Visible(PathText(path))));
+  terminal.Out(MsgShowName(Visible(FileTextToUtf8(summary.Name))));
   // A large description is held once or twice at a time on its way out,
   // not once for each step.
   std::string description = FileTextToUtf8(summary.Description);
@@ -91,53 +91,54 @@ int RunShow(const std::string &path, bool json, std::ostream &out, std::ostream 
   description = DescriptionText(description);
   std::string line = MsgShowDescription(description);
   std::string().swap(description);
-  Print(out, line);
-  Print(out, MsgShowHardware(summary.HardwareBytes));
+  terminal.Out(line);
+  terminal.Out(MsgShowHardware(summary.HardwareBytes));
   return ExitWritten;
 }
 
-int RunProbe(bool json, std::ostream &out) {
+int RunProbe(bool json, CTerminal &terminal) {
   CVelMachineInfo machine;
   CMachineReport report;
   machine.InspectMachine(&report);
   if (json) {
-    out << ProbeJson(report) << std::endl;
+    terminal.OutStream() << ProbeJson(report) << std::endl;
     return ExitWritten;
   }
-  Print(out, MsgMachineKind(report.Machine));
+  terminal.Out(MsgMachineKind(report.Machine));
   std::vector<std::string> sources;
   for (const auto &source : report.Machine.Sources)
     sources.push_back(source.second.empty() ? source.first
                                             : source.first + " (" + source.second + ")");
-  if (!sources.empty()) Print(out, MsgMachineSources(Visible(Joined(sources))));
+  if (!sources.empty()) terminal.Out(MsgMachineSources(Visible(Joined(sources))));
   if (!report.Machine.Unverified.empty())
-    Print(out, MsgMachineUnverified(Visible(MsgUnverifiedCauses(report.Machine))));
+    terminal.Out(MsgMachineUnverified(Visible(MsgUnverifiedCauses(report.Machine))));
   for (const CDeviceReport &device : report.Devices) {
-    Print(out, device.Id + " (" + device.Description + "): " + Visible(SourceText(device.Source)) +
-                   ", " + StabilityText(device.Source.Stability));
+    terminal.Out(device.Id + " (" + device.Description +
+                 "): " + Visible(SourceText(device.Source)) + ", " +
+                 StabilityText(device.Source.Stability));
     if (device.Source.Contradicted)
-      Print(out, "  " + Visible(MsgVolumeContradicted(device.Source)));
+      terminal.Out("  " + Visible(MsgVolumeContradicted(device.Source)));
     for (const auto &record : device.Records)
-      Print(out, "  " + Visible(record.first) + "=" + Visible(record.second));
+      terminal.Out("  " + Visible(record.first) + "=" + Visible(record.second));
   }
   return ExitWritten;
 }
 
-int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream &err) {
+int RunCheck(const std::string &path, bool json, CTerminal &terminal) {
   CConfigurationSummary summary;
   std::string hex;
   CStatus status = ReadConfigurationInput(path, &summary, &hex);
   if (!status.IsOk()) {
-    Print(err, InputFailureText(status));
+    terminal.Err(InputFailureText(status));
     return ExitInspectionFailed;
   }
   CSISection sealed;
   switch (UnsealHardware(hex.c_str(), &sealed)) {
     case UnsealOpened: break;
-    case UnsealKeyInvalid: Print(err, MsgSealKeyInvalid); return ExitInspectionFailed;
-    case UnsealOtherKey: Print(err, MsgSealOtherKey(Quoted(path))); return ExitInspectionFailed;
-    case UnsealMalformed: Print(err, MsgSealMalformed(Quoted(path))); return ExitInspectionFailed;
-    default: Print(err, MsgSealDamaged(Quoted(path))); return ExitInspectionFailed;
+    case UnsealKeyInvalid: terminal.Err(MsgSealKeyInvalid); return ExitInspectionFailed;
+    case UnsealOtherKey: terminal.Err(MsgSealOtherKey(Quoted(path))); return ExitInspectionFailed;
+    case UnsealMalformed: terminal.Err(MsgSealMalformed(Quoted(path))); return ExitInspectionFailed;
+    default: terminal.Err(MsgSealDamaged(Quoted(path))); return ExitInspectionFailed;
   }
 
   CVelMachineInfo machine;
@@ -149,25 +150,24 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
   // One cause per differing device, in their order.
   std::vector<CDeviceCause> causes = LikelyCauses(verdicts, report.Machine);
   if (json) {
-    out << CheckJson(verdicts, causes, &report) << std::endl;
+    terminal.OutStream() << CheckJson(verdicts, causes, &report) << std::endl;
   } else {
-    Print(out, MsgShowFile(Visible(PathText(path))));
+    terminal.Out(MsgShowFile(Visible(PathText(path))));
     for (const CRecordVerdict &verdict : verdicts)
-      Print(out,
-            MsgCheckRecord(Visible(verdict.Device), Visible(verdict.Record),
-                           ValueText(verdict.InFile, verdict.File),
-                           ValueText(verdict.OnMachine, verdict.Machine), VerdictText(verdict)));
+      terminal.Out(MsgCheckRecord(
+          Visible(verdict.Device), Visible(verdict.Record), ValueText(verdict.InFile, verdict.File),
+          ValueText(verdict.OnMachine, verdict.Machine), VerdictText(verdict)));
     if (causes.empty()) {
-      Print(out, MsgMachineMatches);
+      terminal.Out(MsgMachineMatches);
     } else {
       std::vector<std::string> differing;
       differing.reserve(causes.size());
       for (const CDeviceCause &cause : causes) differing.push_back(cause.Device);
-      Print(out, MsgMachineDiffers(Visible(Joined(differing))));
+      terminal.Out(MsgMachineDiffers(Visible(Joined(differing))));
     }
     for (const CDeviceCause &cause : causes) {
       std::string line = MsgLikelyCause(Visible(cause.Device), cause.Cause);
-      if (!line.empty()) Print(out, line);
+      if (!line.empty()) terminal.Out(line);
     }
     // A match, or a difference, of values the user could have laid out
     // proves nothing: say so under the verdict.
@@ -176,7 +176,7 @@ int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream
       for (const CDeviceReport &device : report.Devices)
         if (device.Source.Contradicted)
           why += (why.empty() ? "" : "; ") + MsgVolumeContradicted(device.Source);
-      Print(out, MsgCheckUnverified(Visible(why)));
+      terminal.Out(MsgCheckUnverified(Visible(why)));
     }
   }
   return causes.empty() ? ExitWritten : ExitMachineDiffers;

@@ -5,23 +5,24 @@
 #ifndef VELMORA_APP_CLI_MACHINECOMMANDS_H
 #define VELMORA_APP_CLI_MACHINECOMMANDS_H
 
-#include <iosfwd>
 #include <string>
+
+class CTerminal;
 
 // Prints the computer's name and description and the sealed block's size
 // of a file the inspector writes; needs no key. ExitWritten, or
 // ExitInspectionFailed (saying why) for a file that does not read or is not
 // one the inspector writes.
-int RunShow(const std::string &path, bool json, std::ostream &out, std::ostream &err);
+int RunShow(const std::string &path, bool json, CTerminal &terminal);
 
 // Prints the device description with each device's source and stability;
 // needs no key and writes nothing. Returns ExitWritten.
-int RunProbe(bool json, std::ostream &out);
+int RunProbe(bool json, CTerminal &terminal);
 
 // Opens the file's sealed block with this installation's key and compares
 // it with the machine. ExitWritten when every record matches,
 // ExitMachineDiffers when some do not, ExitInspectionFailed when the file
 // cannot be read or opened (the message says why, and which is likely).
-int RunCheck(const std::string &path, bool json, std::ostream &out, std::ostream &err);
+int RunCheck(const std::string &path, bool json, CTerminal &terminal);
 
 #endif

@@ -35,7 +35,8 @@ Output Command(std::vector<std::string> args) {
   for (std::string &arg : args) argv.push_back(&arg[0]);
   argv.push_back(nullptr);
   std::ostringstream out, err;
-  int status = RunCommandLine(static_cast<int>(args.size()), argv.data(), out, err);
+  CTerminal terminal(out, err);
+  int status = RunCommandLine(static_cast<int>(args.size()), argv.data(), terminal);
   return {status, out.str(), err.str()};
 }
 
