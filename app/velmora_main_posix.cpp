@@ -4,15 +4,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
-#include <iostream>
 #include <string>
 
 #include "app/cli/CommandLine.h"
-#include "app/cli/CommandLineOptions.h"
 #include "app/cli/Terminal.h"
 #include "app/core/Messages.h"
 #include "platform/TextCodec.h"
@@ -109,19 +105,6 @@ int main(int argc, char **argv) {
   // heap beside the ones before it.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
-  // --version alone is ASCII and needs no locale, which costs a start
-  // more than the rest of its answer; only a message that the line could
-  // not be written needs one.
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    CTerminal terminal = CTerminal::Standard();
-    terminal.OutStream() << VersionText() << std::endl;
-    if (!terminal.OutStream()) {
-      int code = errno;  // the reason, which setlocale's file lookups overwrite
-      TakeLocale();
-      errno = code;
-    }
-    return terminal.Close(ExitWritten);
-  }
   TakeLocale();
   // The key leaves the environment before anything else runs, the window
   // toolkit included; the window module is handed it in memory.
