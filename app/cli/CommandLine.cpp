@@ -6,7 +6,9 @@
 
 #include "app/cli/BatchCommand.h"
 #include "app/cli/CommandLineOptions.h"
-#include "app/cli/MachineCommands.h"
+#include "app/cli/CheckCommand.h"
+#include "app/cli/ProbeCommand.h"
+#include "app/cli/ShowCommand.h"
 #include "app/cli/Terminal.h"
 #include "app/core/Messages.h"
 

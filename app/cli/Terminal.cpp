@@ -5,6 +5,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "app/cli/ExitStatus.h"
 #include "app/core/Messages.h"
@@ -126,3 +127,9 @@ int CTerminal::Close(int status) {
 std::string Visible(const std::string &utf8) { return Escaped(utf8, true); }
 
 std::string Quoted(const std::string &path) { return "„" + Visible(PathText(path)) + "“"; }
+
+std::string Listed(const std::vector<std::string> &items) {
+  std::string text;
+  for (const std::string &item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}

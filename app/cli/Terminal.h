@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 // The two streams a run of the command line writes on, what each is, and
 // what was said on them. Commands are handed one; only the program's entry
@@ -76,5 +77,8 @@ std::string Visible(const std::string &utf8);
 
 // What a file name looks like in a message: Visible, between „ and “.
 std::string Quoted(const std::string &path);
+
+// Items on one line, separated by ", ".
+std::string Listed(const std::vector<std::string> &items);
 
 #endif

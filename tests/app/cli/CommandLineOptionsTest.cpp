@@ -9,6 +9,7 @@
 
 #include "app/cli/CommandLineOptions.h"
 #include "app/core/Messages.h"
+#include "tests/support/CommandLineRun.h"
 
 namespace {
 
@@ -107,4 +108,45 @@ TEST(ParseCommandLine, HelpNamesWhatTheParserTakes) {
     EXPECT_EQ(std::string::npos, refusal.find("missing")) << line;
   }
   EXPECT_EQ(10u, named.size());
+}
+
+// The arguments reach the command line as they were typed (UTF-8 from the
+// system's wide command line on Windows): a character the file's code page
+// lacks is refused, never replaced by a look-alike, in a name as in a path.
+TEST(Arguments, CharactersTheCodePageLacksAreRefused) {
+  TempDir dir;
+  FakePlatform machine;
+  ScopedPlatform scoped(&machine);
+  ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
+  struct Case {
+    const char *character;
+    uint32_t code;
+  } cases[] = {{"Ｐ", 0xFF30}, {"＂", 0xFF02}, {"¥", 0x00A5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.character);
+    std::string name = std::string("PC-") + c.character;
+    Output named = Command({"--name", name, "--output", dir.Path("pc.si")});
+    EXPECT_EQ(64, named.Status);
+    EXPECT_EQ(Local(MsgCharacterRefused(c.character, c.code)) + "\n", named.Err);
+#ifdef _WIN32
+    // A path the ANSI calls cannot take is refused, naming it.
+    // (Joined by hand: a std::filesystem::path would take the UTF-8 bytes
+    // for the ANSI code page's.)
+    std::string path = dir.Root() + "\\pc" + c.character + ".si";
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"--name", "PC", "--output", path},
+          std::vector<std::string>{"--show", path}, std::vector<std::string>{"--check", path}}) {
+      Output r = Command(args);
+      EXPECT_EQ(64, r.Status) << args[0];
+      EXPECT_EQ(Local("velmora-inspector: " +
+                      MsgPathCharacterRefused("„" + path + "“", c.character, c.code)) +
+                    "\n",
+                r.Err);
+    }
+#endif
+  }
+  EXPECT_EQ(0u, dir.Count());
+  // What the code page holds passes.
+  Output held = Command({"--name", "Сървър-Ж", "--output", dir.Path("pc.si")});
+  EXPECT_EQ(0, held.Status) << held.Err;
 }
