@@ -3,6 +3,8 @@
 // process.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,3 +68,36 @@ TEST(TerminalWithoutConversion, RefusesWhatItCannotReadAndShowsAscii) {
     ASSERT_LT(static_cast<unsigned char>(c), 0x80) << show.Out;
 }
 #endif
+
+// Output that fails after a file was written at a path: the file stands,
+// status 0, and its message is said on error. Any other command's answer
+// was lost, status 2.
+TEST(BatchCommand, OutputThatFailsAfterTheFileKeepsItsMessage) {
+  TempDir dir;
+  FakePlatform machine;
+  ScopedPlatform scoped(&machine);
+  ScopedEnv env("HARDWARE_SEAL_KEY", kKey);
+  std::setlocale(LC_ALL, "C.UTF-8");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool message;  // the success message again on error
+  } cases[] = {
+      {{"velmora-inspector", "--name", "PC", "--output", dir.Path("pc.si")}, 0, true},
+      {{"velmora-inspector", "--show", dir.Path("pc.si")}, 2, false},
+  };
+  for (Case &c : cases) {
+    std::vector<char *> argv;
+    for (std::string &arg : c.args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    std::ostringstream out, err;
+    out.setstate(std::ios::badbit);
+    CTerminal terminal(out, err);
+    int status =
+        terminal.Close(RunCommandLine(static_cast<int>(c.args.size()), argv.data(), terminal));
+    EXPECT_EQ(c.status, status) << c.args[1] << ": " << err.str();
+    EXPECT_EQ(c.message, err.str().find(Local(MsgWritten)) != std::string::npos) << err.str();
+    EXPECT_NE(std::string::npos, err.str().find(Local("стандартния изход"))) << err.str();
+  }
+  EXPECT_EQ(0u, ReadFile(dir.Path("pc.si")).find("( MachineName=PC;\r\n"));
+}
