@@ -4,15 +4,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
-#include <iostream>
 #include <string>
 
 #include "app/cli/CommandLine.h"
-#include "app/cli/CommandLineOptions.h"
 #include "app/cli/Terminal.h"
 #include "app/core/Messages.h"
 #include "platform/TextCodec.h"
@@ -52,18 +48,18 @@ void TakeLocale() {
   std::setlocale(LC_MESSAGES, "");
 }
 
-int RunWindow(int argc, char **argv) {
+int RunWindow(int argc, char **argv, CTerminal &terminal) {
 #if defined(VELMORA_STATIC)
   // The program for any Linux loads no module: its window is in the
   // packages of the systems that have one.
   (void)argc;
   (void)argv;
-  Print(std::cerr, MsgWindowNotInThisProgram);
+  terminal.Err(MsgWindowNotInThisProgram);
   return ExitNoDisplay;
 #else
   // Without a display there is no window to show, whatever else is missing.
   if (!HasDisplay()) {
-    Print(std::cerr, MsgNoDisplay);
+    terminal.Err(MsgNoDisplay);
     return ExitNoDisplay;
   }
   std::string folder = ExecutableFolder();
@@ -88,10 +84,10 @@ int RunWindow(int argc, char **argv) {
   // No module at all: the window's package is not installed, which a
   // server's command-line install leaves out on purpose.
   if (!found) {
-    Print(std::cerr, MsgWindowNotInstalled);
+    terminal.Err(MsgWindowNotInstalled);
     return ExitNoDisplay;
   }
-  Print(std::cerr, MsgWindowModuleMissing(VELMORA_WINDOW_MODULE, errors));
+  terminal.Err(MsgWindowModuleMissing(VELMORA_WINDOW_MODULE, errors));
   return 1;
 #endif
 }
@@ -109,23 +105,12 @@ int main(int argc, char **argv) {
   // heap beside the ones before it.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
-  // --version alone is ASCII and needs no locale, which costs a start
-  // more than the rest of its answer; only a message that the line could
-  // not be written needs one.
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    PrintVersion(std::cout);
-    if (!std::cout.flush()) {
-      int code = errno;  // the reason, which setlocale's file lookups overwrite
-      TakeLocale();
-      errno = code;
-    }
-    return CloseStandardOutput(ExitWritten);
-  }
   TakeLocale();
   // The key leaves the environment before anything else runs, the window
   // toolkit included; the window module is handed it in memory.
   TakeHardwareSealKeyFromEnvironment();
+  CTerminal terminal = CTerminal::Standard();
   // A batch run never loads the window toolkit, so it needs no display.
-  if (argc > 1) return CloseStandardOutput(RunCommandLine(argc, argv, std::cout, std::cerr));
-  return RunWindow(argc, argv);
+  if (argc > 1) return terminal.Close(RunCommandLine(argc, argv, terminal));
+  return RunWindow(argc, argv, terminal);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/cli/CommandLine.h"
+#include "app/cli/Terminal.h"
 #include "hardware/HardwareSealKey.h"
 #ifndef VELMORA_CONSOLE_COMPANION
 #include "app/win32/MainWin32.h"
@@ -142,5 +143,6 @@ int main(int, char **) {
   AttachParentConsole();
 #endif
   _setmode(_fileno(stdin), _O_BINARY);
-  return CloseStandardOutput(RunCommandLine(argc, argv.data(), std::cout, std::cerr));
+  CTerminal terminal = CTerminal::Standard();
+  return terminal.Close(RunCommandLine(argc, argv.data(), terminal));
 }

@@ -1,6 +1,6 @@
 #include "app/cli/BatchCommand.h"
 
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,8 +15,6 @@
 #include "platform/TextCodec.h"
 
 namespace {
-
-std::string g_WrittenMessage;
 
 // Lone LF line breaks become CR LF, as the window's memo joins its lines.
 std::string ToCrLf(const std::string &text) {
@@ -52,14 +50,14 @@ class CBatchUi : public CInspectionUi {
 };
 
 // Reads the description file; on failure prints why and returns false.
-bool ReadDescription(const std::string &path, std::string *description, std::ostream &err) {
+bool ReadDescription(const std::string &path, std::string *description, CTerminal &terminal) {
   CStatus status = ReadInput(path, VELMORA_DESCRIPTION_LIMIT_MIB, description);
   if (status.IsOk() && description->find('\0') != std::string::npos)
     status = CStatus::Refusal(path, MsgNulByte);
   if (!status.IsOk()) {
     std::string reason = ReasonText(status);
-    Print(err, path == "-" ? MsgStandardInputUnreadable(reason)
-                           : MsgDescriptionUnreadable(Quoted(path), reason));
+    terminal.Err(path == "-" ? MsgStandardInputUnreadable(reason)
+                             : MsgDescriptionUnreadable(Quoted(path), reason));
     return false;
   }
   return true;
@@ -69,7 +67,7 @@ bool ReadDescription(const std::string &path, std::string *description, std::ost
 // status.
 bool TextsInUtf8(const std::string &name, const std::string &description, bool fromFile,
                  std::string *nameUtf8, std::string *descriptionUtf8, int *status,
-                 std::ostream &err) {
+                 CTerminal &terminal) {
   // A description file is in the terminal's encoding (the ANSI code page on
   // Windows), as a text editor saves it; the arguments are as they came.
   bool described = fromFile ? LocaleToUtf8(description, descriptionUtf8)
@@ -77,9 +75,9 @@ bool TextsInUtf8(const std::string &name, const std::string &description, bool f
   if (!ArgumentToUtf8(name, nameUtf8) || !described) {
     std::string codeset = MissingTerminalConversion();
     const char *own = OwnCodesetsOnly();
-    Print(err, codeset.empty()  ? std::string(MsgNotTerminalEncoding)
-               : own != nullptr ? MsgCodesetNotConverted(codeset, own)
-                                : MsgNoTerminalConversion(codeset));
+    terminal.Err(codeset.empty()  ? std::string(MsgNotTerminalEncoding)
+                 : own != nullptr ? MsgCodesetNotConverted(codeset, own)
+                                  : MsgNoTerminalConversion(codeset));
     *status = codeset.empty() ? ExitUsage : ExitInspectionFailed;
     return false;
   }
@@ -100,15 +98,15 @@ int StatusOf(EInspectionResult result) {
 
 }  // namespace
 
-int RunBatch(const CCommandRequest &request, std::ostream &out, std::ostream &err) {
+int RunBatch(const CCommandRequest &request, CTerminal &terminal) {
   std::string fileText;
-  if (request.HasDescriptionFile && !ReadDescription(request.DescriptionFile, &fileText, err))
+  if (request.HasDescriptionFile && !ReadDescription(request.DescriptionFile, &fileText, terminal))
     return ExitUsage;
   const std::string &description = request.HasDescriptionFile ? fileText : request.Description;
   std::string nameUtf8, descriptionUtf8;
   int status = ExitUsage;
   if (!TextsInUtf8(request.Name, description, request.HasDescriptionFile, &nameUtf8,
-                   &descriptionUtf8, &status, err))
+                   &descriptionUtf8, &status, terminal))
     return status;
   // Each text is held once on the way: the file's bytes, then the UTF-8,
   // then the CR LF text.
@@ -117,7 +115,7 @@ int RunBatch(const CCommandRequest &request, std::ostream &out, std::ostream &er
   std::string().swap(descriptionUtf8);
 
   CBatchUi ui(nameUtf8, std::move(crlf), request.Output);
-  out.flush();  // before the file's bytes, when they go to standard output
+  terminal.OutStream().flush();  // before the file's bytes, when they go to standard output
   EInspectionResult result = RunInspectionReportingMemory(&ui);
   // The bytes of "--output -" stand alone on standard output.
   int stream = CPlatform::Current()->StreamDescriptor(request.Output.c_str());
@@ -126,11 +124,14 @@ int RunBatch(const CCommandRequest &request, std::ostream &out, std::ostream &er
     // A warning under the success message goes with the errors. The line
     // under a failure may name the path, which is shown on that one line.
     size_t lineEnd = message.find('\n');
-    Print(toErr ? err : out, message.substr(0, lineEnd));
-    if (!toErr && stream < 0 && &out == &std::cout) g_WrittenMessage = message.substr(0, lineEnd);
-    if (lineEnd != std::string::npos) Print(err, Visible(message.substr(lineEnd + 1)));
+    std::string line = message.substr(0, lineEnd);
+    if (toErr) {
+      terminal.Err(line);
+    } else {
+      terminal.Out(line);
+      if (stream < 0) terminal.SetWrittenMessage(line);
+    }
+    if (lineEnd != std::string::npos) terminal.Err(Visible(message.substr(lineEnd + 1)));
   }
   return StatusOf(result);
 }
-
-const std::string &WrittenMessage() { return g_WrittenMessage; }

@@ -3,21 +3,16 @@
 #ifndef VELMORA_APP_CLI_BATCHCOMMAND_H
 #define VELMORA_APP_CLI_BATCHCOMMAND_H
 
-#include <iosfwd>
-#include <string>
-
 struct CCommandRequest;
+class CTerminal;
 
 // Reads the description file, if one is named, converts the texts from the
 // terminal's encoding and runs the inspection, writing the file at
-// request.Output ("-" is standard output). The success message goes to out,
-// or to err when the file's bytes go to standard output; failures to err.
+// request.Output ("-" is standard output). The success message goes to the
+// terminal's output, or to its error when the file's bytes go to standard
+// output; failures to its error. The terminal keeps the success message of
+// a file written at a path, for Close to say again when output fails.
 // Returns ExitWritten, ExitUsage, ExitInspectionFailed or ExitWriteFailed.
-int RunBatch(const CCommandRequest &request, std::ostream &out, std::ostream &err);
-
-// The success message of a batch run that wrote its file at a path while
-// printing to std::cout; empty otherwise. CloseStandardOutput says it again
-// when standard output failed.
-const std::string &WrittenMessage();
+int RunBatch(const CCommandRequest &request, CTerminal &terminal);
 
 #endif

@@ -1,65 +1,59 @@
 #include "app/cli/CommandLine.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <iostream>
 #include <new>
+#include <ostream>
 #include <string>
 
 #include "app/cli/BatchCommand.h"
 #include "app/cli/CommandLineOptions.h"
-#include "app/cli/MachineCommands.h"
+#include "app/cli/CheckCommand.h"
+#include "app/cli/ProbeCommand.h"
+#include "app/cli/ShowCommand.h"
 #include "app/cli/Terminal.h"
 #include "app/core/Messages.h"
-#include "platform/TextCodec.h"
 
 namespace {
 
-int Run(int argc, char **argv, std::ostream &out, std::ostream &err) {
-  CCommandRequest request;
-  int status = ExitUsage;
-  if (!ParseCommandLine(argc, argv, &request, &status, out, err)) return status;
+int Run(int argc, char **argv, CTerminal &terminal) {
+  CParseResult parsed = ParseCommandLine(argc, argv);
+  const CCommandRequest &request = parsed.Request;
+  switch (parsed.Outcome) {
+    case CParseResult::Help: {
+      // Printed as every message is, so that its Bulgarian examples show
+      // in any terminal.
+      std::string help = HelpText();
+      help.pop_back();
+      terminal.Out(help);
+      return ExitWritten;
+    }
+    case CParseResult::Version:
+      terminal.OutStream() << VersionText() << std::endl;
+      return ExitWritten;
+    case CParseResult::Refused:
+      for (const std::string &line : parsed.Messages) terminal.Err(line);
+      return ExitUsage;
+    default: break;
+  }
   switch (request.Mode) {
-    case CCommandRequest::Show: return RunShow(request.File, request.Json, out, err);
-    case CCommandRequest::Probe: return RunProbe(request.Json, out);
-    case CCommandRequest::Check: return RunCheck(request.File, request.Json, out, err);
-    default: return RunBatch(request, out, err);
+    case CCommandRequest::Show: return RunShow(request.File, request.Json, terminal);
+    case CCommandRequest::Probe: return RunProbe(request.Json, terminal);
+    case CCommandRequest::Check: return RunCheck(request.File, request.Json, terminal);
+    default: return RunBatch(request, terminal);
   }
 }
 
 }  // namespace
 
-int RunCommandLine(int argc, char **argv, std::ostream &out, std::ostream &err) {
+int RunCommandLine(int argc, char **argv, CTerminal &terminal) {
   try {
-    return Run(argc, argv, out, err);
+    return Run(argc, argv, terminal);
   } catch (const std::bad_alloc &) {
     // What took the memory is gone by now; the message needs little.
     try {
-      Print(err, MsgOutOfMemory);
+      terminal.Err(MsgOutOfMemory);
     } catch (const std::bad_alloc &) {
-      err << MsgOutOfMemory << std::endl;
+      terminal.ErrStream() << MsgOutOfMemory << std::endl;
     }
     return ExitInspectionFailed;
   }
-}
-
-int CloseStandardOutput(int status) {
-  // As GNU tools do: output that did not reach its file is a failure.
-  std::cout.flush();
-  bool failed = !std::cout;
-  int code = errno;
-  if (std::fclose(stdout) != 0 && !failed) {
-    failed = true;
-    code = errno;
-  }
-  if (!failed) return status;
-  bool written = status == ExitWritten && !WrittenMessage().empty();
-  try {
-    Print(std::cerr, MsgStandardOutputFailed(SystemErrorText(code)));
-    if (written) Print(std::cerr, WrittenMessage());
-  } catch (const std::bad_alloc &) {
-  }
-  // The file stands, and only its message was lost. Any other command's
-  // answer did not reach its reader, whatever it found.
-  return written ? status : ExitWriteFailed;
 }

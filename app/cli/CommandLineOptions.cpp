@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -22,42 +21,6 @@ const char kExitStatusTable[] =
 #include "app/cli/ExitStatusHelp.inc"
     ;
 
-// --help in the shape of a GNU tool's: a usage line per mode, then the
-// options by mode, one line each, then the notes and the exit statuses.
-std::string HelpText() {
-  struct Line {
-    const char *option, *help;
-  };
-  struct Group {
-    const char *title;
-    std::vector<Line> lines;
-  };
-  const Group groups[] = {
-      {HelpGroupWrite,
-       {{"--name NAME", HelpName},
-        {"--output FILE", HelpOutput},
-        {"--description TEXT", HelpDescription},
-        {"--description-file FILE", HelpDescriptionFile}}},
-      {HelpGroupRead,
-       {{"--show FILE", HelpShow},
-        {"--probe", HelpProbe},
-        {"--check FILE", HelpCheck},
-        {"--json", HelpJson}}},
-      {HelpGroupOther, {{"-h, --help", HelpHelp}, {"--version", HelpVersion}}},
-  };
-  std::string text = std::string(HelpUsage) + "\n" + HelpSummary + "\n";
-  for (const Group &group : groups) {
-    text += std::string("\n") + group.title + "\n";
-    for (const Line &line : group.lines) {
-      std::string option = line.option[1] == '-' ? std::string("      ") + line.option
-                                                 : std::string("  ") + line.option;
-      option.resize(option.size() < 31 ? 31 : option.size() + 1, ' ');
-      text += option + line.help + "\n";
-    }
-  }
-  return text + "\n" + HelpNotes + kExitStatusTable + "\n" + HelpEnvironment + "\n";
-}
-
 // The arguments as CLI11 takes them: last first, and "--opt=" split into
 // the option and an empty value, which CLI11 would otherwise take as no
 // value at all.
@@ -73,118 +36,173 @@ std::vector<std::string> ReversedArguments(int argc, char **argv) {
   return args;
 }
 
+// The options, in --help's order. Each row gives CLI11 its declaration and
+// --help its line.
+enum EOption {
+  OptName,
+  OptOutput,
+  OptDescription,
+  OptDescriptionFile,
+  OptShow,
+  OptProbe,
+  OptCheck,
+  OptJson,
+  OptHelp,
+  OptVersion,
+  kOptionCount
+};
+
+struct COptionRow {
+  EOption id;
+  const char *group;  // the title of its group in --help
+  const char *names;  // as CLI11 takes them: "--name", "-h,--help"
+  const char *value;  // the value's name; none for a flag
+  const char *help;
+};
+
+const COptionRow kOptions[] = {
+    {OptName, HelpGroupWrite, "--name", "NAME", HelpName},
+    {OptOutput, HelpGroupWrite, "--output", "FILE", HelpOutput},
+    {OptDescription, HelpGroupWrite, "--description", "TEXT", HelpDescription},
+    {OptDescriptionFile, HelpGroupWrite, "--description-file", "FILE", HelpDescriptionFile},
+    {OptShow, HelpGroupRead, "--show", "FILE", HelpShow},
+    {OptProbe, HelpGroupRead, "--probe", nullptr, HelpProbe},
+    {OptCheck, HelpGroupRead, "--check", "FILE", HelpCheck},
+    {OptJson, HelpGroupRead, "--json", nullptr, HelpJson},
+    {OptHelp, HelpGroupOther, "-h,--help", nullptr, HelpHelp},
+    {OptVersion, HelpGroupOther, "--version", nullptr, HelpVersion},
+};
+
+// An option's line in --help: "-h, --help" two columns in, a long option
+// alone six, so that the long names line up; the help from column 32.
+std::string HelpLine(const COptionRow &row) {
+  std::string option = row.names[1] == '-' ? "      " : "  ";
+  for (const char *c = row.names; *c != '\0'; c++)
+    option += *c == ',' ? std::string(", ") : std::string(1, *c);
+  if (row.value != nullptr) option += std::string(" ") + row.value;
+  option.resize(option.size() < 31 ? 31 : option.size() + 1, ' ');
+  return option + row.help + "\n";
+}
+
+// The table's declarations in app; options[id] is each one, values[id] the
+// value of each that takes one. --json stays a switch of CLI11's bool flag
+// ("--json=false" turns it off); --probe is counted.
+void Declare(CLI::App *app, CLI::Option *options[], std::string values[], bool *json) {
+  for (const COptionRow &row : kOptions) {
+    CLI::Option *option = nullptr;
+    if (row.id == OptHelp)
+      option = app->set_help_flag(row.names, row.help);
+    else if (row.id == OptVersion)
+      option = app->set_version_flag(row.names, VersionText(), row.help);
+    else if (row.id == OptJson)
+      option = app->add_flag(row.names, *json, row.help);
+    else if (row.value == nullptr)
+      option = app->add_flag(row.names, row.help);
+    else
+      option = app->add_option(row.names, values[row.id], row.help)->type_name(row.value);
+    options[row.id] = option;
+  }
+}
+
 // Each path of the request as the system's file calls take it; a path they
 // cannot take is refused, naming it.
-bool SystemPaths(CCommandRequest *r, int *status, std::ostream &err) {
-  for (std::string *path : {&r->Output, &r->DescriptionFile, &r->File}) {
+bool SystemPaths(CParseResult *result) {
+  CCommandRequest &r = result->Request;
+  for (std::string *path : {&r.Output, &r.DescriptionFile, &r.File}) {
     std::string system, refused;
     uint32_t code = 0;
     if (ArgumentToPath(*path, &system, &refused, &code)) {
       path->swap(system);
       continue;
     }
-    Print(err,
-          "velmora-inspector: " +
-              MsgPathCharacterRefused("„" + Visible(ArgumentText(*path)) + "“", refused, code));
-    *status = ExitUsage;
+    result->Messages.push_back(
+        "velmora-inspector: " +
+        MsgPathCharacterRefused("„" + Visible(ArgumentText(*path)) + "“", refused, code));
     return false;
   }
   return true;
 }
 
-// --help, printed as every message is, so that its Bulgarian examples show
-// in any terminal; it ends with an empty line.
-void PrintHelp(std::ostream &out) {
-  std::string help = HelpText();
-  help.pop_back();
-  Print(out, help);
+CParseResult Answer(CParseResult::EOutcome outcome) {
+  CParseResult result;
+  result.Outcome = outcome;
+  return result;
 }
 
-bool UsageError(const char *message, int *status, std::ostream &err) {
-  err << message << "\n" << UsageTryHelp << std::endl;
-  *status = ExitUsage;
-  return false;
+CParseResult UsageError(CParseResult &&result, const std::string &message) {
+  result.Outcome = CParseResult::Refused;
+  result.Messages = {message, UsageTryHelp};
+  return std::move(result);
 }
 
 }  // namespace
 
-void PrintVersion(std::ostream &out) {
-  out << "velmora-inspector " << VELMORA_VERSION << std::endl;
+std::string HelpText() {
+  std::string text = std::string(HelpUsage) + "\n" + HelpSummary + "\n";
+  const char *group = nullptr;
+  for (const COptionRow &row : kOptions) {
+    if (row.group != group) text += std::string("\n") + row.group + "\n";
+    group = row.group;
+    text += HelpLine(row);
+  }
+  return text + "\n" + HelpNotes + kExitStatusTable + "\n" + HelpEnvironment + "\n";
 }
 
-bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *status,
-                      std::ostream &out, std::ostream &err) {
-  // Asked alone, --help and --version are answered before the parser is
-  // built: CLI11 answers them by throwing, which costs a run more than the
-  // rest of the start. Anything beside them is CLI11's to judge.
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    PrintHelp(out);
-    *status = ExitWritten;
-    return false;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    PrintVersion(out);
-    *status = ExitWritten;
-    return false;
-  }
-  CCommandRequest &r = *request;
+std::string VersionText() { return std::string("velmora-inspector ") + VELMORA_VERSION; }
+
+CParseResult ParseCommandLine(int argc, char **argv) {
+  CParseResult result;
+  CCommandRequest &r = result.Request;
   CLI::App app(HelpSummary, "velmora-inspector");
-  CLI::Option *nameOption = app.add_option("--name", r.Name, HelpName)->type_name("NAME");
-  CLI::Option *outputOption = app.add_option("--output", r.Output, HelpOutput)->type_name("FILE");
-  CLI::Option *textOption =
-      app.add_option("--description", r.Description, HelpDescription)->type_name("TEXT");
-  CLI::Option *fileOption =
-      app.add_option("--description-file", r.DescriptionFile, HelpDescriptionFile)
-          ->type_name("FILE");
-  std::string show, check;
-  CLI::Option *showOption = app.add_option("--show", show, HelpShow)->type_name("FILE");
-  CLI::Option *probeOption = app.add_flag("--probe", HelpProbe);
-  CLI::Option *checkOption = app.add_option("--check", check, HelpCheck)->type_name("FILE");
-  CLI::Option *jsonOption = app.add_flag("--json", r.Json, HelpJson);
-  textOption->excludes(fileOption);
-  for (CLI::Option *query : {showOption, probeOption, checkOption}) {
-    query->excludes(nameOption)->excludes(outputOption)->excludes(textOption)->excludes(fileOption);
-    for (CLI::Option *other : {showOption, probeOption, checkOption})
+  CLI::Option *options[kOptionCount];
+  std::string values[kOptionCount];
+  Declare(&app, options, values, &r.Json);
+  CLI::Option *show = options[OptShow], *probe = options[OptProbe], *check = options[OptCheck];
+  CLI::Option *name = options[OptName], *output = options[OptOutput];
+  CLI::Option *text = options[OptDescription], *file = options[OptDescriptionFile];
+  text->excludes(file);
+  for (CLI::Option *query : {show, probe, check}) {
+    query->excludes(name)->excludes(output)->excludes(text)->excludes(file);
+    for (CLI::Option *other : {show, probe, check})
       if (other != query) query->excludes(other);
   }
-  nameOption->needs(outputOption);
-  outputOption->needs(nameOption);
-  app.set_version_flag("--version", std::string("velmora-inspector ") + VELMORA_VERSION);
+  name->needs(output);
+  output->needs(name);
 
+  // CLI11 finds --help and --version wherever they stand among valid
+  // arguments, and answers by throwing; the answer is the caller's.
   std::vector<std::string> args = ReversedArguments(argc, argv);
   try {
     app.parse(args);
   } catch (const CLI::CallForHelp &) {
-    PrintHelp(out);
-    *status = ExitWritten;
-    return false;
+    return Answer(CParseResult::Help);
   } catch (const CLI::CallForVersion &) {
-    PrintVersion(out);
-    *status = ExitWritten;
-    return false;
+    return Answer(CParseResult::Version);
   } catch (const CLI::ParseError &e) {
     // The message may quote an argument: shown safe, like every path.
-    Print(err, "velmora-inspector: " + Visible(ArgumentText(e.what())));
-    Print(err, UsageTryHelp);
-    *status = ExitUsage;
-    return false;
+    return UsageError(std::move(result), "velmora-inspector: " + Visible(ArgumentText(e.what())));
   }
 
-  bool query = showOption->count() + probeOption->count() + checkOption->count() > 0;
-  if (jsonOption->count() > 0 && !query) return UsageError(UsageJsonAlone, status, err);
-  if (outputOption->count() > 0 && r.Output.empty())
-    return UsageError(UsageOutputEmpty, status, err);
-  r.HasDescriptionFile = fileOption->count() > 0;
-  if (showOption->count() > 0) {
+  bool query = show->count() + probe->count() + check->count() > 0;
+  if (options[OptJson]->count() > 0 && !query) return UsageError(std::move(result), UsageJsonAlone);
+  r.Name = values[OptName];
+  r.Output = values[OptOutput];
+  r.Description = values[OptDescription];
+  r.DescriptionFile = values[OptDescriptionFile];
+  if (output->count() > 0 && r.Output.empty())
+    return UsageError(std::move(result), UsageOutputEmpty);
+  r.HasDescriptionFile = file->count() > 0;
+  if (show->count() > 0) {
     r.Mode = CCommandRequest::Show;
-    r.File = show;
-  } else if (probeOption->count() > 0) {
+    r.File = values[OptShow];
+  } else if (probe->count() > 0) {
     r.Mode = CCommandRequest::Probe;
-  } else if (checkOption->count() > 0) {
+  } else if (check->count() > 0) {
     r.Mode = CCommandRequest::Check;
-    r.File = check;
-  } else if (nameOption->count() == 0) {
-    return UsageError(UsageNameAndOutput, status, err);
+    r.File = values[OptCheck];
+  } else if (name->count() == 0) {
+    return UsageError(std::move(result), UsageNameAndOutput);
   }
-  return SystemPaths(&r, status, err);
+  result.Outcome = SystemPaths(&result) ? CParseResult::Run : CParseResult::Refused;
+  return result;
 }

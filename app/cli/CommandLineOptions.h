@@ -2,8 +2,8 @@
 #ifndef VELMORA_APP_CLI_COMMANDLINEOPTIONS_H
 #define VELMORA_APP_CLI_COMMANDLINEOPTIONS_H
 
-#include <iosfwd>
 #include <string>
+#include <vector>
 
 // What a command line asks for. The texts are as the terminal sent them;
 // converting them is the command's part.
@@ -19,14 +19,25 @@ struct CCommandRequest {
   bool Json = false;
 };
 
-// Parses argv. Returns true when request holds a command to run. Otherwise
-// the run ends here with *status: --help and --version print on out
-// (ExitWritten); an error in the arguments is printed on err (ExitUsage).
-// "--name=" is an empty value, as "--name ''" is.
-bool ParseCommandLine(int argc, char **argv, CCommandRequest *request, int *status,
-                      std::ostream &out, std::ostream &err);
+// What ParseCommandLine found: a command to run, --help or --version asked
+// for (wherever they stand among valid options), or arguments refused.
+struct CParseResult {
+  enum EOutcome { Run, Help, Version, Refused };
+  EOutcome Outcome = Refused;
+  CCommandRequest Request;            // with Run: the paths as the system takes them
+  std::vector<std::string> Messages;  // with Refused: the lines for standard error
+};
 
-// --version's line, which needs no locale: it is ASCII.
-void PrintVersion(std::ostream &out);
+// Parses argv; prints nothing. "--name=" is an empty value, as
+// "--name ''" is.
+CParseResult ParseCommandLine(int argc, char **argv);
+
+// --help's text (UTF-8): a usage line per mode, the options by mode, one
+// line each, then the notes and the exit statuses. It ends with an empty
+// line.
+std::string HelpText();
+
+// --version's line, without its line end: ASCII.
+std::string VersionText();
 
 #endif

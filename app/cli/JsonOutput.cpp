@@ -5,60 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "app/cli/JsonText.h"
+
 namespace {
-
-// The text is written here in the layout of nlohmann/json's dump with an
-// indent of 2, each string escaped by the library. No tree of the library's
-// values is built: one allocates while it is destroyed, which ends the
-// program when memory runs out as an exception unwinds, and a file of a
-// million records made a tree of gigabytes.
-class CJsonText {
- public:
-  explicit CJsonText(size_t expected) : m_Depth(0) { m_Text.reserve(expected); }
-
-  void Open(char bracket) {
-    m_Text += bracket;
-    m_Depth++;
-    m_HasItems[m_Depth] = false;
-  }
-  void Close(char bracket) {
-    bool items = m_HasItems[m_Depth];
-    m_Depth--;
-    if (items) NewLine();
-    m_Text += bracket;
-  }
-  // Starts an array element.
-  void Item() {
-    m_Text += m_HasItems[m_Depth] ? ",\n" : "\n";
-    m_HasItems[m_Depth] = true;
-    m_Text.append(2 * m_Depth, ' ');
-  }
-  // Starts an object member.
-  void Key(const char *key) {
-    Item();
-    m_Text += '"';
-    m_Text += key;  // keys are plain ASCII words
-    m_Text += "\": ";
-  }
-  // Texts are UTF-8; a byte that is not is replaced by U+FFFD.
-  void String(const std::string &text) {
-    m_Text += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  }
-  void Raw(const std::string &text) { m_Text += text; }
-  void Bool(bool value) { m_Text += value ? "true" : "false"; }
-
-  std::string &Text() { return m_Text; }
-
- private:
-  void NewLine() {
-    m_Text += '\n';
-    m_Text.append(2 * m_Depth, ' ');
-  }
-
-  std::string m_Text;
-  int m_Depth;
-  bool m_HasItems[8];  // per open bracket: whether anything is in it yet
-};
 
 // Whether bytes are UTF-8 as the library judges it: what is not, it
 // replaces.

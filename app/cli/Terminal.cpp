@@ -1,9 +1,14 @@
 #include "app/cli/Terminal.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
+#include <vector>
 
+#include "app/cli/ExitStatus.h"
+#include "app/core/Messages.h"
 #include "platform/Platform.h"
 #include "platform/TextCodec.h"
 #include "platform/Utf8.h"
@@ -59,22 +64,72 @@ std::string Escaped(const std::string &utf8, bool oneLine) {
 
 }  // namespace
 
-void Print(std::ostream &stream, const std::string &utf8) {
-  // Standard output is flushed once, at the end, unless an error line
-  // follows what it holds: a file of a million devices prints a million
-  // lines.
-  if (&stream != &std::cout) std::cout.flush();
-  int standard = &stream == &std::cout ? 1 : &stream == &std::cerr ? 2 : 0;
-  if (standard != 0 && CPlatform::Current()->IsConsole(standard)) {
+CTerminal CTerminal::Standard() { return CTerminal(std::cout, 1, std::cerr, 2); }
+
+CTerminal::CTerminal(std::ostream &out, std::ostream &err) : CTerminal(out, 0, err, 0) {}
+
+CTerminal::CTerminal(std::ostream &out, int outDescriptor, std::ostream &err, int errDescriptor)
+    : m_Out(&out), m_Err(&err), m_OutDescriptor(outDescriptor), m_ErrDescriptor(errDescriptor) {}
+
+CTerminal::EKind CTerminal::OutKind() const {
+  if (m_OutClosed) return Closed;
+  return m_OutDescriptor != 0 && CPlatform::Current()->IsConsole(m_OutDescriptor) ? Console : File;
+}
+
+CTerminal::EKind CTerminal::ErrKind() const {
+  return m_ErrDescriptor != 0 && CPlatform::Current()->IsConsole(m_ErrDescriptor) ? Console : File;
+}
+
+void CTerminal::Out(const std::string &utf8) {
+  if (m_OutClosed) return;
+  Write(*m_Out, OutKind() == Console ? m_OutDescriptor : 0, utf8);
+}
+
+void CTerminal::Err(const std::string &utf8) {
+  if (!m_OutClosed) m_Out->flush();
+  Write(*m_Err, ErrKind() == Console ? m_ErrDescriptor : 0, utf8);
+  m_Err->flush();
+}
+
+void CTerminal::Write(std::ostream &stream, int console, const std::string &utf8) {
+  if (console != 0) {
     // Written as characters, after what the stream already holds.
     stream.flush();
-    CPlatform::Current()->WriteConsole(standard, Escaped(utf8, false) + "\n");
+    CPlatform::Current()->WriteConsole(console, Escaped(utf8, false) + "\n");
     return;
   }
   stream << Utf8ToLocale(Escaped(utf8, false)) << '\n';
-  if (&stream != &std::cout) stream.flush();
+}
+
+int CTerminal::Close(int status) {
+  if (m_OutClosed) return status;
+  // As GNU tools do: output that did not reach its file is a failure.
+  m_Out->flush();
+  bool failed = !*m_Out;
+  int code = errno;
+  if (m_OutDescriptor == 1 && std::fclose(stdout) != 0 && !failed) {
+    failed = true;
+    code = errno;
+  }
+  m_OutClosed = true;
+  if (!failed) return status;
+  bool written = status == ExitWritten && !m_Written.empty();
+  try {
+    Err(MsgStandardOutputFailed(SystemErrorText(code)));
+    if (written) Err(m_Written);
+  } catch (const std::bad_alloc &) {
+  }
+  // The file stands, and only its message was lost. Any other command's
+  // answer did not reach its reader, whatever it found.
+  return written ? status : ExitWriteFailed;
 }
 
 std::string Visible(const std::string &utf8) { return Escaped(utf8, true); }
 
 std::string Quoted(const std::string &path) { return "„" + Visible(PathText(path)) + "“"; }
+
+std::string Listed(const std::vector<std::string> &items) {
+  std::string text;
+  for (const std::string &item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}

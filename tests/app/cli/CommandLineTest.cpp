@@ -195,9 +195,8 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(0u, version.Out.find("velmora-inspector "));
 }
 
-// --help and --version asked alone are answered before the option parser
-// is built; beside another option the parser answers them. Both answers are
-// the same bytes.
+// --help and --version have one answer, the same bytes whether asked alone
+// or beside another option.
 TEST(CommandLine, HelpAndVersionAloneAsBesideAnOption) {
   struct Case {
     std::vector<std::string> alone, beside;

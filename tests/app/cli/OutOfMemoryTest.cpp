@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cli/CommandLine.h"
+#include "app/cli/Terminal.h"
 #include "app/core/Messages.h"
 #include "platform/TextCodec.h"
 #include "tests/support/FakePlatform.h"
@@ -78,7 +79,8 @@ Outcome RunWithMemory(std::vector<std::string> args, long left) {
   errBuffer.Reset();
   std::ostream out(&outBuffer), err(&errBuffer);
   g_Left = left;
-  int status = RunCommandLine(static_cast<int>(args.size()), argv.data(), out, err);
+  CTerminal terminal(out, err);
+  int status = RunCommandLine(static_cast<int>(args.size()), argv.data(), terminal);
   bool refused = g_Left == 0;
   g_Left = -1;
   return {status, errBuffer.Text(), refused};

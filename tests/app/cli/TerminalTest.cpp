@@ -6,7 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/cli/ExitStatus.h"
 #include "app/cli/Terminal.h"
+#include "app/core/Messages.h"
 #include "platform/TextCodec.h"
 #include "tests/support/FakePlatform.h"
 
@@ -64,7 +66,7 @@ class CapturedStandardStreams {
 // A console takes the message as characters, so that Cyrillic shows
 // whatever its code page; a file or a pipe gets the bytes it always got,
 // after what the stream held before.
-TEST(Print, ConsolesTakeCharactersStreamsTakeBytes) {
+TEST(Terminal, ConsolesTakeCharactersStreamsTakeBytes) {
   const std::string message = "Файлът „x\ty“ е създаден\n  ред 2 \x01";
   const std::string shown = "Файлът „x\ty“ е създаден\n  ред 2 \\x01\n";
   for (int console : {0, 1, 2}) {
@@ -73,20 +75,67 @@ TEST(Print, ConsolesTakeCharactersStreamsTakeBytes) {
     if (console != 0) fake.Console[console] = true;
     ScopedPlatform scoped(&fake);
     CapturedStandardStreams captured;
+    CTerminal terminal = CTerminal::Standard();
+    EXPECT_EQ(console == 1 ? CTerminal::Console : CTerminal::File, terminal.OutKind());
+    EXPECT_EQ(console == 2 ? CTerminal::Console : CTerminal::File, terminal.ErrKind());
     std::cout << "before ";
-    Print(std::cout, message);
-    Print(std::cerr, message);
+    terminal.Out(message);
+    terminal.Err(message);
     std::cout.flush();
     EXPECT_EQ(console == 1 ? "before " : "before " + Utf8ToLocale(shown), captured.Out());
     EXPECT_EQ(console == 2 ? "" : Utf8ToLocale(shown), captured.Err());
     for (int stream : {1, 2})
       EXPECT_EQ(stream == console ? shown : "", fake.ConsoleText[stream]) << stream;
   }
-  // Any other stream takes bytes.
+  // Any other streams take bytes, whatever the standard ones are.
   FakePlatform fake;
   fake.Console[1] = fake.Console[2] = true;
   ScopedPlatform scoped(&fake);
-  std::ostringstream other;
-  Print(other, message);
-  EXPECT_EQ(Utf8ToLocale(shown), other.str());
+  std::ostringstream out, err;
+  CTerminal other(out, err);
+  EXPECT_EQ(CTerminal::File, other.OutKind());
+  other.Out(message);
+  other.Err(message);
+  EXPECT_EQ(Utf8ToLocale(shown), out.str());
+  EXPECT_EQ(Utf8ToLocale(shown), err.str());
+  EXPECT_EQ("", fake.ConsoleText[1] + fake.ConsoleText[2]);
+}
+
+// Output that fails turns the status into ExitWriteFailed, except for a
+// file written at a path, whose message alone was lost and is said again.
+TEST(Terminal, CloseReportsOutputThatFailed) {
+  const std::string written = "Файлът е създаден.";
+  struct Case {
+    bool fails;
+    int status;
+    const char *kept;  // the batch run's success message, if any
+    int closed;
+    const char *err;
+  } cases[] = {
+      {false, ExitWritten, nullptr, ExitWritten, ""},
+      {false, ExitMachineDiffers, nullptr, ExitMachineDiffers, ""},
+      {true, ExitWritten, nullptr, ExitWriteFailed, ""},
+      {true, ExitMachineDiffers, nullptr, ExitWriteFailed, ""},
+      {true, ExitWritten, "Файлът е създаден.", ExitWritten, "Файлът е създаден.\n"},
+      // The message of a written file is said again only for that file.
+      {true, ExitInspectionFailed, "Файлът е създаден.", ExitWriteFailed, ""},
+  };
+  for (const Case &c : cases) {
+    std::ostringstream out, err;
+    if (c.fails) out.setstate(std::ios::badbit);
+    CTerminal terminal(out, err);
+    if (c.kept != nullptr) terminal.SetWrittenMessage(c.kept);
+    EXPECT_EQ(c.closed, terminal.Close(c.status));
+    EXPECT_EQ(CTerminal::Closed, terminal.OutKind());
+    if (c.fails) {
+      std::string failed = Utf8ToLocale(MsgStandardOutputFailed(""));
+      EXPECT_EQ(0u, err.str().find(failed.substr(0, failed.find(':')))) << err.str();
+      EXPECT_EQ(Utf8ToLocale(c.err), err.str().substr(err.str().find('\n') + 1));
+    } else {
+      EXPECT_EQ("", err.str());
+    }
+    // Nothing more goes to a closed output; error still takes messages.
+    terminal.Out("after");
+    EXPECT_EQ(std::string::npos, out.str().find("after"));
+  }
 }
