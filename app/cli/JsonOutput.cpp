@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/cli/JsonText.h"
+#include "base/Hex.h"
 
 namespace {
 
@@ -20,17 +21,6 @@ bool IsUtf8(const std::string &bytes) {
   }
 }
 
-std::string Hex(const std::string &bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  hex.reserve(2 * bytes.size());
-  for (char c : bytes) {
-    hex += kDigits[static_cast<unsigned char>(c) >> 4];
-    hex += kDigits[static_cast<unsigned char>(c) & 15];
-  }
-  return hex;
-}
-
 }  // namespace
 
 std::string ShowJson(const std::string &path, const std::string &fileUtf8,
@@ -43,7 +33,7 @@ std::string ShowJson(const std::string &path, const std::string &fileUtf8,
   json.String(fileUtf8);
   if (!IsUtf8(path)) {
     json.Key("file_bytes");
-    json.String(Hex(path));
+    json.String(HexEncode(path));
   }
   json.Key("name");
   json.String(nameUtf8);
