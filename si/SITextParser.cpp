@@ -265,12 +265,6 @@ class CFirstChildIndex {
     return m_LastNumber;
   }
 
-  // Asks the caches for the slot where a name of that hash is looked up, so
-  // that the lookup, a miss in a large table, need not wait for it.
-  void Prefetch(uint64_t hash) const {
-    if (!m_Slots.empty()) __builtin_prefetch(&m_Slots[hash & (m_Slots.size() - 1)]);
-  }
-
   // The first child of that name in a section, or null.
   CSIBase *Find(uint32_t section, const char *name, size_t length, uint64_t hash) const {
     if (m_Slots.empty()) return nullptr;
@@ -362,16 +356,12 @@ struct CPlace {
   uint64_t hash;
 };
 
-// Starts looking for name in section: where the section is indexed, the
-// hash is computed and its slot asked for, while the caller reads on.
+// Where name goes in section: where the section is indexed, with the hash.
 CPlace Look(CFirstChildIndex *index, CSISection *section, const char *name, size_t length) {
   CPlace place{index->Number(section), 0};
   if (place.number == 0 && section->GetItemCount() >= kScannedChildren)
     place.number = index->AddSection(section);
-  if (place.number != 0) {
-    place.hash = index->Hash(name, length);
-    index->Prefetch(place.hash);
-  }
+  if (place.number != 0) place.hash = index->Hash(name, length);
   return place;
 }
 
