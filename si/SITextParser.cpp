@@ -324,7 +324,6 @@ bool CSITextParser::Read(CSISection *section) {
   CRising order{current->GetItemCount() == 0, nullptr, 0};
   CObjStack<CEnclosing> enclosing;
   CFirstChildIndex index;
-  CSIRecordBlocks blocks;
   std::string longName;
   try {
     m_At = m_Stream->GetBuffer() + m_Stream->GetPosition();
@@ -355,7 +354,7 @@ bool CSITextParser::Read(CSISection *section) {
         if (first == nullptr && value == m_Text && m_TextLength >= kTakeText) {
           // A long gathered value is handed to its record rather than
           // copied: a second copy would double what it takes to read.
-          CSIRecord *record = current->AppendRecord(name, nameLength, "", 0, &blocks);
+          CSIRecord *record = current->AppendRecord(name, nameLength, "", 0);
           if (!record->IsNull()) {
             if (admitted)
               order = CRising{true, record->NameRef().Get(), nameLength};
@@ -367,7 +366,7 @@ bool CSITextParser::Read(CSISection *section) {
             m_BufferSize = m_FirstBufferSize;
           }
         } else if (first == nullptr) {
-          CSIRecord *record = current->AppendRecord(name, nameLength, value, m_TextLength, &blocks);
+          CSIRecord *record = current->AppendRecord(name, nameLength, value, m_TextLength);
           if (admitted) {
             if (!record->IsNull()) order = CRising{true, record->NameRef().Get(), nameLength};
           } else if (!record->IsNull()) {
@@ -377,7 +376,7 @@ bool CSITextParser::Read(CSISection *section) {
           static_cast<CSIRecord *>(first)->SetValue(value, m_TextLength);
         } else {
           // hidden behind a section
-          current->AppendRecord(name, nameLength, value, m_TextLength, &blocks);
+          current->AppendRecord(name, nameLength, value, m_TextLength);
         }
         if (!admitted) order.holds = false;
       } else if (token == TokenSectionStart) {
