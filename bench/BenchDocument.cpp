@@ -58,3 +58,20 @@ void BuildFlatXmlDocument(const CSISection &root, pugi::xml_document *doc) {
     child.append_child(pugi::node_pcdata).set_value(record->ValueRef().Get());
   }
 }
+
+void BuildFallingSIDocument(CSISection *root, unsigned records) {
+  for (unsigned i = records; i-- > 0;) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Record%u", i);
+    root->AppendRecord(name, ("value " + std::to_string(i * 7919u)).c_str());
+  }
+}
+
+void BuildMachineFile(CSISection *root, size_t descriptionBytes, char c) {
+  root->SetRecord("MachineName", "Bench");
+  root->SetRecord("MachineDescr", std::string(descriptionBytes, c).c_str());
+  // A device description of 96 bytes, sealed: 192 hexadecimal digits.
+  std::string hardware;
+  for (unsigned i = 0; i < 192; i++) hardware += "0123456789ABCDEF"[(i * 7 + 3) % 16];
+  root->SetRecord("Hardware", hardware.c_str());
+}

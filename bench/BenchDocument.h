@@ -23,4 +23,14 @@ void BuildFlatSIDocument(CSISection *root, unsigned records);
 // The same tree: <doc><record name="..">value</record>...
 void BuildFlatXmlDocument(const CSISection &root, pugi::xml_document *doc);
 
+// A flat document whose names fall (Record99999 first): every new name is
+// out of order, so each is looked up among all the records before it.
+void BuildFallingSIDocument(CSISection *root, unsigned records);
+
+// A hardware configuration file as the program writes it: MachineName,
+// MachineDescr (descriptionBytes of description, each byte c) and a sealed
+// Hardware of the usual size. With a description of 64 bytes the file is
+// about 300 bytes, as a real one is.
+void BuildMachineFile(CSISection *root, size_t descriptionBytes, char c);
+
 #endif

@@ -117,6 +117,29 @@ void SIReadFlat(benchmark::State &state) {
   ReadLoop(state, &root);
 }
 
+// The same records with falling names: each new name is looked up among
+// all before it, which must not make reading quadratic.
+void SIReadFalling(benchmark::State &state) {
+  CSISection root;
+  BuildFallingSIDocument(&root, static_cast<unsigned>(state.range(0)));
+  ReadLoop(state, &root);
+}
+
+// A hardware configuration file, the argument its description's size: 64
+// is a real file's (about 300 bytes in all), 16 MiB the largest the program
+// writes. The description is plain text, or every byte escaped (';').
+void SIReadMachineFile(benchmark::State &state) {
+  CSISection root;
+  BuildMachineFile(&root, static_cast<size_t>(state.range(0)), 'd');
+  ReadLoop(state, &root);
+}
+
+void SIReadEscapedMachineFile(benchmark::State &state) {
+  CSISection root;
+  BuildMachineFile(&root, static_cast<size_t>(state.range(0)), ';');
+  ReadLoop(state, &root);
+}
+
 void PugiParseFlat(benchmark::State &state) {
   CSISection root;
   BuildFlatSIDocument(&root, static_cast<unsigned>(state.range(0)));
@@ -193,6 +216,11 @@ BENCHMARK(PugiParse) SIZES;
 // Record counts; 1024 is the tiny run of the tests.
 BENCHMARK(SIReadFlat)->Arg(1024)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PugiParseFlat)->Arg(1024)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SIReadFalling)->Arg(1024)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Description sizes; 1024 is the tiny run of the tests.
+#define DESCRIPTIONS ->Arg(64)->Arg(1024)->Arg(16 << 20)->Unit(benchmark::kMicrosecond)
+BENCHMARK(SIReadMachineFile) DESCRIPTIONS;
+BENCHMARK(SIReadEscapedMachineFile) DESCRIPTIONS;
 BENCHMARK(Seal) SIZES;
 BENCHMARK(RC2Loop) SIZES;
 BENCHMARK(Hex) SIZES;

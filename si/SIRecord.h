@@ -8,34 +8,6 @@
 
 #include "si/SIBase.h"
 
-// Storage for the many records of one reading, cut from shared blocks
-// rather than taken from the heap one by one. Ownership does not change:
-// each record is still destroyed on its own, by its section; a block goes
-// back to the heap with the last of its records, once the CSIRecordBlocks
-// that cut it is gone as well. Records of one block may be destroyed on
-// different threads, as records alone may.
-class CSIRecordBlocks {
- public:
-  CSIRecordBlocks();
-  ~CSIRecordBlocks();
-
- private:
-  friend class CSIRecord;
-  struct Block;
-
-  // Storage for one record; raises std::bad_alloc.
-  void *Take();
-  // Drops one of block's counts, freeing it with the last.
-  static void Release(Block *block);
-
-  CSIRecordBlocks(const CSIRecordBlocks &);
-  CSIRecordBlocks &operator=(const CSIRecordBlocks &);
-
-  Block *m_Block;    // the block being cut, or null
-  uint32_t m_Next;   // its first slot not yet cut
-  uint32_t m_Slots;  // its slots; each new block has more, up to a bound
-};
-
 class CSIRecord : public CSIBase {
  public:
   CSIRecord();  // a null record
@@ -59,13 +31,6 @@ class CSIRecord : public CSIBase {
   void Assign(const CSIRecord &source);
 
   uint8_t GetType() const override { return TypeRecord; }
-
-  // A record made with new lives alone on the heap or in a slot of blocks;
-  // delete gives its storage back to whichever it came from.
-  static void *operator new(size_t size);
-  static void *operator new(size_t size, CSIRecordBlocks *blocks);
-  static void operator delete(void *record);
-  static void operator delete(void *record, CSIRecordBlocks *blocks);
 
   // The value itself, for code that reads it without copying.
   const ULCharHolder &ValueRef() const { return m_Value; }

@@ -150,9 +150,9 @@ CSISection *CSISection::AppendSection(const char *name) {
 }
 
 CSIRecord *CSISection::AppendRecord(const char *name, size_t nameLength, const char *value,
-                                    size_t valueLength, CSIRecordBlocks *blocks) {
+                                    size_t valueLength) {
   if (name == nullptr || nameLength == 0 || IsSentinel()) return &SINullRecord;
-  CSIRecord *record = new (blocks) CSIRecord(name, nameLength, value, valueLength);
+  CSIRecord *record = new CSIRecord(name, nameLength, value, valueLength);
   Adopt(record);
   m_Null = false;
   return record;

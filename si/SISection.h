@@ -51,9 +51,8 @@ class CSISection : public CSIBase {
   CSIRecord *AppendRecord(const char *name, const char *value);
   CSISection *AppendSection(const char *name);
   // The same for texts of known length, without their zero bytes.
-  // A record is made in blocks' storage when blocks is given.
   CSIRecord *AppendRecord(const char *name, size_t nameLength, const char *value,
-                          size_t valueLength, CSIRecordBlocks *blocks = nullptr);
+                          size_t valueLength);
   CSISection *AppendSection(const char *name, size_t length);
 
   // Destroys every child, unsets the name, sets the null flag.

@@ -5,10 +5,12 @@
 #endif
 
 #include <cstring>
+#include <map>
 #include <new>
-#include <random>
+#include <set>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/BasicStream.h"
@@ -224,167 +226,54 @@ bool SameName(const CSIBase *child, const char *name, size_t length) {
   return own != nullptr && std::strncmp(own, name, length) == 0 && own[length] == '\0';
 }
 
-// The first child of each name in the sections Read fills, keyed by section
-// and name, so that an entry into a section with many children lands where
-// SetRecord or AddSection would put it without their scan of all earlier
-// siblings. A section is indexed whole, with the children it had, once it
-// reaches kScannedChildren; from then on every child Read adds to it is
-// entered here. Names are the children's own, and Read never renames or
-// removes a child.
-//
-// One open-addressed table serves every indexed section: a slot is 16 bytes
-// (the child, the low 32 bits of the name's hash, the section's number), so
-// a table of a large flat document stays small for the caches, and growing
-// it never reads a child's name.
+// The first child of each name in the sections Read fills, so that an entry
+// into a section of many children lands where SetRecord or AddSection would
+// put it without their scan of every earlier sibling: a text of n names out
+// of order would take n * n / 2 comparisons. A section is indexed whole,
+// with the children it had, once it has kScannedChildren; from then on each
+// child Read adds to it is entered here. The keys are the children's own
+// names, which Read never changes, and Read removes no child. An ordered
+// map rather than a hash table, so that no choice of names can slow it.
 class CFirstChildIndex {
  public:
-  CFirstChildIndex() : m_Used(0), m_Seed(Seed()), m_Last(nullptr), m_LastNumber(0) {}
-
-  uint64_t Hash(const char *name, size_t length) const {
-    // Eight bytes at a time; the seed is unknown to whoever wrote the text.
-    uint64_t h = m_Seed ^ (length * 0x9e3779b97f4a7c15ULL);
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
-    for (; length >= 8; p += 8, length -= 8) {
-      uint64_t word;
-      std::memcpy(&word, p, 8);
-      h = Mix(h ^ word);
+  // The first child of that name in section, as the model's lookups see it.
+  CSIBase *Find(const CSISection *section, const char *name, size_t length) {
+    if (!Covers(section)) {
+      for (uint32_t i = 0; i < section->GetItemCount(); i++) {
+        CSIBase *child = section->GetItem(i);
+        if (SameName(child, name, length)) return child;
+      }
+      return nullptr;
     }
-    uint64_t tail = 0;
-    std::memcpy(&tail, p, length);
-    return Mix(h ^ tail ^ 0xff51afd7ed558ccdULL);
+    auto found = m_First.find(Key(section, std::string_view(name, length)));
+    return found == m_First.end() ? nullptr : found->second;
   }
 
-  // The section's number in the index, or 0 when it is not indexed.
-  uint32_t Number(const CSISection *section) {
-    // Entries mostly come in runs into one section: its answer is kept.
-    if (section == m_Last) return m_LastNumber;
-    auto found = m_Numbers.find(section);
-    if (found == m_Numbers.end()) return 0;
-    m_Last = section;
-    m_LastNumber = found->second;
-    return m_LastNumber;
-  }
-
-  // Asks the caches for the slot where a name of that hash is looked up, so
-  // that the lookup, a miss in a large table, need not wait for it.
-  void Prefetch(uint64_t hash) const {
-    if (!m_Slots.empty()) __builtin_prefetch(&m_Slots[hash & (m_Slots.size() - 1)]);
-  }
-
-  // The first child of that name in a section, or null.
-  CSIBase *Find(uint32_t section, const char *name, size_t length, uint64_t hash) const {
-    if (m_Slots.empty()) return nullptr;
-    size_t mask = m_Slots.size() - 1;
-    uint32_t tag = static_cast<uint32_t>(hash);
-    for (size_t i = tag & mask;; i = (i + 1) & mask) {
-      const Slot &slot = m_Slots[i];
-      if (slot.child == nullptr) return nullptr;
-      if (slot.tag == tag && slot.section == section && SameName(slot.child, name, length))
-        return slot.child;
-    }
-  }
-
-  // For a name not yet among section's entries.
-  void Add(uint32_t section, CSIBase *child, uint64_t hash) {
-    if ((m_Used + 1) * 2 > m_Slots.size()) Grow();
-    Place(Slot{child, static_cast<uint32_t>(hash), section});
-    m_Used++;
-  }
-
-  // Numbers section and enters the first child of each name; returns the number.
-  uint32_t AddSection(const CSISection *section) {
-    uint32_t number = static_cast<uint32_t>(m_Numbers.size()) + 1;
-    m_Numbers.emplace(section, number);
-    m_Last = section;
-    m_LastNumber = number;
-    for (uint32_t i = 0; i < section->GetItemCount(); i++) {
-      CSIBase *child = section->GetItem(i);
-      const char *name = child->NameRef().Get();
-      if (name == nullptr) continue;
-      size_t length = std::strlen(name);
-      uint64_t hash = Hash(name, length);
-      if (Find(number, name, length, hash) == nullptr) Add(number, child, hash);
-    }
-    return number;
+  // For a child just appended to section, where Find found none of its name.
+  void Add(const CSISection *section, CSIBase *child) {
+    if (m_Sections.count(section) != 0) Enter(section, child);
   }
 
  private:
-  struct Slot {
-    CSIBase *child;    // null: a free slot
-    uint32_t tag;      // the low half of the name's hash, which places it
-    uint32_t section;  // the section's number
-  };
+  using Key = std::pair<const CSISection *, std::string_view>;
 
-  static uint64_t Mix(uint64_t h) {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return h ^ (h >> 33);
+  bool Covers(const CSISection *section) {
+    if (m_Sections.count(section) != 0) return true;
+    if (section->GetItemCount() < kScannedChildren) return false;
+    m_Sections.insert(section);
+    for (uint32_t i = 0; i < section->GetItemCount(); i++) Enter(section, section->GetItem(i));
+    return true;
   }
 
-  static uint64_t Seed() {
-    // Fixed per process, unknown to whoever wrote the text: names chosen to
-    // collide cannot be made in advance.
-    static const uint64_t seed = [] {
-      std::random_device device;
-      return (static_cast<uint64_t>(device()) << 32) ^ device() ^ 0xcbf29ce484222325ULL;
-    }();
-    return seed;
+  // Keeps the first child of each name.
+  void Enter(const CSISection *section, CSIBase *child) {
+    const char *name = child->NameRef().Get();
+    if (name != nullptr) m_First.emplace(Key(section, name), child);
   }
 
-  void Place(const Slot &slot) {
-    size_t mask = m_Slots.size() - 1;
-    size_t i = slot.tag & mask;
-    while (m_Slots[i].child != nullptr) i = (i + 1) & mask;
-    m_Slots[i] = slot;
-  }
-
-  void Grow() {
-    std::vector<Slot> old(m_Slots.size() < 64 ? 64 : m_Slots.size() * 2, Slot{nullptr, 0, 0});
-    old.swap(m_Slots);
-    for (const Slot &slot : old)
-      if (slot.child != nullptr) Place(slot);
-  }
-
-  std::vector<Slot> m_Slots;  // a power of two, at most half in use
-  size_t m_Used;
-  uint64_t m_Seed;
-  std::unordered_map<const CSISection *, uint32_t> m_Numbers;
-  const CSISection *m_Last;  // the section Number last answered for
-  uint32_t m_LastNumber;
+  std::set<const CSISection *> m_Sections;  // those indexed
+  std::map<Key, CSIBase *> m_First;
 };
-
-// Where an entry of one name goes in one section: the section's number in
-// the index (0 while it is searched by a scan) and the name's hash there.
-struct CPlace {
-  uint32_t number;
-  uint64_t hash;
-};
-
-// Starts looking for name in section: where the section is indexed, the
-// hash is computed and its slot asked for, while the caller reads on.
-CPlace Look(CFirstChildIndex *index, CSISection *section, const char *name, size_t length) {
-  CPlace place{index->Number(section), 0};
-  if (place.number == 0 && section->GetItemCount() >= kScannedChildren)
-    place.number = index->AddSection(section);
-  if (place.number != 0) {
-    place.hash = index->Hash(name, length);
-    index->Prefetch(place.hash);
-  }
-  return place;
-}
-
-// The first child of that name in section, as the model's lookups see it.
-CSIBase *FirstChild(const CFirstChildIndex &index, const CSISection *section, const char *name,
-                    size_t length, const CPlace &place) {
-  if (place.number != 0) return index.Find(place.number, name, length, place.hash);
-  for (uint32_t i = 0; i < section->GetItemCount(); i++) {
-    CSIBase *child = section->GetItem(i);
-    if (SameName(child, name, length)) return child;
-  }
-  return nullptr;
-}
 
 // While each child's name is greater than the one before it (shorter
 // first, then by bytes), a greater name is new in the section and is
@@ -435,7 +324,6 @@ bool CSITextParser::Read(CSISection *section) {
   CRising order{current->GetItemCount() == 0, nullptr, 0};
   CObjStack<CEnclosing> enclosing;
   CFirstChildIndex index;
-  CSIRecordBlocks blocks;
   std::string longName;
   try {
     m_At = m_Stream->GetBuffer() + m_Stream->GetPosition();
@@ -450,8 +338,6 @@ bool CSITextParser::Read(CSISection *section) {
         const char *name = m_Found;
         size_t nameLength = m_TextLength;
         bool admitted = order.Admits(name, nameLength);
-        CPlace place{0, 0};
-        if (nameLength > 0 && !admitted) place = Look(&index, current, name, nameLength);
         // A name in the text buffer stays there while the value is read.
         bool gathered = name == m_Text;
         int32_t at = 0;
@@ -464,33 +350,33 @@ bool CSITextParser::Read(CSISection *section) {
         // The buffer may have moved while the value was read.
         if (gathered) name = at > 0 ? m_Text : longName.c_str();
         const char *value = m_Found;
-        CSIBase *first = admitted ? nullptr : FirstChild(index, current, name, nameLength, place);
+        CSIBase *first = admitted ? nullptr : index.Find(current, name, nameLength);
         if (first == nullptr && value == m_Text && m_TextLength >= kTakeText) {
           // A long gathered value is handed to its record rather than
           // copied: a second copy would double what it takes to read.
-          CSIRecord *record = current->AppendRecord(name, nameLength, "", 0, &blocks);
+          CSIRecord *record = current->AppendRecord(name, nameLength, "", 0);
           if (!record->IsNull()) {
             if (admitted)
               order = CRising{true, record->NameRef().Get(), nameLength};
-            else if (place.number != 0)
-              index.Add(place.number, record, place.hash);
+            else
+              index.Add(current, record);
             char *fresh = new char[m_FirstBufferSize];
             record->TakeValue(m_Text);
             m_Text = fresh;
             m_BufferSize = m_FirstBufferSize;
           }
         } else if (first == nullptr) {
-          CSIRecord *record = current->AppendRecord(name, nameLength, value, m_TextLength, &blocks);
+          CSIRecord *record = current->AppendRecord(name, nameLength, value, m_TextLength);
           if (admitted) {
             if (!record->IsNull()) order = CRising{true, record->NameRef().Get(), nameLength};
-          } else if (place.number != 0 && !record->IsNull()) {
-            index.Add(place.number, record, place.hash);
+          } else if (!record->IsNull()) {
+            index.Add(current, record);
           }
         } else if (first->GetType() == CSIBase::TypeRecord) {
           static_cast<CSIRecord *>(first)->SetValue(value, m_TextLength);
         } else {
           // hidden behind a section
-          current->AppendRecord(name, nameLength, value, m_TextLength, &blocks);
+          current->AppendRecord(name, nameLength, value, m_TextLength);
         }
         if (!admitted) order.holds = false;
       } else if (token == TokenSectionStart) {
@@ -507,11 +393,10 @@ bool CSITextParser::Read(CSISection *section) {
           if (!child->IsNull()) order = CRising{true, child->NameRef().Get(), length};
         } else {
           order.holds = false;
-          CPlace place = Look(&index, current, title, length);
-          CSIBase *first = FirstChild(index, current, title, length, place);
+          CSIBase *first = index.Find(current, title, length);
           if (first == nullptr) {
             child = current->AppendSection(title, length);
-            if (place.number != 0 && !child->IsNull()) index.Add(place.number, child, place.hash);
+            if (!child->IsNull()) index.Add(current, child);
           } else if (first->GetType() == CSIBase::TypeSection) {
             child = static_cast<CSISection *>(first);
             created = child->GetItemCount() == 0;

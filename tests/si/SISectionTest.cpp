@@ -319,37 +319,3 @@ TEST(SISection, AppendNeverLooks) {
   EXPECT_EQ(3u, section.GetItemCount());
   EXPECT_EQ(0u, SINullSection.GetItemCount());
 }
-
-// Records cut from one CSIRecordBlocks are spread over sections that go at
-// different times; every record stays readable until its own section goes.
-TEST(SISection, RecordsFromSharedBlocksLiveWithTheirSections) {
-  CSISection *first = new CSISection("First");
-  CSISection *second = new CSISection("Second");
-  CSISection root;
-  CSISection *child = root.AppendSection("Child");
-  {
-    CSIRecordBlocks blocks;
-    for (int i = 0; i < 3000; i++) {
-      std::string name = "r" + std::to_string(i);
-      std::string value(i % 40, 'v');  // short values inline, long ones on the heap
-      CSISection *to = i % 3 == 0 ? first : i % 3 == 1 ? second : child;
-      CSIRecord *record =
-          to->AppendRecord(name.c_str(), name.size(), value.c_str(), value.size(), &blocks);
-      ASSERT_FALSE(record->IsNull());
-    }
-    // A refused name takes no storage.
-    EXPECT_EQ(&SINullRecord, first->AppendRecord("", 0, "x", 1, &blocks));
-  }
-  CSISection copy(*first);
-  delete first;
-  EXPECT_EQ(std::string(30, 'v'), copy.GetRecord("r30")->GetValue().Get());
-  EXPECT_EQ(std::string(34, 'v'), second->GetRecord("r34")->GetValue().Get());
-  second->Clear();
-  EXPECT_EQ(0u, second->GetItemCount());
-  EXPECT_EQ(std::string(35, 'v'), child->GetRecord("r35")->GetValue().Get());
-  EXPECT_TRUE(root.RemoveSection(child));
-  child = root.AppendSection("Child");
-  child->SetRecord("r2", "again");
-  EXPECT_EQ(1000u, copy.GetItemCount());
-  delete second;
-}
