@@ -20,9 +20,9 @@ set -euo pipefail
 window="${2:-}"
 # shellcheck source=tests/support/checks.sh
 . "$(dirname "$0")/../../support/checks.sh"
-name="seal key in memory"
-[ "$(id -u)" -eq 0 ] || checks_skip "$name" "running the program as another user needs root"
-command -v setpriv >/dev/null || checks_skip "$name" "setpriv (util-linux) is missing"
+suite="seal key in memory"
+[ "$(id -u)" -eq 0 ] || checks_skip "$suite" "running the program as another user needs root"
+command -v setpriv >/dev/null || checks_skip "$suite" "setpriv (util-linux) is missing"
 key=TryOnly12345678
 tmp="$(mktemp -d)"
 chmod 755 "$tmp"
@@ -53,7 +53,7 @@ if ! why="$(as_nobody "$program" --version 2>&1 >/dev/null)"; then
     as_nobody test -x "$folder" || closed="$folder"
     folder="$(dirname "$folder")"
   done
-  checks_skip "$name" "nobody cannot run the program's copy in $tmp/bin${closed:+: $closed is closed to other users (mode $(stat -c %a "$closed"))} ($why)"
+  checks_skip "$suite" "nobody cannot run the program's copy in $tmp/bin${closed:+: $closed is closed to other users (mode $(stat -c %a "$closed"))} ($why)"
 fi
 
 # look_at WHAT PATTERN: the checks on the running program $pid, once its
@@ -123,4 +123,4 @@ if [ -n "$window" ]; then
   fi
   pid=""
 fi
-checks_done "$name"
+checks_done "$suite"
