@@ -2,6 +2,7 @@
 """scripts/sum_checks.py over small logs, each with the kind of line it tests."""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -65,8 +66,33 @@ def run(log, args):
         return subprocess.run([sys.executable, SCRIPT, f.name, *args], capture_output=True, text=True, timeout=60)
 
 
-def main():
+CHECKS_SH = os.path.join(os.path.dirname(__file__), "..", "support", "checks.sh")
+
+# What checks.sh prints, as sum_checks.py reads it: (what, the test's body,
+# its status, the sum's status and stdout).
+CHECKS_SH_CASES = [
+    ("a test that passed", 'ok; ok "a said check"; ok_count 5 "a runner\'s five"; skip "no tool"; checks_done "a test"',
+     0, 0, "7\n"),
+    ("a test that failed", 'ok; fail "it broke"; checks_done "a failing test"', 1, 1, ""),
+    ("a test that cannot run here", 'checks_skip "a skipped test" "no root"', 77, 0, "0\n"),
+]
+
+
+def checks_sh_cases():
     failed = 0
+    for what, body, status, sum_status, stdout in CHECKS_SH_CASES:
+        test = subprocess.run(["bash", "-c", f'set -eu; . "{CHECKS_SH}"; {body}'], capture_output=True, timeout=60)
+        name = re.search(r'"(a [a-z ]*test)"', body)[1]
+        r = run(test.stdout, ["--expect", name.replace(" ", "-")])
+        if test.returncode != status or r.returncode != sum_status or r.stdout != stdout:
+            failed += 1
+            print(f"FAIL: checks.sh, {what}: status {test.returncode}, printed {test.stdout!r}; "
+                  f"summed with status {r.returncode}: {r.stdout!r} {r.stderr!r}")
+    return failed
+
+
+def main():
+    failed = checks_sh_cases()
     for what, log, args, status, stdout, said in CASES:
         r = run(log, args)
         if r.returncode != status or r.stdout != stdout or said not in r.stderr:
@@ -76,7 +102,8 @@ def main():
     if r.returncode != 1 or "/nonexistent/log: No such file or directory" not in r.stderr:
         failed += 1
         print(f"FAIL: a missing log: status {r.returncode}, stderr {r.stderr!r}")
-    print(f"sum checks test: {len(CASES) + 1 - failed} passed, {failed} failed")
+    total = len(CASES) + len(CHECKS_SH_CASES) + 1
+    print(f"sum checks test: {total - failed} passed, {failed} failed")
     return 1 if failed else 0
 
 
