@@ -122,8 +122,8 @@ if wants aarch64; then build_arm64_deb; fi
 [ "$test" = 1 ] || exit 0
 
 # ---- tests
-passed=0 skipped=0
-ok() { passed=$((passed + 1)); echo "ok: $*"; }
+# shellcheck source=tests/support/checks.sh
+. "$root/tests/support/checks.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # run_check NAME COMMAND...: status 77 is a skip that says why.
 run_check() {
@@ -132,7 +132,7 @@ run_check() {
   "$@" || status=$?
   case "$status" in
     0) ok "$name" ;;
-    77) skipped=$((skipped + 1)); echo "skipped: $name" ;;
+    77) skip "$name" ;;
     *) fail "$name" ;;
   esac
 }
@@ -168,4 +168,5 @@ if [ "$had_rpmdb" = 0 ] && [ -n "$real_home" ] && [ -e "$real_home/.rpmdb" ]; th
   fail "the build or its tests made an rpm database in $real_home/.rpmdb"
 fi
 ok "no rpm database left in the home folder"
-echo "linux tests: $passed passed, $skipped skipped (for $arches)"
+echo "linux tests for $arches:"
+checks_done "linux tests"

@@ -25,10 +25,15 @@ trap 'rm -f "$log"' EXIT
 
 echo "== formatting" >&2
 bash "$root/scripts/format.sh" --check | tee -a "$log"
+# (format.sh tells by its status alone: one check.)
+echo "checks: format-check 1 0 0" >>"$log"
 
 echo "== shell scripts" >&2
-# Every script, with no warning: scripts/, .ci/run and the tests' own.
-(cd "$root" && find scripts tests -name '*.sh' -print0 | xargs -0 shellcheck -x .ci/run)
+# Every tracked shell script, with no warning: the *.sh files, and those
+# without the ending whose first line starts a shell (.ci/run).
+(cd "$root" && { git ls-files -z '*.sh'
+                 git ls-files -z ':!*.sh' | xargs -0 awk 'FNR == 1 { if (/^#! *[^ ]*(\/|env +)(ba|da)?sh( |$)/) printf "%s%c", FILENAME, 0; nextfile }'
+               } | xargs -0 shellcheck -x)
 
 echo "== build and test" >&2
 # The configurations are CMakePresets.json's, as a contributor builds them.
@@ -62,12 +67,14 @@ TEST=1 bash "$root/scripts/linux-build.sh" | tee -a "$log"
 echo "== the Windows build, tested under Wine" >&2
 TEST=1 bash "$root/scripts/windows-build.sh" | tee -a "$log"
 
-# Every step above stops the run on a failure, so reaching here means all passed.
-passed=$( (sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log"
-           sed -n 's/^\(window smoke test\|program image check\|console test\|msi test\|msi reproducibility\|sbom test\|signing test\): \([0-9]*\) passed.*/\2/p' "$log"
-           sed -n 's/^\(linux tests\|arm64 unit tests\): \([0-9]*\) passed.*/\2/p' "$log"
-           grep -c '^\[       OK \] WindowsBuild\.' "$log" || true
-           grep -c '^\(fleet test\|zip check\|ansible lint\|format check\): passed' "$log" || true) | awk '{s += $1} END {print s + 0}')
+# Every step above stops the run on a failure. The total sums the suites'
+# "checks:" lines, CTest's summaries (the ordinary, sanitised and Windows
+# runs) and the batch cross-check's GoogleTest tests; a suite named here
+# that printed no count fails the run, saying which.
+expect=(format-check ctest=3 ansible-lint fleet-test linux-tests gtest program-image-check zip-check
+        msi-reproducibility sbom-test signing-test console-test msi-test window-smoke-test)
+case " ${ARCH:-x86_64 aarch64} " in *" aarch64 "*) expect+=(arm64-unit-tests) ;; esac
+passed="$(python3 "$root/scripts/sum_checks.py" "$log" "${expect[@]/#/--expect=}")"
 # Which Windows tests ran, and how: the Windows stage says it last.
 how="$(sed -n 's/^windows tests: //p' "$log" | tail -1)"
 [ -n "$how" ] || { echo "the Windows stage did not report how its tests ran" >&2; exit 1; }

@@ -22,7 +22,9 @@ build="$(cd "${1:-$root/build}" && pwd)"
 # A key for trying the tool out, not the key of any real deployment.
 key=TryOnly12345678
 
-skip() { echo "fleet test skipped: $*"; exit 77; }
+# shellcheck source=tests/support/checks.sh
+. "$root/tests/support/checks.sh"
+skip() { checks_skip "fleet test" "$@"; }
 [ "$(id -u)" -eq 0 ] || skip "it needs root (network namespaces, sshd, installing the package)"
 for tool in ansible-playbook ssh ssh-keygen ip cpack rpmbuild unshare nsenter python3 timeout; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/deps.sh installs it)"
@@ -63,7 +65,6 @@ trap 'exit 130' INT TERM HUP
 last="" control="" home=""
 # On a failure, the output of the last playbook run goes with the message.
 fail() { [ -n "$last" ] && tail -n 120 "$last" >&2; echo "FAIL: $*" >&2; exit 1; }
-pass() { echo "ok: $*"; }
 
 # ---- the package, built from this build tree
 (cd "$build" && timeout 600 cpack -G DEB -B "$tmp/package" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log" >&2; fail "cpack"; }
@@ -81,7 +82,7 @@ rpm="$(ls "$tmp"/rpmbuild/RPMS/*/"velmora-inspector-$version-1".*.rpm)"
 # the fourth an RPM system
 fleet_hosts_start "$tmp" 3 || fail "the test hosts did not start"
 fleet_rpm_host_start "$tmp" 4 || fail "the RPM host did not start"
-pass "four sshd, one per namespace, listening on 10.213.{1,2,3,4}.2"
+ok "four sshd, one per namespace, listening on 10.213.{1,2,3,4}.2"
 # rpm_host COMMAND...: runs it in the RPM host's own file system.
 rpm_host() { nsenter -t "$(fleet_host_pid 4)" -m -- "$@"; }
 
@@ -155,7 +156,7 @@ for h in "${hosts[@]}"; do
   [ "$name" = "$h" ] || fail "$h.si names the computer '$name'"
   HARDWARE_SEAL_KEY="$key" "$build/app/velmora-inspector" --check "$f" >/dev/null || fail "--check of $h.si"
 done
-pass "every host's file fetched, named after the host, read by --show and matched by --check"
+ok "every host's file fetched, named after the host, read by --show and matched by --check"
 dpkg-query -W -f='${Status} ${Version}' velmora-inspector | grep -q "install ok installed" ||
   fail "the package is not installed"
 # The RPM host has no dpkg or apt, and what it runs is the program its rpm
@@ -167,7 +168,7 @@ rpm_host rpm -V velmora-inspector || fail "the program on rpm-09 is not the one 
 if compgen -G "$tmp/hosts/*/*.deb" >/dev/null || compgen -G "$tmp/hosts/*/*.rpm" >/dev/null; then
   fail "a copy of a package was left on a host"
 fi
-pass "the Debian hosts installed the .deb sent to them, the RPM host the RPM, and no copy of either is left there"
+ok "the Debian hosts installed the .deb sent to them, the RPM host the RPM, and no copy of either is left there"
 [ "$(recap first gone-05 unreachable)" = 1 ] || fail "gone-05 was not unreachable"
 for h in nokey-04 badkey-06 nopipe-07 su-08; do
   [ "$(recap first "$h" rescued)" = 1 ] || fail "the failure of $h was not caught"
@@ -175,7 +176,7 @@ done
 # The four hosts are this one machine: one sealed identity, flagged.
 grep -q "4 of 4 inspected hosts share their sealed identity with another host of this run: web-01, web-02, web-03, rpm-09" \
   <(tr -s ' \n' '  ' <"$tmp/first.out") || fail "no summary line naming the four hosts that share one identity"
-pass "the run's summary line says that the four hosts share one identity"
+ok "the run's summary line says that the four hosts share one identity"
 
 # ---- the report, in both forms; the hosts are this machine, so what it
 # probes here is what each host's row must say
@@ -190,7 +191,7 @@ for h in "${hosts[@]}" localhost; do
   [ "$(recap second "$h" changed)" = 0 ] || { grep -B2 -A8 "^changed: \[$h" "$tmp/second.out" >&2; fail "the second run changed $h"; }
 done
 [ "$(sums)" = "$before" ] || fail "the second run changed a file"
-pass "a second run changed nothing (changed=0 on every host and the controller; same bytes)"
+ok "a second run changed nothing (changed=0 on every host and the controller; same bytes)"
 
 # ---- a file that no longer opens is made anew, and only that one
 HARDWARE_SEAL_KEY=Other1234567890 "$build/app/velmora-inspector" --name web-02 --output "$tmp/hosts/web-02/web-02.si" >/dev/null
@@ -200,14 +201,14 @@ for h in web-01 web-03 rpm-09; do
   [ "$(recap third "$h" changed)" = 0 ] || fail "the third run changed $h, whose file matches"
 done
 HARDWARE_SEAL_KEY="$key" "$build/app/velmora-inspector" --check "$fleet/web-02.si" >/dev/null || fail "web-02's new file does not match"
-pass "a file that no longer matches is made anew and fetched; the others are left alone"
+ok "a file that no longer matches is made anew and fetched; the others are left alone"
 
 # ---- renew: every file made anew although it matches
 run fourth -e renew=true --limit 'all:localhost:!silent-10'
 for h in "${hosts[@]}"; do
   [ "$(recap fourth "$h" changed)" -ge 1 ] || fail "renew=true left $h alone"
 done
-pass "renew=true makes every file anew"
+ok "renew=true makes every file anew"
 
 # ---- keep_remote_files: Ansible would keep every module file, the key's too
 host_sums() { (cd "$tmp/hosts" && sha256sum ./*/*.si); }
@@ -234,7 +235,7 @@ assert set(rows) == {"web-01", "web-02", "silent-10"}, rows
 assert rows["silent-10"]["reason"] == "Inspect the host: timed out after %s s" % sys.argv[2], rows["silent-10"]
 assert rows["web-01"]["status"] == rows["web-02"]["status"] == "ok", rows
 PY
-pass "a host that never answers failed alone (\"timed out after $host_timeout s\"): the run took $took s"
+ok "a host that never answers failed alone (\"timed out after $host_timeout s\"): the run took $took s"
 
 # ---- the key: in no output, log or file of the controller or the hosts. The
 # hosts' remote temp folders are $tmp/ansible-remote (kept files included)
@@ -270,5 +271,5 @@ control=""
 [ "${#missed[@]}" = 0 ] || fail "the search for the key does not find it in ${missed[*]}"
 key_files >"$tmp/leaks"
 if [ -s "$tmp/leaks" ]; then cat "$tmp/leaks" >&2; fail "the seal key appears in the files above"; fi
-pass "the seal key appears in no output (two runs at -vvv), log, report or file of the controller or the hosts"
-echo "fleet test: passed"
+ok "the seal key appears in no output (two runs at -vvv), log, report or file of the controller or the hosts"
+checks_done "fleet test"

@@ -12,7 +12,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 ansible_dir="$root/deploy/ansible"
 
-skip() { echo "ansible lint skipped: $*"; exit 77; }
+# shellcheck source=tests/support/checks.sh
+. "$root/tests/support/checks.sh"
+skip() { checks_skip "ansible lint" "$@"; }
 for tool in ansible-playbook ansible-lint ansible-galaxy; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/deps.sh installs it)"
 done
@@ -27,16 +29,19 @@ export ANSIBLE_LOCAL_TEMP="$tmp/ansible-local" ANSIBLE_ROLES_PATH="$ansible_dir/
 
 ansible-playbook -i localhost, --syntax-check "$ansible_dir/collect.yml" >"$tmp/syntax.log" 2>&1 ||
   { cat "$tmp/syntax.log" >&2; echo "ansible lint: the syntax check of collect.yml failed" >&2; exit 1; }
+ok
 for tasks in "$ansible_dir"/roles/velmora_collect/tasks/*.yml; do
   printf '%s\n' '---' '- name: One task file of the role' '  hosts: all' '  gather_facts: false' '  tasks:' \
     '    - name: Import it' '      ansible.builtin.import_role:' '        name: velmora_collect' \
     "        tasks_from: $(basename "$tasks" .yml)" >"$tmp/play.yml"
   ansible-playbook -i localhost, --syntax-check "$tmp/play.yml" >"$tmp/syntax.log" 2>&1 ||
     { cat "$tmp/syntax.log" >&2; echo "ansible lint: the syntax check of $tasks failed" >&2; exit 1; }
+  ok
 done
 
 # ansible-lint finds its files with git, from the repository's top.
 printf 'offline: true\nprofile: production\n' >"$tmp/ansible-lint.yml"
 (cd "$root" && ansible-lint -c "$tmp/ansible-lint.yml" --strict --nocolor deploy/ansible) >"$tmp/lint.log" 2>&1 ||
   { cat "$tmp/lint.log" >&2; echo "ansible lint: ansible-lint failed" >&2; exit 1; }
-echo "ansible lint: passed"
+ok
+checks_done "ansible lint"

@@ -10,17 +10,17 @@ qemu="$(command -v qemu-aarch64-static)" || { echo "qemu-aarch64-static is missi
 program="$build/app/velmora-inspector"
 work="$(mktemp -d "${TMPDIR:-/tmp}/velmora-arm64.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-units=0
 for suite in "$build"/tests/*_tests; do
   [ -x "$suite" ] || continue
   "$qemu" "$suite" --gtest_brief=1 >"$work/unit.log" 2>&1 || { tail -60 "$work/unit.log" >&2; fail "$(basename "$suite") under QEMU"; }
   n="$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' "$work/unit.log")"
-  units=$((units + ${n:-0}))
+  ok_count "${n:-0}" "$(basename "$suite"): ${n:-0} tests passed under QEMU"
 done
-[ "$units" -gt 0 ] || fail "no unit test ran in $build/tests"
-echo "arm64 unit tests: $units passed under QEMU"
+[ "$passed" -gt 0 ] || fail "no unit test ran in $build/tests"
 
 export LC_ALL=C.UTF-8 HARDWARE_SEAL_KEY=TryOnly12345678
 args=(--name arm-01 --description 'Сървър на ARM' --output)
@@ -30,11 +30,12 @@ grep -q 'arm-01' "$work/show.log" || fail "--show does not name the computer"
 "$qemu" "$program" --check "$work/arm.si" >"$work/check.log" 2>&1 || { cat "$work/check.log" >&2; fail "--check of its own file"; }
 "$qemu" "$program" --probe >"$work/probe.log" 2>&1 || fail "--probe"
 grep -q 'MIDR_EL1' "$work/probe.log" || { cat "$work/probe.log" >&2; fail "--probe does not name MIDR_EL1"; }
-echo "arm64 program: a batch run, --show and --check of its file, --probe naming MIDR_EL1"
+ok "arm64 program: a batch run, --show and --check of its file, --probe naming MIDR_EL1"
 
 if [ -n "$native" ]; then
   "$native" "${args[@]}" "$work/x86.si" >/dev/null 2>&1 || fail "the x86-64 program's batch run"
   unsealed() { LC_ALL=C sed 's/^( Hardware=[0-9A-F]*;/( Hardware=(sealed);/' "$1"; }
   cmp <(unsealed "$work/arm.si") <(unsealed "$work/x86.si") || fail "the two files differ outside the sealed block"
-  echo "arm64 file: the same bytes as the x86-64 program's, apart from the sealed block"
+  ok "arm64 file: the same bytes as the x86-64 program's, apart from the sealed block"
 fi
+checks_done "arm64 unit tests"

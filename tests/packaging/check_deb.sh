@@ -8,14 +8,15 @@ trap 'rm -rf "$out"' EXIT
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null)
 cli="$(ls "$out"/velmora-inspector_*.deb)"
 gui="$(ls "$out"/velmora-inspector-gui_*.deb)"
-fail=0
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 # Checks that each listed file is in the package, given as "package file...".
 holds() {
   local deb="$1" contents
   shift
   contents="$(dpkg-deb -c "$deb")"
   for f in "$@"; do
-    grep -q " $f\$" <<<"$contents" || { echo "missing from $(basename "$deb"): $f"; fail=1; }
+    grep -q " $f\$" <<<"$contents" || fail "missing from $(basename "$deb"): $f"
   done
 }
 holds "$cli" ./usr/bin/velmora-inspector \
@@ -32,27 +33,27 @@ holds "$gui" ./usr/share/applications/velmora-inspector.desktop \
              ./usr/share/doc/velmora-inspector-gui/copyright \
              ./usr/share/doc/velmora-inspector-gui/changelog.gz
 grep -q "/velmora-inspector/velmora-window.so\$" <<<"$(dpkg-deb -c "$gui")" ||
-  { echo "missing from the window package: the module"; fail=1; }
+  fail "missing from the window package: the module"
 if grep -qE 'velmora-window|applications/|icons/|metainfo/' <<<"$(dpkg-deb -c "$cli")"; then
-  echo "the command-line package holds parts of the window"; fail=1
+  fail "the command-line package holds parts of the window"
 fi
 
 version="$(dpkg-deb -f "$cli" Version)"
 depends="$(dpkg-deb -f "$cli" Depends)"
 for d in libblkid1 libc6; do
-  grep -q "$d" <<<"$depends" || { echo "missing dependency of the command line: $d (Depends: $depends)"; fail=1; }
+  grep -q "$d" <<<"$depends" || fail "missing dependency of the command line: $d (Depends: $depends)"
 done
 if grep -qiE 'qt|libx|xcb|font|libgl|wayland' <<<"$depends"; then
-  echo "the command-line package depends on a desktop package: $depends"; fail=1
+  fail "the command-line package depends on a desktop package: $depends"
 fi
 depends="$(dpkg-deb -f "$gui" Depends)"
 for d in "velmora-inspector (= $version)" libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core; do
-  grep -qF "$d" <<<"$depends" || { echo "missing dependency of the window: $d (Depends: $depends)"; fail=1; }
+  grep -qF "$d" <<<"$depends" || fail "missing dependency of the window: $d (Depends: $depends)"
 done
 # The module came in the program's package once: apt moves it over.
 for field in Breaks Replaces; do
   [ "$(dpkg-deb -f "$gui" "$field")" = "velmora-inspector (<< 1.1.0)" ] ||
-    { echo "the window package's $field is not velmora-inspector (<< 1.1.0)"; fail=1; }
+    fail "the window package's $field is not velmora-inspector (<< 1.1.0)"
 done
 
 dpkg-deb -x "$cli" "$out/cli"
@@ -60,36 +61,36 @@ dpkg-deb -x "$cli" "$out/root"
 dpkg-deb -x "$gui" "$out/root"
 # The man page carries the package's version.
 zcat "$out/root/usr/share/man/man1/velmora-inspector.1.gz" | head -1 | grep -q "\"velmora-inspector $version\"" ||
-  { echo "the man page does not name version $version"; fail=1; }
+  fail "the man page does not name version $version"
 # With both packages the unpacked program finds its window module: the window
 # runs until stopped. With the command line alone it says which package to
 # install, with status 69.
 status=0
 QT_QPA_PLATFORM=offscreen timeout 3 "$out/root/usr/bin/velmora-inspector" >/dev/null 2>&1 || status=$?
-[ $status -eq 124 ] || { echo "the packaged program did not open its window (status $status)"; fail=1; }
+[ $status -eq 124 ] || fail "the packaged program did not open its window (status $status)"
 status=0
 QT_QPA_PLATFORM=offscreen timeout 3 "$out/cli/usr/bin/velmora-inspector" >/dev/null 2>"$out/alone" || status=$?
 { [ $status -eq 69 ] && grep -q velmora-inspector-gui "$out/alone"; } ||
-  { echo "the command line alone did not name the window's package (status $status)"; cat "$out/alone"; fail=1; }
+  { fail "the command line alone did not name the window's package (status $status)"; cat "$out/alone"; }
 
 # Debian's own checks: lintian with no errors or warnings, the desktop entry
 # and the AppStream metadata valid.
-bash "$(dirname "$0")/lintian_check.sh" "$cli" "$gui" || fail=1
+bash "$(dirname "$0")/lintian_check.sh" "$cli" "$gui" || fail "lintian"
 if ! desktop-file-validate "$out/root/usr/share/applications/velmora-inspector.desktop" >"$out/desktop" 2>&1 ||
    [ -s "$out/desktop" ]; then
-  echo "desktop-file-validate:"; cat "$out/desktop"; fail=1
+  fail "desktop-file-validate:"; cat "$out/desktop"
 fi
 if ! appstreamcli validate --no-net --explain "$out/root/usr/share/metainfo/invalid.velmora.Inspector.metainfo.xml" >"$out/appstream" 2>&1 ||
    grep -qE '^[EW]: ' "$out/appstream"; then
-  cat "$out/appstream"; fail=1
+  fail "appstreamcli validate:"; cat "$out/appstream"
 fi
 
 # Reproducible: packed again a second later, the packages have the same bytes.
 sleep 1
 (cd "$build" && cpack -G DEB -B "$out/again" >/dev/null)
 for deb in "$cli" "$gui"; do
-  cmp -s "$deb" "$out/again/$(basename "$deb")" || { echo "a second build of $(basename "$deb") differs from the first"; fail=1; }
+  cmp -s "$deb" "$out/again/$(basename "$deb")" || fail "a second build of $(basename "$deb") differs from the first"
 done
 
-if [ $fail -eq 0 ]; then echo "packages ok: $(basename "$cli") $(basename "$gui")"; fi
-exit $fail
+[ "$failed" != 0 ] || ok "$(basename "$cli") and $(basename "$gui") hold what they should"
+checks_done "debian packages"

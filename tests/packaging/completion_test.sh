@@ -6,6 +6,8 @@ set -euo pipefail
 completion="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 cd "$work"
 mkdir folder "with space"
 touch pc.si OTHER.SI notes.txt "with space/x.si" "two words.si" .hidden.si "[x].si" "*"
@@ -14,7 +16,6 @@ touch pc.si OTHER.SI notes.txt "with space/x.si" "two words.si" .hidden.si "[x].
 . "$completion"
 complete -p velmora-inspector | grep -q -- '-F _velmora_inspector' || { echo "FAIL: not registered"; exit 1; }
 
-failed=0
 # Completes the words (the last one the word being typed) and compares the
 # sorted candidates with the expected ones, given one per argument.
 expect() {
@@ -29,8 +30,9 @@ expect() {
   got="$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort)"
   want="$(printf '%s\n' "$@" | sed '/^$/d' | sort)"
   if [ "$got" != "$want" ]; then
-    echo "FAIL: '$line' gave [$(echo "$got" | tr '\n' '|')], wanted [$(echo "$want" | tr '\n' '|')]"
-    failed=$((failed + 1))
+    fail "'$line' gave [$(echo "$got" | tr '\n' '|')], wanted [$(echo "$want" | tr '\n' '|')]"
+  else
+    ok
   fi
 }
 
@@ -58,9 +60,8 @@ COMP_CWORD=2
 COMPREPLY=()
 _velmora_inspector
 if [ "${#COMPREPLY[@]}" != 1 ] || [ "${COMPREPLY[0]}" != "new"$'\n'"line.si" ]; then
-  echo "FAIL: a name with a line feed gave ${#COMPREPLY[@]} candidates: $(printf '[%q]' "${COMPREPLY[@]}")"
-  failed=$((failed + 1))
+  fail "a name with a line feed gave ${#COMPREPLY[@]} candidates: $(printf '[%q]' "${COMPREPLY[@]}")"
+else
+  ok
 fi
-
-if [ "$failed" -eq 0 ]; then echo "completion test: passed"; fi
-[ "$failed" -eq 0 ]
+checks_done "completion test"

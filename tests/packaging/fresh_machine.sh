@@ -21,9 +21,8 @@ work="$(mktemp -d "${TMPDIR:-/var/tmp}/velmora-fresh.XXXXXX")"
 root="$work/root"
 trap 'rm -rf --one-file-system "$work"' EXIT
 
-passed=0 failed=0
-ok() { passed=$((passed + 1)); echo "ok: $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 # step NAME COMMAND...: COMMAND in the system, its output in $work/NAME.log
 # (shown when it fails), and the time it took.
 step() {
@@ -170,5 +169,4 @@ else
 fi
 
 echo "step all: $((SECONDS - start)) s"
-echo "fresh machine test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "fresh machine test"

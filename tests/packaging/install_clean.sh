@@ -23,10 +23,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-passed=0
-failed=0
-ok() { passed=$((passed + 1)); echo "ok: $*"; }
-fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 
 (cd "$build" && cpack -G DEB -B "$work/pkg" >/dev/null)
 cli="$(ls "$work"/pkg/velmora-inspector_*.deb)"
@@ -179,5 +177,4 @@ fi
 inside env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq velmora-inspector-gui velmora-inspector >/dev/null 2>&1
 [ ! -e "$root/$module" ] || fail "the module is left after the upgraded packages are purged"
 
-echo "clean system test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "clean system test"

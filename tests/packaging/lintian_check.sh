@@ -3,6 +3,8 @@
 # when lintian ran to its end and reported no error or warning.
 # Usage: lintian_check.sh DEB...
 set -euo pipefail
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 status=0
@@ -14,4 +16,5 @@ if [ "$status" != 0 ] || [ -n "$tags" ]; then
   grep -v '^running with root privileges is not recommended!$' "$out" | sed 's/^/  | /'
   exit 1
 fi
-echo "lintian: no error or warning in $*"
+ok "lintian: no error or warning in $*"
+checks_done "lintian check"

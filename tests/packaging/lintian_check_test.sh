@@ -5,16 +5,16 @@ set -euo pipefail
 check="$(cd "$(dirname "$0")" && pwd)/lintian_check.sh"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 # Each case: the stand-in's status|what it prints|the check's status.
 while IFS='|' read -r status text want; do
   printf '#!/bin/sh\nprintf "%%b" "%s"\nexit %s\n' "$text" "$status" >"$tmp/lintian"
   chmod +x "$tmp/lintian"
   got=0
   PATH="$tmp:$PATH" bash "$check" /nonexistent.deb >"$tmp/out" 2>&1 || got=$?
-  if [ "$got" = "$want" ]; then passed=$((passed + 1)); else
-    failed=$((failed + 1))
-    echo "FAIL: lintian exiting $status with '$text': the check exited $got, not $want"
+  if [ "$got" = "$want" ]; then ok; else
+    fail "lintian exiting $status with '$text': the check exited $got, not $want"
     sed 's/^/  | /' "$tmp/out"
   fi
 done <<'CASES'
@@ -27,5 +27,4 @@ done <<'CASES'
 0|E: pkg: some-error\n|1
 1|E: pkg: some-error\n|1
 CASES
-echo "lintian check test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "lintian check test"

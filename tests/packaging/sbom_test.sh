@@ -31,9 +31,8 @@ trap 'rm -rf "$tmp"' EXIT
 status=0
 velmora_sbom_tool "$build/sbom-tool" 2>"$tmp/tool.log" || status=$?
 if [ "$status" = 77 ]; then
-  echo "SKIP: the CycloneDX library cannot be installed here:"
   cat "$tmp/tool.log"
-  exit 77
+  checks_skip "sbom test" "the CycloneDX library cannot be installed here (above)"
 fi
 [ "$status" = 0 ] || { cat "$tmp/tool.log"; exit "$status"; }
 

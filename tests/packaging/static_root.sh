@@ -7,7 +7,9 @@
 # Usage: static_root.sh PROGRAM [EMULATOR]
 set -euo pipefail
 program="$1" emulator="${2:-}"
-skip() { echo "static root test skipped: $*"; exit 77; }
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
+skip() { checks_skip "static root test" "$@"; }
 [ "$(id -u)" -eq 0 ] || skip "it needs root (chroot, mounts)"
 command -v unshare >/dev/null || skip "unshare is missing (util-linux)"
 unshare --mount true 2>/dev/null || skip "no mount namespaces here"
@@ -46,8 +48,7 @@ inside() {
       exec chroot "$root" "$@"' sh "$root" "${run[@]}" "$@"
 }
 
-failed=0
-check() { if "$@"; then :; else echo "FAIL: $*" >&2; failed=1; fi; }
+check() { if "$@"; then ok; else fail "$*"; fi; }
 inside --name empty-root --description 'Сървър в празен корен' --output /out/empty.si >"$work/batch.log" 2>&1 ||
   { cat "$work/batch.log" >&2; exit 1; }
 check test -s "$root/out/empty.si"
@@ -58,5 +59,5 @@ check grep -q 'empty-root' "$work/show.log"
 inside --probe --json >"$work/probe.json" 2>"$work/probe.err" || { cat "$work/probe.err" >&2; exit 1; }
 check python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); assert d["devices"], d' "$work/probe.json"
 inside --check /out/empty.si >"$work/check.log" 2>&1 || { cat "$work/check.log" >&2; exit 1; }
-[ "$failed" = 0 ] || exit 1
-echo "static root: a batch run, --show, --probe --json and --check of $(basename "$program") ran in an empty root"
+ok "a batch run, --show, --probe --json and --check of $(basename "$program") ran in an empty root"
+checks_done "static root test"

@@ -17,6 +17,8 @@
 set -euo pipefail
 root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
 self="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=tests/support/checks.sh
+. "$self/../support/checks.sh"
 
 cd "$root"
 mapfile -t files < <(find scripts tests packaging deploy -type f \( -name '*.sh' -o -name '*.py' \) \
@@ -35,4 +37,5 @@ if [ -n "$found" ]; then
   printf '%s\n' "$found"
   exit 1
 fi
-echo "scripts read no source: passed (${#files[@]} scripts)"
+ok "none of ${#files[@]} scripts reads a C++ source or a CMakeLists.txt"
+checks_done "scripts read no source"

@@ -10,7 +10,8 @@ set -euo pipefail
 guard="$(cd "$(dirname "$0")" && pwd)/read_no_source.sh"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 
 # check pass|fail FILE WHAT LINE...: FILE of the tree holds the lines.
 check() {
@@ -26,10 +27,9 @@ check() {
   printf '%s\n' "$@" >"$tmp/root/$file"
   bash "$guard" "$tmp/root" >"$tmp/out" 2>&1 || got=fail
   if [ "$got" = "$want" ] && { [ "$want" = pass ] || grep -q "^$file:" "$tmp/out"; }; then
-    passed=$((passed + 1))
+    ok
   else
-    failed=$((failed + 1))
-    echo "FAIL: $what: should $want, did $got"
+    fail "$what: should $want, did $got"
     sed 's/^/  | /' "$tmp/out"
   fi
 }
@@ -99,11 +99,9 @@ check() {
 # A tree without scripts is not one that passes.
 mkdir -p "$tmp/empty/scripts"
 if bash "$guard" "$tmp/empty" >/dev/null 2>&1; then
-  failed=$((failed + 1))
-  echo "FAIL: a tree without scripts passes"
+  fail "a tree without scripts passes"
 else
-  passed=$((passed + 1))
+  ok
 fi
 
-echo "read-no-source check test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "read-no-source check test"

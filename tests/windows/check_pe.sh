@@ -12,16 +12,12 @@ command -v "$objdump" >/dev/null || objdump=objdump
 report="$(mktemp)"
 trap 'rm -f "$report"' EXIT
 
-passed=0 failed=0
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
 check() {
   local what="$1"
   shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $exe: $what"
-  fi
+  if "$@"; then ok; else fail "$exe: $what"; fi
 }
 has() { grep -qE "$1" "$report"; }
 
@@ -63,5 +59,4 @@ check_image() {
 check_image "$1" 2 GUI
 check_image "$2" 3 console
 
-echo "program image check: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "program image check"

@@ -13,10 +13,11 @@ wine="${WINE:-wine}"
 export HARDWARE_SEAL_KEY=TryOnly12345678
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL: $1"
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../support/checks.sh"
+# fail_showing WHY FILE: a failed check, with the output that shows it.
+fail_showing() {
+  fail "$1"
   sed 's/^/  | /' "$2"
 }
 
@@ -28,9 +29,9 @@ tr -d '\r' <"$tmp/or.txt" >"$tmp/or"
 error_line="$(grep -an 'missing\.si' "$tmp/or" | grep -av -e '--check' | head -1 | cut -d: -f1)"
 fallback_line="$(grep -anx 'velmora-fallback' "$tmp/or" | head -1 | cut -d: -f1)"
 if [ -n "$error_line" ] && [ -n "$fallback_line" ] && [ "$error_line" -lt "$fallback_line" ]; then
-  passed=$((passed + 1))
+  ok
 else
-  fail "cmd /c \"velmora-inspector --check C:\\missing.si || echo ...\" did not show the error, then the fallback" "$tmp/or"
+  fail_showing "cmd /c \"velmora-inspector --check C:\\missing.si || echo ...\" did not show the error, then the fallback" "$tmp/or"
 fi
 
 # A batch file: each status as %ERRORLEVEL% holds it after the command,
@@ -46,15 +47,15 @@ rm -f "$dir/velmora-test.bat" "$dir/velmora-test.si"
 tr -d '\r' <"$tmp/bat.txt" >"$tmp/bat"
 statuses="$(LC_ALL=C sed -n 's/^status=//p' "$tmp/bat" | tr '\n' ' ')"
 if [ "$statuses" = "1 0 0 64 " ]; then
-  passed=$((passed + 1))
+  ok
 else
-  fail "a batch file's %ERRORLEVEL% after --check missing, a batch run, --check, a bad option: '$statuses', not '1 0 0 64 '" "$tmp/bat"
+  fail_showing "a batch file's %ERRORLEVEL% after --check missing, a batch run, --check, a bad option: '$statuses', not '1 0 0 64 '" "$tmp/bat"
 fi
 # The --check report (JSON) comes between the second and third status.
 if sed -n '/^status=0$/,/^status=0$/p' "$tmp/bat" | grep -aqx '  "match": true,'; then
-  passed=$((passed + 1))
+  ok
 else
-  fail "the batch run's file did not --check as matching, before its status line" "$tmp/bat"
+  fail_showing "the batch run's file did not --check as matching, before its status line" "$tmp/bat"
 fi
 # The arguments reach the program as typed, through the wide command line:
 # a name holding a character the ANSI code page lacks is refused (64),
@@ -67,9 +68,9 @@ for entry in "Ｐ 64" "＂ 64" "¥ 64" "Ж 0"; do
     --name "PC-$character" --output velmora-argument.si) >"$tmp/argument.txt" 2>&1 || got=$?
   rm -f "$dir/velmora-argument.si"
   if [ "$got" = "$want" ]; then
-    passed=$((passed + 1))
+    ok
   else
-    fail "a name with $character: status $got, not $want" "$tmp/argument.txt"
+    fail_showing "a name with $character: status $got, not $want" "$tmp/argument.txt"
   fi
 done
 # On a console (Wine's, on a terminal that script(1) gives it) a message is
@@ -78,9 +79,8 @@ done
 (cd "$dir" && LC_ALL=C.UTF-8 timeout 120 script -qec \
   "\"$wine\" ./velmora-inspector.com --check 'C:\\missing.si'" /dev/null) >"$tmp/console.txt" 2>&1 || true
 if grep -aq 'Файлът „C:\\missing.si“' "$tmp/console.txt"; then
-  passed=$((passed + 1))
+  ok
 else
-  fail "a message on Wine's console did not read back as Cyrillic" "$tmp/console.txt"
+  fail_showing "a message on Wine's console did not read back as Cyrillic" "$tmp/console.txt"
 fi
-echo "console test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "console test"

@@ -8,14 +8,15 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=tests/windows/registry.sh
 . "$here/registry.sh"
-command -v iconv >/dev/null || { echo "registry check test skipped: no iconv"; exit 77; }
+# shellcheck source=tests/support/checks.sh
+. "$here/../support/checks.sh"
+command -v iconv >/dev/null || checks_skip "registry check test" "no iconv"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 install -m 755 "$here/fake_wine.sh" "$tmp/wine"
 # (a space in the folder, as in "Program Files")
 mkdir "$tmp/a prefix"
 file="$tmp/a prefix/hklm.reg"
-passed=0 failed=0
 
 # behaviour|whether the export passes
 cases=(
@@ -35,10 +36,9 @@ for entry in "${cases[@]}"; do
   FAKE_WINE="$mode" velmora_reg_export "$tmp/wine" 'HKLM\Software' "$file" 2>"$tmp/err" || got=fail
   if [ "$got" = "$want" ] && { [ "$got" = fail ] || [ -s "$file" ]; } &&
      { [ "$got" = pass ] || [ -s "$tmp/err" ]; }; then
-    passed=$((passed + 1))
+    ok
   else
-    failed=$((failed + 1))
-    echo "FAIL: an export that is '$mode' should $want the check, it did $got: $(cat "$tmp/err")"
+    fail "an export that is '$mode' should $want the check, it did $got: $(cat "$tmp/err")"
   fi
 done
 
@@ -46,11 +46,9 @@ done
 FAKE_WINE=fails velmora_reg_export "$tmp/wine" 'HKCU\Software' "$file" 2>"$tmp/err" || true
 if grep -qF 'HKCU\Software' "$tmp/err" && grep -qF 'status 1' "$tmp/err" &&
    grep -qF 'Unable to open the registry key' "$tmp/err"; then
-  passed=$((passed + 1))
+  ok
 else
-  failed=$((failed + 1))
-  echo "FAIL: a failed reg export is reported as: $(cat "$tmp/err")"
+  fail "a failed reg export is reported as: $(cat "$tmp/err")"
 fi
 
-echo "registry check test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "registry check test"

@@ -12,14 +12,11 @@ set -euo pipefail
 build=${1:?usage: chroot_codec.sh BUILD_DIR}
 program=$build/app/velmora-inspector
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
-if [ "$(id -u)" -ne 0 ]; then
-  echo "skip: needs root (chroot)"
-  exit 77
-fi
-if ! command -v chroot >/dev/null; then
-  echo "skip: no chroot command"
-  exit 77
-fi
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../../support/checks.sh"
+suite="text codec without gconv"
+[ "$(id -u)" -eq 0 ] || checks_skip "$suite" "needs root (chroot)"
+command -v chroot >/dev/null || checks_skip "$suite" "no chroot command"
 
 chroot=$(command -v chroot)
 tmp=$(mktemp -d)
@@ -29,11 +26,6 @@ cleanup() {
   rm -rf --one-file-system "$tmp"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # The program and every library ldd names, the dynamic loader among them, at
 # the paths the program asks for; nothing else.
@@ -69,10 +61,7 @@ out() { cat "$tmp/stdout"; }
 err() { cat "$tmp/stderr"; }
 
 inspect LANG=C.UTF-8 --version
-if [ "$status" -eq 125 ]; then
-  echo "skip: chroot is not allowed here: $(err)"
-  exit 77
-fi
+[ "$status" -ne 125 ] || checks_skip "$suite" "chroot is not allowed here: $(err)"
 [ "$status" -eq 0 ] || { echo "the program does not start in the root ($status): $(err)" >&2; exit 1; }
 
 hex() { od -An -tx1 -v | tr -d ' \n'; }
@@ -108,7 +97,7 @@ locale_dir=$root/usr/lib/locale/ru_RU.KOI8-R
 mkdir -p "$(dirname "$locale_dir")"
 if ! localedef -i ru_RU -f KOI8-R "$locale_dir" >"$tmp/localedef" 2>&1 ||
    [ ! -e "$locale_dir/LC_CTYPE" ]; then
-  echo "skip: a KOI8-R terminal: localedef cannot make ru_RU.KOI8-R: $(head -3 "$tmp/localedef")"
+  skip "a KOI8-R terminal: localedef cannot make ru_RU.KOI8-R: $(head -3 "$tmp/localedef")"
 else
   # "Сервер" in KOI8-R.
   inspect LC_ALL=ru_RU.KOI8-R --name $'\xf3\xc5\xd2\xd7\xc5\xd2' --output /out/koi8.si
@@ -128,8 +117,5 @@ else
   fi
 fi
 
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "ok: the inspector converts Windows-1251 without glibc's gconv modules"
+[ "$failed" != 0 ] || ok "the inspector converts Windows-1251 without glibc's gconv modules"
+checks_done "$suite"

@@ -18,8 +18,11 @@
 # (WINDOW: the window module is built beside the program, so look at it too)
 set -euo pipefail
 window="${2:-}"
-if [ "$(id -u)" -ne 0 ]; then echo "SKIP: running the program as another user needs root"; exit 77; fi
-command -v setpriv >/dev/null || { echo "SKIP: setpriv (util-linux) is missing"; exit 77; }
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../../support/checks.sh"
+suite="seal key in memory"
+[ "$(id -u)" -eq 0 ] || checks_skip "$suite" "running the program as another user needs root"
+command -v setpriv >/dev/null || checks_skip "$suite" "setpriv (util-linux) is missing"
 key=TryOnly12345678
 tmp="$(mktemp -d)"
 chmod 755 "$tmp"
@@ -50,10 +53,8 @@ if ! why="$(as_nobody "$program" --version 2>&1 >/dev/null)"; then
     as_nobody test -x "$folder" || closed="$folder"
     folder="$(dirname "$folder")"
   done
-  echo "SKIP: nobody cannot run the program's copy in $tmp/bin${closed:+: $closed is closed to other users (mode $(stat -c %a "$closed"))} ($why)"
-  exit 77
+  checks_skip "$suite" "nobody cannot run the program's copy in $tmp/bin${closed:+: $closed is closed to other users (mode $(stat -c %a "$closed"))} ($why)"
 fi
-failed=0
 
 # look_at WHAT PATTERN: the checks on the running program $pid, once its
 # wait channel matches PATTERN (it waits past its start, where it takes the
@@ -73,16 +74,16 @@ look_at() {
     case "$wchan" in $pattern) break ;; "" | 0) sleep 1; break ;; esac
     sleep 0.1
   done
-  if [ "$owner" = 0 ]; then echo "ok: $what: the running program is not dumpable"; else
-    echo "FAIL: $what: /proc/$pid/environ is owned by ${owner:-nobody can tell}, so the program is dumpable"; failed=1
+  if [ "$owner" = 0 ]; then ok "$what: the running program is not dumpable"; else
+    fail "$what: /proc/$pid/environ is owned by ${owner:-nobody can tell}, so the program is dumpable"
   fi
   environ="$(tr '\0' '\n' <"/proc/$pid/environ" || true)"
   if ! grep -qx 'VELMORA_MARK=1' <<<"$environ" || [ "$(readlink "/proc/$pid/exe")" != "$(readlink -f "$program")" ]; then
-    echo "FAIL: $what: /proc/$pid is not the program's, or its environment cannot be read"; failed=1
+    fail "$what: /proc/$pid is not the program's, or its environment cannot be read"
   elif grep -qF "$key" <<<"$environ"; then
-    echo "FAIL: $what: the key is in /proc/$pid/environ"; failed=1
+    fail "$what: the key is in /proc/$pid/environ"
   else
-    echo "ok: $what: the key is not in the program's environment"
+    ok "$what: the key is not in the program's environment"
   fi
 }
 
@@ -102,9 +103,9 @@ wait "$pid" || status=$?
 pid=""
 if [ "$status" = 0 ] && [ -s "$tmp/out/k.si" ] &&
    as_nobody "$program" --check "$tmp/out/k.si" >>"$tmp/run.log" 2>&1; then
-  echo "ok: batch run: the key it took seals the file, and --check matches it"
+  ok "batch run: the key it took seals the file, and --check matches it"
 else
-  echo "FAIL: batch run: it ended with $status, or --check did not match:"; sed 's/^/  | /' "$tmp/run.log"; failed=1
+  fail "batch run: it ended with $status, or --check did not match:"; sed 's/^/  | /' "$tmp/run.log"
 fi
 
 # The window, offscreen, in its event loop.
@@ -118,8 +119,8 @@ if [ -n "$window" ]; then
     kill -TERM "$pid"
     wait "$pid" || true
   else
-    echo "FAIL: window: it ended before it was looked at:"; sed 's/^/  | /' "$tmp/window.log"; failed=1
+    fail "window: it ended before it was looked at:"; sed 's/^/  | /' "$tmp/window.log"
   fi
   pid=""
 fi
-[ "$failed" = 0 ]
+checks_done "$suite"

@@ -14,15 +14,11 @@ set -u
 inspector=$1
 make_sealed=$2
 build=$3
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../../support/checks.sh"
 
-if [ "$build" = sanitised ]; then
-  echo "SKIP: a sanitised build cannot run under ulimit -v"
-  exit 77
-fi
-if ! (ulimit -v 1000000) 2>/dev/null; then
-  echo "SKIP: ulimit -v cannot be set here"
-  exit 77
-fi
+[ "$build" != sanitised ] || checks_skip "memory limit" "a sanitised build cannot run under ulimit -v"
+(ulimit -v 1000000) 2>/dev/null || checks_skip "memory limit" "ulimit -v cannot be set here"
 
 # The message as the program holds it (UTF-8); the runs speak UTF-8.
 message=$("$make_sealed" --out-of-memory-message)
@@ -37,6 +33,7 @@ trap 'rm -rf "$work"' EXIT
 failures=$work/failures
 : >"$failures"
 
+# (The runs go in two workers, subshells: a failure is a line of $failures.)
 fail() {
   echo "FAIL: $*" | tee -a "$failures"
 }
@@ -164,9 +161,6 @@ worker 0 &
 worker 1 &
 wait
 
-count=$(wc -l <"$failures")
-if [ "$count" -gt 0 ]; then
-  echo "$count of ${#runs[@]} runs failed"
-  exit 1
-fi
-echo "all ${#runs[@]} runs ended cleanly"
+failed=$(wc -l <"$failures")
+ok_count "$((${#runs[@]} - failed))" "$((${#runs[@]} - failed)) of ${#runs[@]} runs ended cleanly"
+checks_done "memory limit"

@@ -10,7 +10,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/gtest_summary.sh"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-passed=0 failed=0
+# shellcheck source=tests/support/checks.sh
+. "$here/../../support/checks.sh"
 
 ran5='[==========] 5 tests from 1 test suite ran. (812 ms total)'
 # whether it passes|what it is|the output (printf %b)
@@ -32,19 +33,16 @@ for entry in "${cases[@]}"; do
   got=pass
   velmora_gtest_passed "$tmp/output" >"$tmp/said" || got=fail
   if [ "$got" = "$want" ]; then
-    passed=$((passed + 1))
+    ok
   else
-    failed=$((failed + 1))
-    echo "FAIL: $what: should $want, did $got ($(cat "$tmp/said"))"
+    fail "$what: should $want, did $got ($(cat "$tmp/said"))"
   fi
 done
 # A missing output file is no run.
 if velmora_gtest_passed "$tmp/none" >/dev/null 2>&1; then
-  failed=$((failed + 1))
-  echo "FAIL: a missing output passes"
+  fail "a missing output passes"
 else
-  passed=$((passed + 1))
+  ok
 fi
 
-echo "gtest summary test: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_done "gtest summary test"

@@ -27,6 +27,8 @@ wine="${WINE:-wine}"
 . "$(dirname "$0")/../../../scripts/x11.sh"
 # shellcheck source=tests/app/win32/gtest_summary.sh
 . "$(dirname "$0")/gtest_summary.sh"
+# shellcheck source=tests/support/checks.sh
+. "$(dirname "$0")/../../support/checks.sh"
 app="" velmora_wm_pid="" velmora_xvfb_pid=""
 work="$(mktemp -d)"
 cleanup() {
@@ -44,6 +46,7 @@ if ! window="$(velmora_window "Велмора хардуерен инспект�
   echo "FAIL: no window captioned Велмора хардуерен инспектор"
   exit 1
 fi
+ok
 # The caption is up; give the first paint a moment before the picture.
 sleep 1
 mkdir -p "$(dirname "$shot")"
@@ -66,6 +69,7 @@ if [ -z "$dialog" ]; then
   echo "FAIL: Tab in the description did not reach Button1 (no save dialog)"
   exit 1
 fi
+ok
 xdotool key --clearmodifiers Escape
 for _ in $(seq 50); do
   xdotool search --onlyvisible --name "Създаване на файл с хардуерна конфигурация" >/dev/null 2>&1 || break
@@ -82,6 +86,7 @@ if kill -0 "$app" 2>/dev/null; then
   echo "FAIL: Escape did not close the window"
   exit 1
 fi
+ok
 app=""
 
 if ! "$wine" "$layout_check" >"$work/layout" 2>&1; then
@@ -89,8 +94,8 @@ if ! "$wine" "$layout_check" >"$work/layout" 2>&1; then
   sed 's/^/  | /' "$work/layout"
   exit 1
 fi
+ok
 
-passed=4
 if [ -n "$window_tests" ]; then
   # In Bulgarian, so that the ANSI code page is Windows-1251 as the tests expect.
   if ! LC_ALL=bg_BG.UTF-8 "$wine" "$window_tests" >"$work/window_tests" 2>&1; then
@@ -105,7 +110,7 @@ if [ -n "$window_tests" ]; then
     exit 1
   fi
   cat "$work/summary"
-  passed=5
+  ok
 fi
 
 # The companion returns at once, leaving the window to the .exe it started.
@@ -118,6 +123,7 @@ if [ "$status" != 0 ] || ! window="$(velmora_window "Велмора хардуе
   sed 's/^/  | /' "$work/companion"
   exit 1
 fi
+ok
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
 sleep 0.3
 xdotool key --clearmodifiers Escape || xdotool key --window "$window" Escape
@@ -129,6 +135,7 @@ if xdotool search --onlyvisible --name "Велмора хардуерен инс
   echo "FAIL: the window the companion opened did not close on Escape"
   exit 1
 fi
+ok
 
 desktop='HKCU\Control Panel\Desktop'
 set_dpi() { "$wine" reg add "$desktop" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
@@ -153,7 +160,7 @@ for dpi in 144 192; do
     sed 's/^/  | /' "$work/layout"
     exit 1
   fi
-  passed=$((passed + 1))
+  ok
 done
 set_dpi 96
-echo "window smoke test: $passed passed, 0 failed"
+checks_done "window smoke test"
