@@ -45,18 +45,22 @@ CStatus WriteAll(CPosixCalls &calls, int fd, const std::string &target, const vo
   return CStatus::OK();
 }
 
+bool ReadUpTo(CPosixCalls &calls, int fd, size_t limit, std::string *text) {
+  char buffer[4096];
+  while (text->size() < limit) {
+    ssize_t n = ReadRetrying(calls, fd, buffer, std::min(sizeof buffer, limit - text->size()));
+    if (n < 0) return false;
+    if (n == 0) break;
+    text->append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
 bool ReadSmallFile(const char *path, size_t limit, std::string *text, CPosixCalls &calls) {
   text->clear();
   int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  char buffer[4096];
-  bool ok = true;
-  while (text->size() < limit) {
-    ssize_t n = ReadRetrying(calls, fd, buffer, std::min(sizeof buffer, limit - text->size()));
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    text->append(buffer, static_cast<size_t>(n));
-  }
+  bool ok = ReadUpTo(calls, fd, limit, text);
   ::close(fd);
   return ok;
 }

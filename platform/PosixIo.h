@@ -40,6 +40,10 @@ ssize_t ReadRetrying(CPosixCalls &calls, int fd, void *buffer, size_t size);
 CStatus WriteAll(CPosixCalls &calls, int fd, const std::string &target, const void *data,
                  uint32_t length, uint32_t *done);
 
+// Appends to text what fd reads until its end, or until text holds limit
+// bytes; false where a read fails (text keeps what came before).
+bool ReadUpTo(CPosixCalls &calls, int fd, size_t limit, std::string *text);
+
 // At most limit bytes of the file at path, which is opened without
 // blocking, so that a FIFO put in its place answers at once. False where it
 // cannot be opened or a read fails; text holds what was read before.

@@ -571,13 +571,7 @@ bool ReadOwnProcFile(CPosixCalls &calls, const char *name, size_t limit, std::st
   if (fd < 0) return false;
   bool ok = InProc(fd);
   text->clear();
-  char buffer[4096];
-  while (ok && text->size() < limit) {
-    ssize_t n = ReadRetrying(calls, fd, buffer, std::min(sizeof buffer, limit - text->size()));
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    text->append(buffer, static_cast<size_t>(n));
-  }
+  ok = ok && ReadUpTo(calls, fd, limit, text);
   ::close(fd);
   return ok;
 }
