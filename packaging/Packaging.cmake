@@ -45,8 +45,8 @@ velmora_gzip(${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1
 # The Debian changelog, from CHANGELOG.md.
 set(VELMORA_PACKAGE_CONTACT "Velmora <support@velmora.invalid>")
 include(${PROJECT_SOURCE_DIR}/cmake/Changelog.cmake)
-velmora_debian_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_BINARY_DIR}/changelog
-                         ${PROJECT_VERSION} velmora-inspector "${VELMORA_PACKAGE_CONTACT}")
+velmora_changelog(debian ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_BINARY_DIR}/changelog
+                  ${PROJECT_VERSION} velmora-inspector "${VELMORA_PACKAGE_CONTACT}")
 velmora_gzip(${CMAKE_CURRENT_BINARY_DIR}/changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_custom_target(velmora_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1.gz
                                           ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
@@ -169,8 +169,8 @@ file, shows what a file holds and checks a file against the machine.")
   set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
       /usr/share/man /usr/share/man/man1 /usr/share/bash-completion
       /usr/share/bash-completion/completions /usr/share/licenses /usr/share/doc)
-  include(${PROJECT_SOURCE_DIR}/cmake/RpmChangelog.cmake)
-  velmora_rpm_changelog(${CMAKE_CURRENT_BINARY_DIR}/changelog ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
+  velmora_changelog(rpm ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog
+                    ${PROJECT_VERSION} velmora-inspector "${VELMORA_PACKAGE_CONTACT}")
   set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_CURRENT_BINARY_DIR}/rpm-changelog)
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
