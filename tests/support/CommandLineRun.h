@@ -17,8 +17,7 @@
 #include "tests/support/FakePlatform.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
-
-const char kKey[] = "TestKey12345678";
+#include "tests/support/TestKey.h"
 
 struct Output {
   int Status;

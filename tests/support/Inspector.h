@@ -5,12 +5,12 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/support/Process.h"
-
-const char kKey[] = "TestKey12345678";
+#include "tests/support/TestKey.h"
 
 // A plain environment: no display, a UTF-8 locale when the machine has one.
 inline std::vector<std::string> Env(const char *key = kKey, const char *locale = "C.UTF-8") {
@@ -24,6 +24,13 @@ inline ProcessResult Inspector(std::vector<std::string> args,
                                const std::string &input = "") {
   args.insert(args.begin(), VELMORA_INSPECTOR);
   return RunProcess(args, env, input);
+}
+
+// With setup run in the child before the program starts (a namespace, a
+// mount, a limit); kSetupFailed when it could not be made.
+inline ProcessResult Inspector(std::vector<std::string> args, const std::function<bool()> &setup) {
+  args.insert(args.begin(), VELMORA_INSPECTOR);
+  return RunProcess(args, Env(), "", setup);
 }
 
 // Runs the program through the shell, for what RunProcess cannot set up: a

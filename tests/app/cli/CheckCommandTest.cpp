@@ -1,5 +1,6 @@
 // --check's verdicts and what it says beside them, against the fake
-// platform, through the command line in this process.
+// platform, through the command line in this process; and on POSIX the
+// real machine's, run as the installed program is run.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,9 @@
 #include "app/core/Messages.h"
 #include "tests/support/CommandLineRun.h"
 #include "tests/support/SealedBlock.h"
+#ifndef _WIN32
+#include "tests/support/Inspector.h"
+#endif
 
 TEST(CheckCommand, Verdicts) {
   TempDir dir;
@@ -341,3 +345,25 @@ TEST(MachineKind, UnverifiedLayoutIsSaidEverywhere) {
   EXPECT_EQ(nlohmann::json::array(), plain["machine"]["unverified"]);
   EXPECT_EQ("", Command({"--name", "PC", "--output", dir.Path("honest.si")}).Err);
 }
+
+#ifndef _WIN32
+TEST(Check, FileJustWrittenMatches) {
+  TempDir dir;
+  ASSERT_EQ(0, Inspector({"--name", "PC", "--output", dir.Path("pc.si")}).Status);
+  ProcessResult check = Inspector({"--check", dir.Path("pc.si")});
+  EXPECT_EQ(0, check.Status) << check.Err;
+  EXPECT_NE(std::string::npos, check.Out.find("Машината съвпада с файла.")) << check.Out;
+
+  ProcessResult json = Inspector({"--check", dir.Path("pc.si"), "--json"});
+  ASSERT_EQ(0, json.Status) << json.Err;
+  nlohmann::ordered_json result = nlohmann::ordered_json::parse(json.Out);
+  EXPECT_TRUE(result.at("match").get<bool>());
+  EXPECT_TRUE(result.at("differing").empty());
+  ASSERT_GE(result.at("records").size(), 3u);
+  for (const auto &record : result["records"]) {
+    EXPECT_TRUE(record.at("match").get<bool>());
+    EXPECT_EQ(record.at("file"), record.at("machine"));
+  }
+  EXPECT_EQ(std::string::npos, (check.Out + check.Err + json.Out + json.Err).find(kKey));
+}
+#endif

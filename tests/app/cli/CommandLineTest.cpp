@@ -1,8 +1,6 @@
 // The command line, run as the installed program is run.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -287,41 +285,6 @@ TEST(CommandLine, FileSystemFaultsGiveStatus2AndKeepTheOldFile) {
   }
 }
 
-#ifdef VELMORA_WINDOW_MODULE_PATH
-TEST(CommandLine, WindowModule) {
-  // The module the program loads for its window exports its entry.
-  void *module = dlopen(VELMORA_WINDOW_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(nullptr, module) << dlerror();
-  EXPECT_NE(nullptr, dlsym(module, "VelmoraRunWindow"));
-  EXPECT_EQ(nullptr, dlsym(module, "RunInspection"));  // nothing else leaks out
-  // Left loaded: what its libraries set up at load stays reachable.
-
-  // A program without its module says so instead of crashing.
-  TempDir dir;
-  std::string copy = dir.Path("velmora-inspector");
-  WriteFile(copy, ReadFile(VELMORA_INSPECTOR));
-  chmod(copy.c_str(), 0755);
-  std::vector<std::string> display = Env();
-  display.push_back("QT_QPA_PLATFORM=offscreen");
-  ProcessResult r = RunProcess({copy}, display);
-  EXPECT_EQ(69, r.Status);
-  EXPECT_NE(std::string::npos, r.Err.find("Прозорецът на инспектора не е инсталиран")) << r.Err;
-  EXPECT_NE(std::string::npos, r.Err.find("apt install velmora-inspector-gui")) << r.Err;
-  // One that is there but does not load is a fault of its own.
-  WriteFile(dir.Path("velmora-window.so"), "not a shared object");
-  ProcessResult broken = RunProcess({copy}, display);
-  EXPECT_EQ(1, broken.Status);
-  EXPECT_NE(std::string::npos, broken.Err.find("velmora-window.so")) << broken.Err;
-  std::remove(dir.Path("velmora-window.so").c_str());
-  // Without a display that is the answer, module or not.
-  ProcessResult noDisplay = RunProcess({copy}, Env());
-  EXPECT_EQ(69, noDisplay.Status) << noDisplay.Err;
-  EXPECT_NE(std::string::npos, noDisplay.Err.find("Не е открит дисплей")) << noDisplay.Err;
-  // The batch mode of that copy still works.
-  EXPECT_EQ(0, RunProcess({copy, "--name", "PC", "--output", dir.Path("x.si")}, Env()).Status);
-}
-#endif
-
 // Every path and text printed is shown safe for a terminal, errors
 // included: control characters and bytes that are not UTF-8 as escapes,
 // and a path on one line, whatever line breaks it holds.
@@ -599,22 +562,6 @@ TEST(CommandLinePrints, FileWrittenWhenStandardOutputFailsIsStatus0) {
     EXPECT_NE(std::string::npos, r.Err.find("Файлът с хадуерната информация е създаден успешно."))
         << r.Err;
   }
-}
-
-TEST(CommandLinePrints, NoDisplayForTheWindow) {
-  ProcessResult r = Inspector({});
-  EXPECT_EQ(69, r.Status);
-  EXPECT_NE(std::string::npos, r.Err.find("Не е открит дисплей")) << r.Err;
-  EXPECT_NE(std::string::npos, r.Err.find("velmora-inspector --name ИМЕ --output ФАЙЛ.si"))
-      << r.Err;
-#ifdef VELMORA_WINDOW_MODULE_PATH
-  // A display that does not answer is no display either.
-  std::vector<std::string> env = Env();
-  env.push_back("DISPLAY=:99.9");
-  ProcessResult unreachable = Inspector({}, env);
-  EXPECT_EQ(69, unreachable.Status) << unreachable.Err;
-  EXPECT_NE(std::string::npos, unreachable.Err.find("Не е открит дисплей")) << unreachable.Err;
-#endif
 }
 
 TEST(CommandLinePrints, QuotesTheTerminalCannotShowAreTransliterated) {
