@@ -144,15 +144,6 @@ uncommitted_changes() {
   git -C "$root" status --porcelain=v1 --untracked-files=all
 }
 
-# The section of CHANGELOG.md for VERSION, without its heading.
-release_notes() {
-  awk -v head="## [$2] - " '
-    index($0, head) == 1 { found = 1; print "# Velmora hardware inspector " substr($0, 4); next }
-    found && /^## / { exit }
-    found { print }
-    END { exit found ? 0 : 1 }' "$1"
-}
-
 install_tools() {
   # shellcheck disable=SC2086
   velmora_install $VELMORA_BUILD_PACKAGES $VELMORA_WINDOWS_PACKAGES $VELMORA_RELEASE_PACKAGES
@@ -210,12 +201,9 @@ release_from_export() {
   install_tools
   build_tree "$work/src" "$work/out"
   version="$(velmora_build_value "$work/src/build-release" version)"
-  release_notes "$work/src/CHANGELOG.md" "$version" >"$work/out/RELEASE-NOTES.md" ||
-    { echo "CHANGELOG.md has no section '## [$version] - DATE': move the changes of $version there" >&2; exit 1; }
-  if awk '/^## \[Unreleased\]/ { u = 1; next } /^## / { u = 0 } u && /^- / { found = 1 } END { exit !found }' \
-       "$work/src/CHANGELOG.md"; then
-    echo "note: CHANGELOG.md lists unreleased changes, which are not in $version's notes" >&2
-  fi
+  # (It notes unreleased changes, which the notes leave out.)
+  python3 "$root/packaging/changelog.py" notes "$work/src/CHANGELOG.md" "$version" >"$work/out/RELEASE-NOTES.md" ||
+    exit 1
 
   dist="$dist_root/$version"
   rm -rf "$dist" && mkdir -p "$dist"
