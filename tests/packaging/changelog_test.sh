@@ -101,15 +101,8 @@ fi
 mv "$tmp/lf.md" "$tmp/small.md"
 
 # Weekdays across months, leap years and centuries, as Python's datetime
-# gives them; "DATE|Debian's|RPM's".
-while IFS='|' read -r date debian rpm; do
-  printf '## [1.0.0] - %s\n\n- x\n' "$date" >"$tmp/in.md"
-  got="$(convert 1.0.0 >/dev/null && tail -1 "$tmp/out")"
-  got_rpm="$(convert 1.0.0 rpm >/dev/null && head -1 "$tmp/out")"
-  if [ "$got" = " -- $contact  $debian 00:00:00 +0000" ] && [ "$got_rpm" = "* $rpm $contact - 1.0.0-1" ]; then ok; else
-    fail "the date $date: '$got', '$got_rpm'"
-  fi
-done <<'DATES'
+# gives them, one version each: "DATE|Debian's|RPM's".
+cases="$(cat <<'DATES'
 2000-02-29|Tue, 29 Feb 2000|Tue Feb 29 2000
 2100-03-01|Mon, 01 Mar 2100|Mon Mar 01 2100
 1900-02-28|Wed, 28 Feb 1900|Wed Feb 28 1900
@@ -121,6 +114,23 @@ done <<'DATES'
 1999-12-31|Fri, 31 Dec 1999|Fri Dec 31 1999
 2400-02-29|Tue, 29 Feb 2400|Tue Feb 29 2400
 DATES
+)"
+minor=20
+: >"$tmp/in.md" && : >"$tmp/want-days" && : >"$tmp/want-rpm-days"
+while IFS='|' read -r date debian rpm; do
+  minor=$((minor - 1))
+  printf '## [1.%s.0] - %s\n\n- x\n\n' "$minor" "$date" >>"$tmp/in.md"
+  echo " -- $contact  $debian 00:00:00 +0000" >>"$tmp/want-days"
+  echo "* $rpm $contact - 1.$minor.0-1" >>"$tmp/want-rpm-days"
+done <<<"$cases"
+status="$(convert 1.19.0)"
+if [ "$status" = 0 ] && grep '^ -- ' "$tmp/out" | cmp -s - "$tmp/want-days"; then ok; else
+  fail "the Debian changelog's weekdays: status $status"; grep '^ -- ' "$tmp/out" | diff "$tmp/want-days" - || true
+fi
+status="$(convert 1.19.0 rpm)"
+if [ "$status" = 0 ] && grep '^\* ' "$tmp/out" | cmp -s - "$tmp/want-rpm-days"; then ok; else
+  fail "the RPM changelog's weekdays: status $status"; grep '^\* ' "$tmp/out" | diff "$tmp/want-rpm-days" - || true
+fi
 
 # An item's line of 76 characters after "- " is Debian's 80, the longest.
 printf '## [1.0.0] - 2024-01-01\n\n- %s\n  %s\n' "$(printf 'x%.0s' {1..76})" "$(printf 'y%.0s' {1..76})" >"$tmp/in.md"
