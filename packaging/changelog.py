@@ -106,9 +106,10 @@ def parse(path, version):
             entry = Entry(m[1], True, parse_date(path, number, m[2]))
             if version_key(entry.version) > want:
                 raise Failure(f"{path}:{number}: version {entry.version} is newer than the project's {version}")
-            for before in released:
-                if version_key(entry.version) >= version_key(before.version):
-                    raise Failure(f"{path}:{number}: version {entry.version} follows {before.version}: newest first, each once")
+            # (Each below the one before is each below all before.)
+            if released and version_key(entry.version) >= version_key(released[-1].version):
+                raise Failure(f"{path}:{number}: version {entry.version} follows {released[-1].version}: "
+                              "newest first, each once")
             released.append(entry)
         elif entry is None or line == "" or CATEGORY.fullmatch(line):
             pass  # the preamble, blank lines, and the categories
@@ -208,6 +209,9 @@ def write(path, text):
 def main(argv):
     command = argv[1] if len(argv) > 1 else ""
     try:
+        version = argv[4] if command in ("debian", "rpm") and len(argv) == 7 else argv[3] if len(argv) == 4 else "0"
+        if not re.fullmatch(r"[0-9]+(\.[0-9]+)*", version):
+            raise Failure(f"not a version: {version}")
         if command in ("debian", "rpm") and len(argv) == 7:
             source, output, version, package, contact = argv[2:]
             render = debian if command == "debian" else rpm
