@@ -4,8 +4,13 @@
 // Why not the library's tree: a tree is destroyed by a loop that allocates
 // a stack of its children, and an allocation that fails there, while an
 // exception from running out of memory unwinds, ends the program; and a
-// --check of a million records would build a tree of gigabytes. The text
-// alone is the size of the answer.
+// tree is many times the text. Measured on a release build (peak RSS,
+// docs/benchmarks.md): --check --json of a file of 1.25 million records
+// (31 MiB) peaks at 1,617,464 KiB through a tree dumped with an indent of 2
+// and at 461,584 KiB through this writer, the same bytes out. (--show
+// --json of the largest file, 32 MiB, peaks at 70,628 KiB through the tree
+// and 85,300 KiB here: the one large string is copied once more by the
+// escaping below.)
 //
 //   CJsonText json(1024);
 //   json.Open('{');
