@@ -21,16 +21,14 @@ bool CHDDInfo::Probe() {
     m_Source.Stability = ValueAbsent;
     return false;
   }
-  // Where the kernel reads the value on its own and differs from what the
-  // files named, the files were laid out to say something else: a link
-  // can be planted, the kernel's reading cannot. Its value is sealed.
-  if (!m_Source.KernelName.empty() && m_Source.KernelValue != serial) {
+  CVolumeSerialVerdict verdict = JudgeVolumeSerial(
+      serial, m_Source.Stability, !m_Source.KernelName.empty(), m_Source.KernelValue);
+  if (verdict.Contradicted) {
     m_Source.Contradicted = true;
     m_Source.FileValue = serial;
-    m_Source.Stability = ValueUnverified;
-    serial = m_Source.KernelValue;
   }
-  std::snprintf(m_SerialNumber, sizeof m_SerialNumber, "%X", serial);
+  m_Source.Stability = verdict.Stability;
+  std::snprintf(m_SerialNumber, sizeof m_SerialNumber, "%X", verdict.Sealed);
   return true;
 }
 

@@ -226,6 +226,19 @@ EValueStability JudgeValue(ESealedValue value, EValueStability read, bool readFr
   return read;
 }
 
+CVolumeSerialVerdict JudgeVolumeSerial(uint32_t fileSerial, EValueStability read, bool kernelRead,
+                                       uint32_t kernelSerial) {
+  CVolumeSerialVerdict verdict;
+  verdict.Sealed = fileSerial;
+  verdict.Stability = read;
+  if (kernelRead && kernelSerial != fileSerial) {
+    verdict.Sealed = kernelSerial;
+    verdict.Stability = ValueUnverified;
+    verdict.Contradicted = true;
+  }
+  return verdict;
+}
+
 namespace {
 
 // The index-th string (from 1) of a structure's strings, which lie in

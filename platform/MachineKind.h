@@ -166,6 +166,19 @@ enum ESealedValue { SealedVolume, SealedProcessor };
 EValueStability JudgeValue(ESealedValue value, EValueStability read, bool readFromFile,
                            CMachineKind *kind);
 
+// The volume serial to seal, from the one the files named (read, with its
+// stability) and the kernel's own reading (kernelRead false where it gave
+// none). Where the two differ, the files were laid out to say something
+// else: a link can be planted, the kernel's reading cannot. The kernel's
+// value is then sealed, unverified, and the reading is contradicted.
+struct CVolumeSerialVerdict {
+  uint32_t Sealed = 0;
+  EValueStability Stability = ValueAbsent;
+  bool Contradicted = false;
+};
+CVolumeSerialVerdict JudgeVolumeSerial(uint32_t fileSerial, EValueStability read, bool kernelRead,
+                                       uint32_t kernelSerial);
+
 // Reads the system (type 1), baseboard (type 2) and chassis (type 3)
 // strings of an SMBIOS structure table, as Windows' raw SMBIOS data holds
 // it after its 8-byte header. Takes any bytes: a structure that runs past

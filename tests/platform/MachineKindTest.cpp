@@ -434,3 +434,38 @@ TEST(MachineKind, RealProbeAgreesWithTheKernel) {
   for (const auto &source : kind.Sources) EXPECT_FALSE(source.first.empty());
 }
 #endif
+
+TEST(MachineKind, VolumeSerialFollowsTheKernelWhereTheFilesDisagree) {
+  struct Case {
+    const char *what;
+    uint32_t file;
+    EValueStability read;
+    bool kernelRead;
+    uint32_t kernel;
+    uint32_t sealed;
+    EValueStability judged;
+    bool contradicted;
+  };
+  const Case cases[] = {
+      {"no kernel reading", 0x1234ABCD, ValueStable, false, 0, 0x1234ABCD, ValueStable, false},
+      {"the kernel agrees", 0x1234ABCD, ValueStable, true, 0x1234ABCD, 0x1234ABCD, ValueStable,
+       false},
+      {"a planted link", 0x1234ABCD, ValueStable, true, 0xDEADBEEF, 0xDEADBEEF, ValueUnverified,
+       true},
+      {"an unstable volume the kernel agrees with", 7, ValueUnstable, true, 7, 7, ValueUnstable,
+       false},
+      {"an unstable volume the kernel contradicts", 7, ValueUnstable, true, 0, 0, ValueUnverified,
+       true},
+      {"the kernel's zero is a reading too", 0xFFFFFFFF, ValueStable, true, 0, 0, ValueUnverified,
+       true},
+      // A kernel value with no kernel reading is no reading.
+      {"a value with no reading", 5, ValueStable, false, 9, 5, ValueStable, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CVolumeSerialVerdict verdict = JudgeVolumeSerial(c.file, c.read, c.kernelRead, c.kernel);
+    EXPECT_EQ(c.sealed, verdict.Sealed);
+    EXPECT_EQ(c.judged, verdict.Stability);
+    EXPECT_EQ(c.contradicted, verdict.Contradicted);
+  }
+}
