@@ -52,6 +52,8 @@ add_custom_target(velmora_docs ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/velmora-i
                                           ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velmora-inspector.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT cli)
+# What the file tells Velmora, beside the program that writes it.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/privacy.md DESTINATION ${VELMORA_DOCDIR} COMPONENT cli)
 if(VELMORA_STATIC)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${VELMORA_DOCDIR} COMPONENT cli)
 else()

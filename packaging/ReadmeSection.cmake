@@ -1,8 +1,10 @@
-# cmake -DSOURCE=docs/windows.md -DOUTPUT=README-Windows.txt -P ReadmeSection.cmake
+# cmake -DSOURCE=docs/windows.md -DAPPEND=docs/privacy.md -DOUTPUT=README-Windows.txt
+#       -P ReadmeSection.cmake
 # Writes the marked part of SOURCE, the lines between
 #   <!-- README-Windows.txt begins -->
 #   <!-- README-Windows.txt ends -->
-# (each marker a line of its own, once), as a text file for Windows: CR LF
+# (each marker a line of its own, once), then after an empty line the whole
+# of APPEND where it is given, as a text file for Windows: CR LF
 # line ends and a UTF-8 byte order mark, so that every Notepad shows it
 # right. That part is written for the people who install and run the
 # program; tests/windows/check_zip.py checks it names nothing of the build.
@@ -27,6 +29,12 @@ if(length LESS 1)
 endif()
 string(SUBSTRING "${text}" ${start} ${length} section)
 string(STRIP "${section}" section)
+if(APPEND)
+  file(READ "${APPEND}" appended)
+  string(REPLACE "\r\n" "\n" appended "${appended}")
+  string(STRIP "${appended}" appended)
+  set(section "${section}\n\n${appended}")
+endif()
 string(REPLACE "\n" "\r\n" section "${section}")
 string(ASCII 239 187 191 bom)
 file(WRITE "${OUTPUT}.tmp" "${bom}${section}\r\n")

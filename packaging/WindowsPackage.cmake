@@ -5,9 +5,10 @@
 set(velmora_readme_txt ${PROJECT_BINARY_DIR}/README-Windows.txt)
 add_custom_command(OUTPUT ${velmora_readme_txt}
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/docs/windows.md
-          -DOUTPUT=${velmora_readme_txt}
+          -DAPPEND=${PROJECT_SOURCE_DIR}/docs/privacy.md -DOUTPUT=${velmora_readme_txt}
           -P ${PROJECT_SOURCE_DIR}/packaging/ReadmeSection.cmake
-  DEPENDS ${PROJECT_SOURCE_DIR}/docs/windows.md ${PROJECT_SOURCE_DIR}/packaging/ReadmeSection.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/windows.md ${PROJECT_SOURCE_DIR}/docs/privacy.md
+          ${PROJECT_SOURCE_DIR}/packaging/ReadmeSection.cmake
   VERBATIM)
 add_custom_target(velmora_readme_windows ALL DEPENDS ${velmora_readme_txt})
 

@@ -12,7 +12,7 @@ VELMORA_BUILD_PACKAGES="cmake g++ make pkg-config libcrypto++-dev libblkid-dev l
 # shellcheck disable=SC2034
 VELMORA_TEST_PACKAGES="clang-format ansible ansible-lint libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev dpkg-dev locales
   clang-14 libclang-rt-14-dev lintian shellcheck appstream desktop-file-utils mmdebstrap xvfb xauth xdotool
-  ansible-core python3-apt openssh-server openssh-client iproute2 attr acl rpm"
+  ansible-core python3-apt openssh-server openssh-client iproute2 attr acl rpm strace"
 
 # Where velmora_install sends apt's output, when not to standard error.
 velmora_install_log=""

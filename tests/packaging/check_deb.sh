@@ -23,7 +23,8 @@ holds "$cli" ./usr/bin/velmora-inspector \
              ./usr/share/man/man1/velmora-inspector.1.gz \
              ./usr/share/bash-completion/completions/velmora-inspector \
              ./usr/share/doc/velmora-inspector/copyright \
-             ./usr/share/doc/velmora-inspector/changelog.gz
+             ./usr/share/doc/velmora-inspector/changelog.gz \
+             ./usr/share/doc/velmora-inspector/privacy.md
 holds "$gui" ./usr/share/applications/velmora-inspector.desktop \
              ./usr/share/icons/hicolor/scalable/apps/velmora-inspector.svg \
              ./usr/share/icons/hicolor/48x48/apps/velmora-inspector.png \

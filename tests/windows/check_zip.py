@@ -35,12 +35,15 @@ BUILD_WORDS = [
 
 
 def marked_part(windows_md):
-    """The lines between the two markers of docs/windows.md, stripped."""
+    """The lines between the two markers of docs/windows.md, stripped, then
+    after an empty line the privacy notice beside it (docs/privacy.md)."""
     lines = open(windows_md, encoding="utf-8").read().replace("\r\n", "\n").split("\n")
     assert lines.count(BEGIN) == 1 and lines.count(END) == 1, windows_md + ": each marker must be a line of its own, once"
     start, end = lines.index(BEGIN), lines.index(END)
     assert start < end, windows_md + ": the end marker comes before the beginning"
-    return "\n".join(lines[start + 1:end]).strip()
+    privacy = os.path.join(os.path.dirname(windows_md), "privacy.md")
+    notice = open(privacy, encoding="utf-8").read().replace("\r\n", "\n").strip()
+    return "\n".join(lines[start + 1:end]).strip() + "\n\n" + notice
 
 
 def check_text(text, windows_md):
