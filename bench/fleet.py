@@ -32,7 +32,8 @@ The hosts share this machine's file system and package database, so the
 package must not be installed when it starts; it is removed before each
 first run and at the end. On the shared database one host installs the
 package and the others find it installed once it is done, as hosts of a
-real fleet install in parallel.
+real fleet install in parallel: the hosts' apt is bench/fleet_apt.sh,
+which waits for the one install on a lock of its own.
 """
 import argparse
 import glob
@@ -50,6 +51,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PLAYBOOK = os.path.join(ROOT, 'deploy', 'ansible', 'collect.yml')
 MINIMAL = os.path.join(ROOT, 'bench', 'fleet_playbook.yml')
+APT = os.path.join(ROOT, 'bench', 'fleet_apt.sh')
 FLEET_HOSTS = os.path.join(ROOT, 'tests', 'deploy', 'fleet_hosts.sh')
 PACKAGE = 'velmora-inspector'
 DEFAULT_MATRIX = ('10/10/linear 50/50/linear 100/100/linear 200/200/linear '
@@ -334,6 +336,8 @@ class Bench:
         # (the hosts are this machine, and take the .deb of its kind)
         self.deb_kind = 'velmora_deb_arm64' if os.uname().machine == 'aarch64' else 'velmora_deb'
         self.results = os.path.join(tmp, 'results.tsv')
+        # (where the hosts' apt counts the installs it was asked for)
+        self.installs = os.path.join(tmp, 'host-sbin', 'installs')
 
     def package(self):
         say('packaging %s...' % self.build)
@@ -409,6 +413,7 @@ class Bench:
         """Before a first run: nothing installed, no file on a host or the
         controller."""
         uninstall()
+        open(self.installs, 'w', encoding='ascii').close()
         for d in ('hosts', 'fleet', 'minimal'):
             shutil.rmtree(os.path.join(self.tmp, d), ignore_errors=True)
         os.mkdir(os.path.join(self.tmp, 'minimal'))
@@ -423,6 +428,9 @@ class Bench:
             say('%s: first run (nothing installed)...' % what)
             self.fresh()
             self.timed('first-%d' % n, hosts, forks, strategy, PLAYBOOK)
+            asked = len(read_text(self.installs).splitlines())
+            if asked != hosts:
+                die('%d of the %d hosts installed through %s' % (asked, hosts, APT))
             for r in range(1, runs + 1):
                 say('%s: steady-state and minimal runs, %d of %d...' % (what, r, runs))
                 name = 'steady-%d-%d' % (n, r)
@@ -607,13 +615,20 @@ def main():
         bench = Bench(tmp, build, memory_parent)
         bench.package()
 
-        setup, arg = '', ''
+        # Each host's setup, in its own mount namespace ($1 is tmp): its
+        # apt, and an empty ~/.bashrc.
+        sbin = os.path.join(tmp, 'host-sbin')
+        os.mkdir(sbin)
+        shutil.copyfile(APT, os.path.join(sbin, 'apt'))
+        os.chmod(os.path.join(sbin, 'apt'), 0o755)
+        open(os.path.join(sbin, 'install.lock'), 'w', encoding='ascii').close()
+        setup = 'set -e\nmount --bind "$1/host-sbin" /usr/local/sbin'
         if env.get('HOST_RC') != 'keep':
-            arg = os.path.join(tmp, 'empty-rc')
-            open(arg, 'w', encoding='ascii').close()
-            setup = 'rc="$(getent passwd root | cut -d: -f6)/.bashrc"\nif [ -f "$rc" ]; then mount --bind "$1" "$rc"; fi'
+            open(os.path.join(tmp, 'empty-rc'), 'w', encoding='ascii').close()
+            setup += ('\nrc="$(getent passwd root | cut -d: -f6)/.bashrc"'
+                      '\nif [ -f "$rc" ]; then mount --bind "$1/empty-rc" "$rc"; fi')
         say('starting %d hosts...' % max_hosts)
-        hosts.start(tmp, max_hosts, setup, arg)
+        hosts.start(tmp, max_hosts, setup, tmp)
 
         os.environ.update(ANSIBLE_HOME=tmp + '/ansible-home', ANSIBLE_LOCAL_TEMP=tmp + '/ansible-local',
                           ANSIBLE_REMOTE_TEMP=tmp + '/ansible-remote', ANSIBLE_SSH_CONTROL_PATH_DIR=tmp + '/cp',
