@@ -60,7 +60,8 @@ VELMORA_SBOM_PACKAGES="nodejs npm"
 # shellcheck disable=SC2034
 VELMORA_RELEASE_PACKAGES="diffoscope-minimal"
 
-# The other scripts' own: fuzz.sh, bench.sh, bench-fleet.sh, screenshot.sh.
+# The other scripts' own: fuzz.sh, screenshot.sh, and the benchmarks'
+# bench/bench.sh and the fleet benchmark.
 # shellcheck disable=SC2034
 VELMORA_FUZZ_PACKAGES="clang-14 libclang-rt-14-dev python3"
 # shellcheck disable=SC2034

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Sourced by the fleet test and scripts/bench-fleet.sh: test hosts that are
+# Sourced by the fleet test and bench/fleet.py: test hosts that are
 # network namespaces of this machine, each with its own sshd, address, port
 # and host key, reached by root with a key of the run's own. Needs root.
 #

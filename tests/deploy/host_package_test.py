@@ -6,8 +6,7 @@ package manager present on the PATH; and the module run in this process
 over stand-in tools (rpm, dpkg-query, the inspector) for what follows from
 the choice: the version asked of the family's own database, the kind
 returned, an RPM installed with rpm -U from the private folder, and the
-hosts that fail, naming why; and the install's lock where hosts share
-one package database.
+hosts that fail, naming why.
 
     tests/deploy/host_package_test.py   (exit 77 = skipped: no Ansible)
 """
@@ -21,7 +20,6 @@ import shutil
 import stat
 import sys
 import tempfile
-import threading
 import time
 
 # (no __pycache__ beside the role's module)
@@ -275,85 +273,6 @@ def check_flows(m, tmp, expect):
         os.environ['PATH'], m.host_machine, m.os_release = saved
 
 
-class Failed(Exception):
-    pass
-
-
-class FakeModule:
-    def fail_json(self, msg, **result):
-        raise Failed(msg)
-
-
-# Another install holds the database's lock when two hosts that share it
-# come to install: (what it leaves installed, whether it ran the
-# installer) -> (how many times the two run the installer, how many read
-# the version at once at most).
-LOCKED = [
-    ('1.1.0', 'the other install put the wanted version in', 0, 2),
-    ('1.0.0', 'the other left the old version', 1, 2),
-]
-
-
-def check_lock(m, tmp, expect):
-    saved = m.DPKG_DATABASE, m.installed_version, m.install_command
-    try:
-        for i, (left, case, installs, together) in enumerate(LOCKED):
-            folder = os.path.join(tmp, 'lock%d' % i)
-            database = os.path.join(folder, 'dpkg')
-            os.makedirs(database)
-            version_file, runs_file = os.path.join(folder, 'version'), os.path.join(folder, 'runs')
-            with open(version_file, 'w') as f:
-                f.write('1.0.0')
-            state = {'inside': 0, 'most': 0}
-            guard = threading.Lock()
-
-            def version(family, version_file=version_file, state=state, guard=guard):
-                with guard:
-                    state['inside'] += 1
-                    state['most'] = max(state['most'], state['inside'])
-                time.sleep(0.3)
-                with guard:
-                    state['inside'] -= 1
-                with open(version_file) as f:
-                    return f.read()
-
-            m.DPKG_DATABASE, m.installed_version = database, version
-            m.install_command = lambda family, package, v=version_file, r=runs_file: (
-                ['sh', '-c', 'printf 1.1.0 >"$0"; echo >>"$1"', v, r], 'the installer')
-            holder = os.open(database, os.O_RDONLY | os.O_DIRECTORY)
-            m.fcntl.flock(holder, m.fcntl.LOCK_EX)
-            outcomes = []
-
-            def host(n, folder=folder, outcomes=outcomes):
-                package = os.path.join(folder, 'package%d' % n)
-                with open(package, 'wb') as f:
-                    f.write(PACKAGE)
-                result = {}
-                try:
-                    m.install(FakeModule(), 'deb', package, '1.1.0', result)
-                    outcomes.append('ok')
-                except Failed as e:
-                    outcomes.append(str(e))
-                expect(not os.path.exists(package), '%s: the package was left' % case)
-
-            hosts = [threading.Thread(target=host, args=(n,)) for n in range(2)]
-            for t in hosts:
-                t.start()
-            time.sleep(0.5)
-            with open(version_file, 'w') as f:
-                f.write(left)
-            os.close(holder)
-            for t in hosts:
-                t.join(30)
-            ran = len(open(runs_file).readlines()) if os.path.exists(runs_file) else 0
-            expect(outcomes == ['ok', 'ok'], '%s: the hosts ended with %r' % (case, outcomes))
-            expect(ran == installs, '%s: the installer ran %d times, not %d' % (case, ran, installs))
-            expect(state['most'] == together, '%s: at most %d read the version at once, not %d'
-                   % (case, state['most'], together))
-    finally:
-        m.DPKG_DATABASE, m.installed_version, m.install_command = saved
-
-
 def ansible_python():
     """The Python that ansible-playbook runs on (its #! line), or None."""
     playbook = shutil.which('ansible-playbook')
@@ -387,14 +306,13 @@ def main():
     try:
         check_found(m, tmp, expect)
         check_flows(m, tmp, expect)
-        check_lock(m, tmp, expect)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     if failures:
         print('FAIL:\n    ' + '\n    '.join(failures))
         return 1
-    print('host package test: %d hosts chose as expected, %d runs of the module did, and %d waits for '
-          'the install lock' % (len(TABLE), len(FLOWS), len(LOCKED)))
+    print('host package test: %d hosts chose as expected, and %d runs of the module did'
+          % (len(TABLE), len(FLOWS)))
     return 0
 
 

@@ -7,13 +7,13 @@
 #
 #   tests/scripts/read_no_source.sh [ROOT]
 #
-# Looks at every *.sh and *.py under ROOT's scripts/, tests/, packaging/ and
-# deploy/ (by default the tree this file is in), lines continued with a
-# backslash taken as one and comment lines left out, for a line that names
-# a .cpp, .h or CMakeLists.txt file, or a file whose name is one of the other
-# sources' (a pattern such as mingw-*.cmake included), or a variable set to
-# one, together with something that reads it: sed, grep, awk and the like, a
-# < redirection, or Python's open() and read_text().
+# Looks at every *.sh and *.py under ROOT's scripts/, bench/, tests/,
+# packaging/ and deploy/ (by default the tree this file is in), lines
+# continued with a backslash taken as one and comment lines left out, for a
+# line that names a .cpp, .h or CMakeLists.txt file, or a file whose name is
+# one of the other sources' (a pattern such as mingw-*.cmake included), or a
+# variable set to one, together with something that reads it: sed, grep, awk
+# and the like, a < redirection, or Python's open() and read_text().
 set -euo pipefail
 root="$(cd "${1:-$(dirname "$0")/../..}" && pwd)"
 self="$(cd "$(dirname "$0")" && pwd)"
@@ -21,7 +21,7 @@ self="$(cd "$(dirname "$0")" && pwd)"
 . "$self/../support/checks.sh"
 
 cd "$root"
-mapfile -t files < <(find scripts tests packaging deploy -type f \( -name '*.sh' -o -name '*.py' \) \
+mapfile -t files < <(find scripts bench tests packaging deploy -type f \( -name '*.sh' -o -name '*.py' \) \
   -not -path 'tests/scripts/read_no_source*' 2>/dev/null | sort)
 
 [ "${#files[@]}" -gt 0 ] || { echo "FAIL: no scripts under $root"; exit 1; }

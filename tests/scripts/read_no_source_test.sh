@@ -40,7 +40,7 @@ check() {
 {
   check fail packaging/make.sh "a C++ file read by sed into a variable" \
     'title="$(sed -n '"'"'s/^const char T\[\] = "\(.*\)";$/\1/p'"'"' "$here/../app/core/Messages.c''pp")"'
-  check fail scripts/bench.sh "grep of CMakeLists.txt" \
+  check fail bench/bench.sh "grep of CMakeLists.txt" \
     'limit="$(grep -o "LIMIT_MIB [0-9]*" "$root/CMakeLists.txt")"'
   check fail tests/a/t.sh "awk of a header named on a continued line" \
     'value=$(awk '"'"'/define X/ { print $3 }'"'"' \' \

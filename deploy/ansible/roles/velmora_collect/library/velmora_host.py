@@ -214,47 +214,13 @@ INSTALL_WAIT = 600
 INSTALL_RUN = 1200
 
 
-def hold(module, lock, mode, deadline, database, result):
-    """Takes the lock on the package database's folder (fcntl's LOCK_SH or
-    LOCK_EX), waiting for it until deadline."""
-    while True:
-        try:
-            fcntl.flock(lock, mode | fcntl.LOCK_NB)
-            return
-        except BlockingIOError:
-            if time.monotonic() > deadline:
-                module.fail_json(msg='another install on this host held %s for %d minutes'
-                                 % (database, INSTALL_WAIT // 60), **result)
-            time.sleep(0.1)
-
-
 def install(module, family, package, want, result):
-    """Installs the package unless the wanted version is, holding a lock on
-    the package database's folder: a second run of the play on this host (or
-    on hosts that share one package database) waits, and then finds it
-    installed instead of installing it again. An install holds the lock
-    alone; those who find it held wait for it shared, so that once it is
-    done they all read the version at once, not one after the other."""
-    database = DPKG_DATABASE if family == 'deb' else rpm_database(os.path.dirname(package))
+    """Installs the package unless the wanted version is. A second run of
+    the play that comes to install on this host at the same time waits in
+    the package manager for its database (apt's DPkg::Lock::Timeout, rpm's
+    transaction lock), and then installs the same version again."""
     try:
-        lock = os.open(database, os.O_RDONLY | os.O_DIRECTORY)
-    except OSError as e:
-        os.unlink(package)
-        module.fail_json(msg='%s: %s' % (database, e.strerror), **result)
-    try:
-        deadline = time.monotonic() + INSTALL_WAIT
-        alone = True
-        try:
-            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-        except BlockingIOError:
-            hold(module, lock, fcntl.LOCK_SH, deadline, database, result)
-            alone = False
         version = installed_version(family)
-        if version != want and not alone:
-            # (flock gives up the shared lock before it takes it alone, so
-            # another may have installed in between)
-            hold(module, lock, fcntl.LOCK_EX, deadline, database, result)
-            version = installed_version(family)
         if version != want:
             command, what = install_command(family, package)
             try:
@@ -272,7 +238,6 @@ def install(module, family, package, want, result):
             result.update(changed=True, installed=True)
             version = installed_version(family)
     finally:
-        os.close(lock)
         try:
             os.unlink(package)
         except OSError:

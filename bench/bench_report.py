@@ -1,4 +1,4 @@
-"""The benchmark report of scripts/bench.sh: each figure beside its peer, as a
+"""The benchmark report of bench/bench.sh: each figure beside its peer, as a
 Markdown table, from what the run left in OUT (peak RSS in KiB, LARGEST in bytes).
 
     bench_report.py OUT RSS_BATCH RSS_MINIMAL LARGEST RSS_SHOW RSS_CHECK RSS_WRITE

@@ -52,10 +52,10 @@ echo "measuring peak memory on the largest file the command line writes..." >&2
 # A description of 16 MiB of ';' (the limit, every byte escaped): the
 # largest file a batch run writes.
 limit_mib="$(velmora_build_value "$build" description_limit_mib)"
-python3 -c "import sys; sys.stdout.write(';' * ($limit_mib * 1024 * 1024))" >"$out/description.txt"
+head -c "$((limit_mib * 1024 * 1024))" /dev/zero | tr '\0' ';' >"$out/description.txt"
 rss_write=$(peak_rss "$build/app/velmora-inspector" --name Bench --description-file "$out/description.txt" --output "$out/largest.si")
 largest=$(stat -c %s "$out/largest.si")
 rss_show=$(peak_rss "$build/app/velmora-inspector" --show "$out/largest.si")
 rss_check=$(peak_rss "$build/app/velmora-inspector" --check "$out/largest.si")
 
-python3 "$root/scripts/bench_report.py" "$out" "$rss_batch" "$rss_minimal" "$largest" "$rss_show" "$rss_check" "$rss_write"
+python3 "$root/bench/bench_report.py" "$out" "$rss_batch" "$rss_minimal" "$largest" "$rss_show" "$rss_check" "$rss_write"
