@@ -52,7 +52,6 @@ options:
 
 import base64
 import binascii
-import fcntl
 import json
 import os
 import shutil
@@ -84,8 +83,6 @@ MACHINES = {'x86_64': 'x86_64', 'amd64': 'x86_64', 'aarch64': 'aarch64', 'arm64'
 # (family, machine) -> the package kind the host asks the play for
 KINDS = {('deb', 'x86_64'): 'deb-amd64', ('deb', 'aarch64'): 'deb-arm64',
          ('rpm', 'x86_64'): 'rpm-x86_64', ('rpm', 'aarch64'): 'rpm-aarch64'}
-# The package database each family's installs are serialised on.
-DPKG_DATABASE = '/var/lib/dpkg'
 # The largest file velmora-inspector --show reads: a larger one is not sent.
 FILE_LIMIT = 33 << 20
 
@@ -184,17 +181,6 @@ def write_package(module, folder, data, family, result):
     return path
 
 
-def rpm_database(fallback):
-    """The folder of rpm's database, or fallback where it has none yet."""
-    try:
-        done = subprocess.run(['rpm', '--eval', '%{_dbpath}'], stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, errors='replace', check=False)
-    except OSError:
-        return fallback
-    path = done.stdout.strip()
-    return path if done.returncode == 0 and path.startswith('/') and os.path.isdir(path) else fallback
-
-
 def install_command(family, package):
     """The command that installs the package, and how it is named in a failure."""
     if family == 'deb':
@@ -209,8 +195,8 @@ def install_command(family, package):
     return ['rpm', '-U', '--replacepkgs', package], 'rpm -U'
 
 
-# How long an install may wait for the package database, and then run.
-INSTALL_WAIT = 600
+# How long an install may run (apt itself waits up to 10 minutes for a
+# package database that another process holds).
 INSTALL_RUN = 1200
 
 
