@@ -23,6 +23,21 @@ void CPlatform::GetMachineKind(CMachineKind *kind) {
   JudgeMachine(readings, kind);
 }
 
+void CPlatform::ReadUserLanguage(CLanguageReading *reading) {
+  struct {
+    const char *name;
+    std::string *value;
+  } const variables[] = {{"VELMORA_LANGUAGE", &reading->Override},
+                         {"LANGUAGE", &reading->Language},
+                         {"LC_ALL", &reading->LcAll},
+                         {"LC_MESSAGES", &reading->LcMessages},
+                         {"LANG", &reading->Lang}};
+  for (const auto &variable : variables) {
+    const char *value = EnvironmentVariable(variable.name);
+    *variable.value = value != nullptr ? value : "";
+  }
+}
+
 const char *EnvironmentVariable(const char *name) { return std::getenv(name); }
 
 bool TakeEnvironmentVariable(const char *name, char *buffer, size_t size) {

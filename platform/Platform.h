@@ -71,6 +71,20 @@ class CWritableFile {
   virtual CStatus Commit() = 0;
 };
 
+// What tells the user's language, as the system says it; unset values are
+// empty (0 for the Windows ones). app/core/Language.h chooses from it.
+struct CLanguageReading {
+  std::string Override;    // VELMORA_LANGUAGE
+  std::string Language;    // LANGUAGE: a list such as "en:bg"
+  std::string LcAll;       // LC_ALL
+  std::string LcMessages;  // LC_MESSAGES
+  std::string Lang;        // LANG
+  // Windows: the language of the user's interface (GetUserDefaultUILanguage)
+  // and of the user's regional format (GetUserDefaultLCID), as LANGIDs.
+  uint16_t UiLanguage = 0;
+  uint16_t RegionalFormat = 0;
+};
+
 class CPlatform {
  public:
   enum {
@@ -105,6 +119,11 @@ class CPlatform {
   // What kind of machine this is: ReadMachine's readings as JudgeMachine
   // judges them (a fake may answer it directly).
   virtual void GetMachineKind(CMachineKind *kind);
+  // What the system says of the user's language (CLanguageReading): on
+  // POSIX the environment; on Windows VELMORA_LANGUAGE and the user's
+  // settings.
+  // Nothing here is judged; never fails.
+  virtual void ReadUserLanguage(CLanguageReading *reading);
 
   // Creates a new, empty file that is to replace target in *file and
   // reports its name; *file is null on failure. The target's folder is

@@ -134,6 +134,15 @@ class CWinPlatform : public CPlatform {
     return ok != 0;
   }
 
+  // Windows' own settings, not the POSIX variables that a shell from
+  // elsewhere (MSYS, Cygwin) may have set.
+  void ReadUserLanguage(CLanguageReading *reading) override {
+    const char *value = EnvironmentVariable("VELMORA_LANGUAGE");
+    reading->Override = value != nullptr ? value : "";
+    reading->UiLanguage = GetUserDefaultUILanguage();
+    reading->RegionalFormat = LANGIDFROMLCID(GetUserDefaultLCID());
+  }
+
   void ReadMachine(CMachineReadings *readings) override {
     ReadCpuid(&readings->Cpuid);
     ReadFirmware(readings);
