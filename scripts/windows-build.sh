@@ -240,7 +240,7 @@ bash "$root/tests/windows/check_zip.sh" "$root/build-win"
 bash "$root/tests/windows/msi_repro_test.sh" "$root/build-win"
 # (77: skipped, saying why: the CycloneDX library cannot be installed.)
 sbom=0
-bash "$root/tests/packaging/sbom_test.sh" windows "$root/build-win" || sbom=$?
+python3 "$root/tests/packaging/sbom_test.py" windows "$root/build-win" || sbom=$?
 [ "$sbom" = 0 ] || [ "$sbom" = 77 ] || exit "$sbom"
 bash "$root/tests/windows/sign_test.sh" "$root/build-win/package/velmora-inspector.exe" \
   "$root/build-win/package/velmora-inspector.com" "$(ls "$root"/build-win/velmora-inspector-*.msi)"
