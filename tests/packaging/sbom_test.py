@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """The bills of materials, made as scripts/release.sh makes them, one per
-package, and checked against what the build put in the package.
+package that the build's manifest lists, and checked against what the
+build put in the package.
 
     sbom_test.py linux BUILD     the two .debs, packed from BUILD
-    sbom_test.py windows BUILD   BUILD's MSI and .zip
+    sbom_test.py windows BUILD   BUILD's MSI and .zip (scripts/windows-build.sh)
 
+The manifest (packages.json, packaging/manifest.py) lists the packages
+that the build made, each once, of its kind, architecture and build tree.
 Each document is valid CycloneDX 1.6 by the library's own validator, comes
 out the same twice with SOURCE_DATE_EPOCH's time, and describes its
 package (describe below): its SHA-256; every library or object file that a
@@ -17,7 +20,8 @@ every component. A trial release's document names what was not committed.
 Then the checks themselves: a document with Crypto++'s version changed, a
 component left out or another package's hash fails them, an invalid one
 fails the validator, and sbom.js refuses a build whose facts do not hold,
-writing nothing.
+or a manifest that does not list the package once as a file beside it,
+of a kind it knows and the package's architecture, writing nothing.
 
 Prints each failure, and the count that scripts/test.sh sums
 ("checks: sbom-test PASSED FAILED SKIPPED"). Exits 1 when a check fails,
@@ -26,11 +30,11 @@ node or npm, or npm cannot reach its registry).
 """
 
 import copy
-import glob
 import hashlib
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -227,29 +231,51 @@ def build_value(build, key):
     return None
 
 
-def only(pattern):
-    found = sorted(glob.glob(pattern))
-    if len(found) != 1:
-        raise SystemExit(f"sbom_test.py: {len(found)} files are {pattern}, not one")
-    return found[0]
-
-
 def deb_depends(file):
     out = subprocess.run(["dpkg-deb", "-f", file, "Depends"], capture_output=True, text=True, check=True)
     return [d for d in out.stdout.strip().split(", ") if d]
 
 
-def packages_of(mode, build, tmp):
+# What the build's manifest lists: (kind, architecture) of each package.
+# The maps and header-only libraries of each kind, under the build tree.
+EXPECTED = {"linux": {"deb", "deb-gui"}, "windows": {"msi", "zip"}}
+MAPS = {"deb": ["app/velmora-inspector.map"], "deb-gui": ["app/velmora-window.so.map"],
+        "msi": ["app/velmora-inspector.exe.map", "app/velmora-inspector.com.map"],
+        "zip": ["app/velmora-inspector.exe.map", "app/velmora-inspector.com.map"]}
+
+
+def manifest_of(mode, build, tmp):
+    """The manifest that lists the packages of MODE: written by cpack into
+    the folder it packs into, or by scripts/windows-build.sh."""
     if mode == "linux":
         subprocess.run(["cpack", "-G", "DEB", "-B", os.path.join(tmp, "debs")], cwd=build, check=True,
                        stdout=subprocess.DEVNULL)
-        cli = only(os.path.join(tmp, "debs", "velmora-inspector_*.deb"))
-        gui = only(os.path.join(tmp, "debs", "velmora-inspector-gui_*.deb"))
-        return [Package("deb", cli, [os.path.join(build, "app", "velmora-inspector.map")], HEADERS, deb_depends(cli)),
-                Package("deb-gui", gui, [os.path.join(build, "app", "velmora-window.so.map")], [], deb_depends(gui))]
-    maps = [os.path.join(build, "app", "velmora-inspector.exe.map"), os.path.join(build, "app", "velmora-inspector.com.map")]
-    return [Package("msi", only(os.path.join(build, "velmora-inspector-*.msi")), maps, HEADERS, []),
-            Package("zip", only(os.path.join(build, "velmora-inspector-*-win32.zip")), maps, HEADERS, [])]
+        return os.path.join(tmp, "debs", "packages.json")
+    return os.path.join(build, "packages.json")
+
+
+def packages_of(checks, mode, build, manifest, arch):
+    """The packages MANIFEST lists, once it is seen to list the build's."""
+    try:
+        with open(manifest, encoding="utf-8") as f:
+            entries = json.load(f)["packages"]
+    except (OSError, ValueError, KeyError, TypeError) as e:
+        checks.check(False, f"{manifest} is no manifest: {e}")
+        return []
+    folder = os.path.dirname(manifest)
+    want_arch = arch if mode == "linux" else "i686"
+    got = sorted((e.get("kind"), e.get("architecture"), e.get("build")) for e in entries)
+    want = sorted((kind, want_arch, build) for kind in EXPECTED[mode])
+    there = all(os.path.isfile(os.path.join(folder, e.get("file", ""))) for e in entries)
+    if not checks.check(got == want and there, f"{manifest} lists {got}, not {want}, or not the files beside it"):
+        return []
+    packages = []
+    for e in entries:
+        file = os.path.join(folder, e["file"])
+        headers = [] if e["kind"] == "deb-gui" else HEADERS
+        depends = deb_depends(file) if e["kind"].startswith("deb") else []
+        packages.append(Package(e["kind"], file, [os.path.join(build, m) for m in MAPS[e["kind"]]], headers, depends))
+    return packages
 
 
 def main(argv):
@@ -276,18 +302,19 @@ def main(argv):
     cryptopp = subprocess.run(["dpkg-query", "-W", "-f=${Version}", f"libcrypto++-dev:{arch}"],
                               capture_output=True, text=True, check=True).stdout
     with tempfile.TemporaryDirectory() as tmp:
-        run_checks(checks, mode, build, tool, tmp, cryptopp)
+        run_checks(checks, mode, build, tool, tmp, arch, cryptopp)
     return checks.done()
 
 
-def run_checks(checks, mode, build, tool, tmp, cryptopp):
-    packages = packages_of(mode, build, tmp)
+def run_checks(checks, mode, build, tool, tmp, arch, cryptopp):
+    manifest = manifest_of(mode, build, tmp)
+    packages = packages_of(checks, mode, build, manifest, arch)
     owners = {}
     docs = {}
     for package in packages:
         doc = os.path.join(tmp, package.name + ".cdx.json")
-        status, said = sbom(tool, "make", package.kind, package.file, doc, build)
-        if not checks.check(status == 0, f"sbom.js make {package.kind} {package.name}:", said):
+        status, said = sbom(tool, "make", manifest, package.name, doc)
+        if not checks.check(status == 0, f"sbom.js make {manifest} {package.name}:", said):
             continue
         status, said = sbom(tool, "validate", doc)
         checks.check(status == 0, f"the library's validator rejects the document of {package.name}:", said)
@@ -298,25 +325,22 @@ def run_checks(checks, mode, build, tool, tmp, cryptopp):
                      "\n".join(failures))
         # One package, one document: made again it has the same bytes, and
         # the time is the sources' (SOURCE_DATE_EPOCH), not the clock's.
-        sbom(tool, "make", package.kind, package.file, doc + ".again", build)
-        with open(doc, "rb") as f:
-            first = f.read()
-        again = open(doc + ".again", "rb").read() if os.path.exists(doc + ".again") else None
-        checks.check(first == again and f'"timestamp": "{EPOCH_TIME}"'.encode() in first,
+        sbom(tool, "make", manifest, package.name, doc + ".again")
+        checks.check(read_bytes(doc) == read_bytes(doc + ".again") and f'"timestamp": "{EPOCH_TIME}"'.encode() in read_bytes(doc),
                      f"the document of {package.name} is not the same when made again,"
                      " or its time is not SOURCE_DATE_EPOCH's")
-    first = packages[0]
-    if first.name not in docs:
+    if not packages or packages[0].name not in docs:
         return
+    first = packages[0]
 
     # A trial's document (release.sh --allow-dirty) names what was not
     # committed in its metadata, and is otherwise the release's; a
     # release's says nothing of it.
     trial = os.path.join(tmp, "trial.json")
     changes = "packaging/sbom/sbom.js scripts/release.sh"
-    sbom(tool, "make", first.kind, first.file, trial, build, env={**os.environ, "VELMORA_RELEASE_UNCOMMITTED": changes})
+    sbom(tool, "make", manifest, first.name, trial, env={**os.environ, "VELMORA_RELEASE_UNCOMMITTED": changes})
     release = copy.deepcopy(docs[first.name])
-    marked = json.load(open(trial, encoding="utf-8")) if os.path.exists(trial) else {"metadata": {}}
+    marked = json.loads(read_bytes(trial) or b'{"metadata": {}}')
     properties = marked["metadata"].pop("properties", None)
     checks.check("properties" not in release["metadata"] and marked == release
                  and properties == [{"name": "velmora:uncommitted-changes", "value": changes}],
@@ -352,36 +376,73 @@ def run_checks(checks, mode, build, tool, tmp, cryptopp):
         json.dump(doctored, f, indent=2)
     status, _ = sbom(tool, "validate", os.path.join(tmp, "doctored.json"))
     checks.check(status != 0, "the validator accepts a component of no CycloneDX type")
+    refusals(checks, mode, build, tool, tmp, packages, cryptopp)
 
-    # sbom.js refuses facts that do not hold, and then writes nothing.
+
+def read_bytes(file):
+    try:
+        with open(file, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def refusals(checks, mode, build, tool, tmp, packages, cryptopp):
+    """sbom.js refuses facts that do not hold, and then writes nothing: each
+    case a manifest of its own beside a copy of a package, whose entry (or
+    the build it names, a copy of BUILD's facts with one changed) is not
+    what it should be."""
     fake = os.path.join(tmp, "fake-build")
     os.makedirs(os.path.join(fake, "generated"))
     with open(os.path.join(build, "generated", "velmora-build.txt"), encoding="utf-8") as f:
         facts_text = f.read()
+    folder = os.path.join(tmp, "refused")
+    os.makedirs(folder)
+    entries = {}
+    for package in packages:
+        shutil.copyfile(package.file, os.path.join(folder, package.name))
+        with open(os.path.join(os.path.dirname(package.file), "packages.json"), encoding="utf-8") as f:
+            entry = next(e for e in json.load(f)["packages"] if e["file"] == package.name)
+        entries[package.name] = {**entry, "build": fake}
+    first = packages[0]
+    # (the package that carries its version: the .deb, the MSI)
+    versioned = next(p for p in packages if p.kind in ("deb", "msi"))
 
     def facts(key, value):
         lines = [line for line in facts_text.splitlines() if not line.startswith(key + "=")]
         with open(os.path.join(fake, "generated", "velmora-build.txt"), "w", encoding="utf-8") as f:
             f.write("\n".join(lines + [f"{key}={value}"]) + "\n")
 
-    def refuses(what, kind):
+    def refuses(what, package=first, text=None, name=None, **change):
+        manifest = os.path.join(folder, "packages.json")
+        entry = {**entries[package.name], **change}
+        with open(manifest, "w", encoding="utf-8") as f:
+            f.write(text if text is not None else json.dumps({"packages": [entry]}))
         refused = os.path.join(tmp, "refused.json")
         if os.path.exists(refused):
             os.remove(refused)
-        status, said = sbom(tool, "make", kind, first.file, refused, fake)
+        status, said = sbom(tool, "make", manifest, name or entry["file"], refused)
         wrote = os.path.exists(refused)
         checks.check(status == 1 and not wrote,
                      f"sbom.js with {what}: status {status}{', and it wrote a document' if wrote else ''}", said)
 
+    entry = entries[first.name]
     facts("version", "0.0.1")
-    refuses("a build of another version", first.kind)
+    refuses("a build of another version", package=versioned)
     facts("version", build_value(build, "version"))
-    refuses("a kind of package it does not know", "rar")
+    refuses("a kind of package it does not know", kind="rar")
+    refuses("a manifest that does not list the package", name="velmora-inspector_9.9.9_amd64.deb")
+    refuses("a manifest that lists it twice", text=json.dumps({"packages": [entry, entry]}))
+    refuses("a package named with a folder", file=f"../refused/{first.name}")
+    refuses("an entry without its build",
+            text=json.dumps({"packages": [{k: v for k, v in entry.items() if k != "build"}]}))
+    refuses("a manifest that is no JSON", text='{"packages": [')
     if mode == "linux":
+        refuses("an architecture the package contradicts", architecture="arm64")
         library = os.path.join(tmp, "libcrypto++.a")
         open(library, "w").close()
         facts("cryptopp_library", library)
-        refuses("a Crypto++ library no Debian package holds", first.kind)
+        refuses("a Crypto++ library no Debian package holds")
     else:
         # A source folder whose name is not the version its changelog gives.
         source = os.path.join(tmp, "src", "libcrypto++-8.9.0")
@@ -392,7 +453,7 @@ def run_checks(checks, mode, build, tool, tmp, cryptopp):
             f.write(f"libcrypto++ ({cryptopp}) unstable; urgency=medium\n\n  * x\n\n"
                     " -- X <x@example.org>  Thu, 01 Jan 2026 00:00:00 +0000\n")
         facts("cryptopp_include", os.path.join(tmp, "include"))
-        refuses("a Crypto++ source folder that its changelog contradicts", first.kind)
+        refuses("a Crypto++ source folder that its changelog contradicts")
 
 
 if __name__ == "__main__":
