@@ -237,7 +237,7 @@ as_root=()
 # Their manifest, build-win/packages.json (packaging/manifest.py): cpack
 # wrote the .zip's entry, the MSI's is this script's.
 python3 "$root/packaging/manifest.py" add "$root/build-win/packages.json" \
-  "velmora-inspector-$(velmora_build_value "$root/build-win" version).msi" msi i686 "$root/build-win"
+  "$root/build-win/velmora-inspector-$(velmora_build_value "$root/build-win" version).msi" msi i686 "$root/build-win"
 [ "$test" = 1 ] || exit 0
 bash "$root/tests/windows/check_pe.sh" "$root/build-win/package/velmora-inspector.exe" "$root/build-win/package/velmora-inspector.com"
 bash "$root/tests/windows/check_zip.sh" "$root/build-win"

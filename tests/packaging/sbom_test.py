@@ -264,7 +264,7 @@ def packages_of(checks, mode, build, manifest, arch):
         return []
     folder = os.path.dirname(manifest)
     want_arch = arch if mode == "linux" else "i686"
-    got = sorted((e.get("kind"), e.get("architecture"), e.get("build")) for e in entries)
+    got = sorted((e.get("kind"), e.get("architecture"), os.path.realpath(e.get("build", ""))) for e in entries)
     want = sorted((kind, want_arch, build) for kind in EXPECTED[mode])
     there = all(os.path.isfile(os.path.join(folder, e.get("file", ""))) for e in entries)
     if not checks.check(got == want and there, f"{manifest} lists {got}, not {want}, or not the files beside it"):
