@@ -236,8 +236,8 @@ def deb_depends(file):
     return [d for d in out.stdout.strip().split(", ") if d]
 
 
-# What the build's manifest lists: (kind, architecture) of each package.
-# The maps and header-only libraries of each kind, under the build tree.
+# The kinds of package the build's manifest lists, and the linkers' maps
+# of each kind's programs, in the build tree.
 EXPECTED = {"linux": {"deb", "deb-gui"}, "windows": {"msi", "zip"}}
 MAPS = {"deb": ["app/velmora-inspector.map"], "deb-gui": ["app/velmora-window.so.map"],
         "msi": ["app/velmora-inspector.exe.map", "app/velmora-inspector.com.map"],
@@ -326,7 +326,8 @@ def run_checks(checks, mode, build, tool, tmp, arch, cryptopp):
         # One package, one document: made again it has the same bytes, and
         # the time is the sources' (SOURCE_DATE_EPOCH), not the clock's.
         sbom(tool, "make", manifest, package.name, doc + ".again")
-        checks.check(read_bytes(doc) == read_bytes(doc + ".again") and f'"timestamp": "{EPOCH_TIME}"'.encode() in read_bytes(doc),
+        made = read_bytes(doc)
+        checks.check(made == read_bytes(doc + ".again") and f'"timestamp": "{EPOCH_TIME}"'.encode() in made,
                      f"the document of {package.name} is not the same when made again,"
                      " or its time is not SOURCE_DATE_EPOCH's")
     if not packages or packages[0].name not in docs:
