@@ -52,6 +52,8 @@ set(CPACK_PACKAGE_FILE_NAME "velmora-inspector-${PROJECT_VERSION}-win32")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 # Stripped already: stripping here would break their signatures.
 set(CPACK_STRIP_FILES OFF)
+# (cpack writes the manifest of what it made with it: PackageManifest.cmake)
+find_program(VELMORA_PYTHON3 python3 REQUIRED)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/CPackOptions.cmake.in
                ${PROJECT_BINARY_DIR}/CPackOptions.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackOptions.cmake)

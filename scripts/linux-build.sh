@@ -6,7 +6,8 @@
 #   velmora-inspector-VERSION-1.ARCH.rpm         the same program as an RPM,
 #       which requires nothing;
 #   velmora-inspector_VERSION_arm64.deb          the command line for ARM64
-#       Debian and Ubuntu, cross-built against Debian's arm64 libraries.
+#       Debian and Ubuntu, cross-built against Debian's arm64 libraries;
+#   packages.json   the manifest of what this run made (packaging/manifest.py).
 # ARCH=x86_64 or ARCH=aarch64 builds one processor's; both by default.
 # The ARM64 builds need dpkg's arm64 architecture, which is added (saying
 # so) where it is missing, and run under qemu-aarch64-static.
@@ -56,6 +57,8 @@ fi
 
 out="$root/build-linux"
 mkdir -p "$out"
+rm -f "$out/packages.json"
+manifest() { python3 "$root/packaging/manifest.py" "$@"; }
 # One time for every package's files, the tarball's and the RPMs' (CPack
 # and cmake/SourceDateEpoch.cmake take this one where it is set): the last
 # commit's.
@@ -72,8 +75,8 @@ jobs="$(nproc)"
 toolchain() { [ "$1" = aarch64 ] && echo "-DCMAKE_TOOLCHAIN_FILE=$root/cmake/aarch64-linux-gnu.cmake"; true; }
 
 # build_and_pack DIR GENERATOR CMAKE_OPTION...: the command line alone
-# configured and built in DIR, then packed by cpack's GENERATOR; a step
-# that fails shows its log.
+# configured and built in DIR, then packed by cpack's GENERATOR, which lists
+# what it made in DIR/packages.json; a step that fails shows its log.
 build_and_pack() {
   local dir="$1" generator="$2"
   shift 2
@@ -84,14 +87,15 @@ build_and_pack() {
     { cat "$dir.cpack.log" >&2; return 1; }
 }
 
-# build_static ARCH: the static program, its RPM and its tarball.
+# build_static ARCH: the static program, its RPM and its tarball, and
+# their entries in the manifest.
 build_static() {
   local arch="$1" dir version name stage
   dir="$out/static-$arch"
   # shellcheck disable=SC2046  # (no toolchain option, or one word)
   build_and_pack "$dir" RPM $(toolchain "$arch") -DCMAKE_BUILD_TYPE=Release -DVELMORA_STATIC=ON \
     -DVELMORA_BUILD_TESTS=OFF
-  cp "$dir"/velmora-inspector-*."$arch".rpm "$out/"
+  manifest collect "$dir/packages.json" "$out/packages.json"
   version="$(velmora_build_value "$dir" version)"
   name="velmora-inspector-$version-linux-$arch"
   stage="$dir/tarball"
@@ -104,7 +108,8 @@ build_static() {
   # sources' time.
   tar -C "$stage" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
     --mode=go-w,u+w -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
-  echo "built $out/$name.tar.gz and $(basename "$dir"/velmora-inspector-*."$arch".rpm)" >&2
+  manifest add "$out/packages.json" "$out/$name.tar.gz" tarball "$arch" "$dir"
+  echo "built $out/$name.tar.gz and $(manifest files "$dir/packages.json")" >&2
 }
 
 # build_arm64_deb: the command line cross-built for ARM64 Debian, with its
@@ -113,8 +118,8 @@ build_arm64_deb() {
   local dir="$out/arm64" tests=OFF
   [ "$test" = 1 ] && tests=ON
   build_and_pack "$dir" DEB "$(toolchain aarch64)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_TESTS="$tests"
-  cp "$dir"/velmora-inspector_*_arm64.deb "$out/"
-  echo "built $(basename "$dir"/velmora-inspector_*_arm64.deb)" >&2
+  manifest collect "$dir/packages.json" "$out/packages.json"
+  echo "built $(manifest files "$dir/packages.json")" >&2
 }
 
 for arch in $arches; do build_static "$arch"; done

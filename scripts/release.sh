@@ -67,58 +67,34 @@ load_tools() {
   . "$1/packaging/sbom/tool.sh"
 }
 
-# The packages of scripts/linux-build.sh, by the name it gives each, the
-# kind of bill of materials each gets (packaging/sbom/sbom.js), and the
-# tree in build-linux/ that made it.
-linux_build_packages() {
-  local v="$1"
-  printf '%s\n' "tar velmora-inspector-$v-linux-x86_64.tar.gz static-x86_64" \
-    "tar velmora-inspector-$v-linux-aarch64.tar.gz static-aarch64" \
-    "rpm velmora-inspector-$v-1.x86_64.rpm static-x86_64" "rpm velmora-inspector-$v-1.aarch64.rpm static-aarch64" \
-    "deb velmora-inspector_${v}_arm64.deb arm64"
-}
-
-# build_tree SRC OUT: every package of the tree SRC into OUT, as
-# "KIND NAME BUILD" lines in OUT/packages.txt (BUILD: the tree that made it,
-# or -); the signed Windows files' signatures as OUT/NAME.p7s.
+# build_tree SRC OUT: every package of the tree SRC into OUT, with their
+# manifest OUT/packages.json (packaging/manifest.py) gathered from the
+# builds'; the signed Windows files' signatures as OUT/NAME.p7s.
 build_tree() {
-  local src="$1" out="$2" version deb
+  local src="$1" out="$2" manifest="$1/packaging/manifest.py" msi f
   # The packages' modes are those of the files as made: under 022, as
   # dpkg-buildpackage builds, whatever the caller's umask.
   umask 022
   mkdir -p "$out"
-  : >"$out/packages.txt"
+  rm -f "$out/packages.json"
   (cd "$src" && cmake --preset release >/dev/null && cmake --build --preset release -j"$(nproc)" >/dev/null)
-  version="$(velmora_build_value "$src/build-release" version)"
   (cd "$src/build-release" && cpack -G DEB -B "$out/deb" >/dev/null)
-  for deb in "$out"/deb/velmora-inspector_*.deb "$out"/deb/velmora-inspector-gui_*.deb; do
-    mv "$deb" "$out/"
-    case "$(basename "$deb")" in
-      velmora-inspector-gui_*) echo "deb-gui $(basename "$deb") $src/build-release" ;;
-      *) echo "deb $(basename "$deb") $src/build-release" ;;
-    esac >>"$out/packages.txt"
-  done
+  python3 "$manifest" collect "$out/deb/packages.json" "$out/packages.json"
   rm -rf "$out/deb"
 
   (cd "$src" && bash scripts/windows-build.sh)
-  cp "$src/build-win/velmora-inspector-$version.msi" "$src/build-win/velmora-inspector-$version-win32.zip" "$out/"
-  echo "msi velmora-inspector-$version.msi $src/build-win" >>"$out/packages.txt"
-  echo "zip velmora-inspector-$version-win32.zip $src/build-win" >>"$out/packages.txt"
-  local f
+  python3 "$manifest" collect "$src/build-win/packages.json" "$out/packages.json"
+  msi="$(python3 "$manifest" files "$src/build-win/packages.json" msi)"
   for f in "$src/build-win/package/velmora-inspector.exe" "$src/build-win/package/velmora-inspector.com" \
-           "$src/build-win/velmora-inspector-$version.msi"; do
+           "$src/build-win/$msi"; do
     osslsigncode extract-signature -in "$f" -out "$out/$(basename "$f").p7s" >/dev/null 2>&1 ||
       rm -f "$out/$(basename "$f").p7s"
   done
 
   if [ -x "$src/scripts/linux-build.sh" ]; then
-    (cd "$src" && bash scripts/linux-build.sh)
-    local kind name tree
-    while read -r kind name tree; do
-      [ -f "$src/build-linux/$name" ] || { echo "scripts/linux-build.sh made no build-linux/$name" >&2; return 1; }
-      cp "$src/build-linux/$name" "$out/"
-      echo "$kind $name $src/build-linux/$tree" >>"$out/packages.txt"
-    done < <(linux_build_packages "$version")
+    # (every processor's, whatever ARCH the caller has set)
+    (cd "$src" && env -u ARCH bash scripts/linux-build.sh)
+    python3 "$manifest" collect "$src/build-linux/packages.json" "$out/packages.json"
   else
     echo "note: scripts/linux-build.sh is not there yet: this release has no static tarballs, RPMs or arm64 package" >&2
   fi
@@ -192,7 +168,7 @@ make_release() {
 # export's own release.sh (this one is WORK/src/scripts/release.sh) with
 # the export's scripts and tools, into DIST_ROOT/VERSION.
 release_from_export() {
-  local work="$1" commit="$2" epoch="$3" dist_root="$4" dist version kind name build
+  local work="$1" commit="$2" epoch="$3" dist_root="$4" dist version files name count=0
   local uncommitted="${VELMORA_RELEASE_UNCOMMITTED:-}"
   [ "$root" = "$(cd "$work/src" && pwd)" ] || usage
   security_contact
@@ -208,11 +184,12 @@ release_from_export() {
   dist="$dist_root/$version"
   rm -rf "$dist" && mkdir -p "$dist"
   velmora_sbom_tool "$work/sbom-tool"
-  while read -r kind name build; do
+  files="$(python3 "$root/packaging/manifest.py" files "$work/out/packages.json")"
+  while read -r name; do
     cp "$work/out/$name" "$dist/"
-    [ "$build" = - ] && build=""
-    velmora_sbom "$work/sbom-tool" make "$kind" "$dist/$name" "$dist/$name.cdx.json" ${build:+"$build"}
-  done <"$work/out/packages.txt"
+    velmora_sbom "$work/sbom-tool" make "$work/out/packages.json" "$name" "$dist/$name.cdx.json"
+    count=$((count + 1))
+  done <<<"$files"
   cp "$work/out"/*.p7s "$dist/" 2>/dev/null || true
   cp "$work/out/RELEASE-NOTES.md" "$dist/"
   security_policy "$work/src/SECURITY.md" >"$dist/SECURITY.md"
@@ -226,7 +203,7 @@ release_from_export() {
   printf '%s\n' "$sums" >"$dist/SHA256SUMS"
   touch -d "@$epoch" "$dist/SHA256SUMS"
   (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS)
-  echo "release $version: $(grep -c . "$work/out/packages.txt") packages in $dist" \
+  echo "release $version: $count packages in $dist" \
        "$( [ -s "$dist/release-info.txt" ] && grep -q '^signed=yes' "$dist/release-info.txt" && echo '(signed, signatures detached)' || echo '(unsigned)')" \
        "${uncommitted:+(a trial with changes that are not committed: not for anyone else)}"
 }
@@ -260,7 +237,7 @@ security_policy() {
 }
 
 check_release() {
-  local dist="$1" commit epoch work place who=() kind name build names=() identical=0 differ=0
+  local dist="$1" commit epoch work place who=() files name names=() identical=0 differ=0
   [ -f "$dist/release-info.txt" ] || { echo "$dist holds no release (no release-info.txt)" >&2; exit 1; }
   dist="$(cd "$dist" && pwd)"
   commit="$(sed -n 's/^commit=//p' "$dist/release-info.txt")"
@@ -320,11 +297,11 @@ check_release() {
      bash "$work/src/scripts/release.sh" --build-tree "$work/src" "$work/out")
   # Each package, and its bill of materials made again from the rebuild;
   # the release holds no other.
-  while read -r kind name build; do
-    [ "$build" = - ] && build=""
-    velmora_sbom "$work_root/sbom-tool" make "$kind" "$work/out/$name" "$work/out/$name.cdx.json" ${build:+"$build"}
+  files="$(python3 "$work/src/packaging/manifest.py" files "$work/out/packages.json")"
+  while read -r name; do
+    velmora_sbom "$work_root/sbom-tool" make "$work/out/packages.json" "$name" "$work/out/$name.cdx.json"
     names+=("$name" "$name.cdx.json")
-  done <"$work/out/packages.txt"
+  done <<<"$files"
   for name in "$dist"/*.cdx.json; do
     name="$(basename "$name")"
     [ -f "$work/out/$name" ] || { differ=$((differ + 1)); echo "FAIL: $name is the document of no package the commit builds"; }
@@ -339,7 +316,7 @@ check_release() {
       fi
     fi
   done
-  echo "release check: $identical passed, $differ failed ($(grep -c . "$work/out/packages.txt") packages of ${commit:0:12} rebuilt, and their bills of materials)"
+  echo "release check: $identical passed, $differ failed ($((${#names[@]} / 2)) packages of ${commit:0:12} rebuilt, and their bills of materials)"
   if [ -n "$place" ]; then
     if [ "$differ" = 0 ]; then rm -rf "$place"; else echo "the second build and its differences stay in $work" >&2; fi
   fi

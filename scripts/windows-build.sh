@@ -234,13 +234,17 @@ rm -f "$root"/build-win/velmora-inspector-*-win32.zip
 as_root=()
 [ "$(id -u)" = 0 ] || as_root=(fakeroot)
 (cd "$root/build-win" && "${as_root[@]}" cpack -G ZIP >/dev/null) && echo "built $(ls "$root"/build-win/velmora-inspector-*-win32.zip)" >&2
+# Their manifest, build-win/packages.json (packaging/manifest.py): cpack
+# wrote the .zip's entry, the MSI's is this script's.
+python3 "$root/packaging/manifest.py" add "$root/build-win/packages.json" \
+  "$root/build-win/velmora-inspector-$(velmora_build_value "$root/build-win" version).msi" msi i686 "$root/build-win"
 [ "$test" = 1 ] || exit 0
 bash "$root/tests/windows/check_pe.sh" "$root/build-win/package/velmora-inspector.exe" "$root/build-win/package/velmora-inspector.com"
 bash "$root/tests/windows/check_zip.sh" "$root/build-win"
 bash "$root/tests/windows/msi_repro_test.sh" "$root/build-win"
 # (77: skipped, saying why: the CycloneDX library cannot be installed.)
 sbom=0
-bash "$root/tests/packaging/sbom_test.sh" windows "$root/build-win" || sbom=$?
+python3 "$root/tests/packaging/sbom_test.py" windows "$root/build-win" || sbom=$?
 [ "$sbom" = 0 ] || [ "$sbom" = 77 ] || exit "$sbom"
 bash "$root/tests/windows/sign_test.sh" "$root/build-win/package/velmora-inspector.exe" \
   "$root/build-win/package/velmora-inspector.com" "$(ls "$root"/build-win/velmora-inspector-*.msi)"

@@ -6,14 +6,15 @@
 // from dpkg; the model, the JSON and its validation are the CycloneDX
 // library's (package.json beside this file pins it).
 //
-//   node sbom.js make KIND PACKAGE OUTPUT [BUILD]
+//   node sbom.js make MANIFEST FILE OUTPUT
 //   node sbom.js validate FILE...
 //
-// KIND is what the package holds (componentsOf below): deb, deb-gui, msi,
-// zip, tar or rpm. BUILD is the build tree it was made from; its
-// generated/velmora-build.txt names the compiler and the Crypto++ it
-// linked. Without BUILD the compiler of the package's architecture and the
-// Debian packages the list names are asked. The document's time is
+// FILE is a package that MANIFEST lists, by the name it gives (MANIFEST:
+// the packages.json beside the packages, packaging/manifest.py). Its entry
+// says what the package holds (its kind, componentsOf below: deb, deb-gui,
+// msi, zip, tarball or rpm), the processor it is for and the build tree
+// that made it, whose generated/velmora-build.txt names the version, the
+// compiler and the Crypto++ it linked. The document's time is
 // SOURCE_DATE_EPOCH and its serial number is derived from the package's
 // SHA-256, so that one package always gets the same bytes. Where
 // VELMORA_RELEASE_UNCOMMITTED is set (a trial release of a work tree with
@@ -84,7 +85,7 @@ function componentsOf (kind) {
         { ...LIBGCC, linkage: 'start files', from: { compilerFile: 'crtbeginS.o' } },
         { ...GLIBC, linkage: 'start files', from: { compilerFile: 'crti.o' } }
       ]
-    case 'tar':
+    case 'tarball':
     case 'rpm': // one static program
       return [
         cryptoppLinked,
@@ -110,18 +111,44 @@ function componentsOf (kind) {
         CLI11, JSON_LIB
       ]
   }
-  throw new Failure(`unknown kind of package: ${kind} (deb, deb-gui, msi, zip, tar, rpm)`)
+  throw new Failure(`unknown kind of package: ${kind} (${KINDS.join(', ')})`)
 }
 
 // ---- Facts of the machine and the build
 
-const DEB_ARCH = { x86_64: 'amd64', aarch64: 'arm64', amd64: 'amd64', arm64: 'arm64', i386: 'i386', i686: 'i386' }
-// The compiler that builds for an architecture where no build names one.
-const DEFAULT_COMPILER = { amd64: 'g++', arm64: 'aarch64-linux-gnu-g++', windows: 'i686-w64-mingw32-g++-posix' }
+const DEB_ARCH = { x86_64: 'amd64', aarch64: 'arm64', amd64: 'amd64', arm64: 'arm64' }
+const PACKAGE_NAME = 'velmora-inspector'
+const KINDS = ['deb', 'deb-gui', 'msi', 'zip', 'tarball', 'rpm']
+const WINDOWS_KINDS = ['msi', 'zip']
+
+// FILE's entry in MANIFEST, and the package's path: beside the manifest.
+// (packaging/manifest.py writes it; this holds it to the same form.)
+function manifestEntry (manifest, file) {
+  let data
+  try {
+    data = JSON.parse(fs.readFileSync(manifest, 'utf8'))
+  } catch (e) {
+    throw new Failure(`${manifest}: ${e.message}`)
+  }
+  if (!data || !Array.isArray(data.packages)) throw new Failure(`${manifest}: not {"packages": [...]}`)
+  const entries = data.packages.filter(e => e && e.file === file)
+  if (entries.length !== 1) throw new Failure(`${manifest} lists ${file} ${entries.length} times, not once`)
+  const entry = entries[0]
+  for (const field of ['file', 'kind', 'architecture', 'build']) {
+    if (typeof entry[field] !== 'string' || !entry[field]) throw new Failure(`${manifest}: ${file} has no ${field}`)
+  }
+  if (file.includes('/') || file.includes('\\') || file === '.' || file === '..') {
+    throw new Failure(`${manifest}: ${file} is not the name of a file beside it`)
+  }
+  if (!KINDS.includes(entry.kind)) {
+    throw new Failure(`${manifest}: ${file}: unknown kind of package: ${entry.kind} (${KINDS.join(', ')})`)
+  }
+  if (!path.isAbsolute(entry.build)) throw new Failure(`${manifest}: ${file}: the build ${entry.build} is not an absolute path`)
+  return { ...entry, path: path.join(path.dirname(manifest), file) }
+}
 
 // BUILD/generated/velmora-build.txt as an object of known keys.
 function buildFacts (build) {
-  if (!build) return {}
   const file = path.join(build, 'generated', 'velmora-build.txt')
   let text
   try {
@@ -217,11 +244,20 @@ function sha256 (file) {
   return crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex')
 }
 
-function packageFacts (kind, file) {
+// The package's name, version, architecture (Debian's name, or windows)
+// and declared dependencies: a .deb's and an RPM's from the package, whose
+// architecture must be the manifest's; the others' from the build (an
+// MSI's version, which it holds, must be the build's).
+function packageFacts (entry, facts) {
+  const { kind, path: file, architecture } = entry
   const base = path.basename(file)
+  const agrees = arch => {
+    if (arch !== architecture) throw new Failure(`${base} is for ${arch}, its manifest says ${architecture}`)
+  }
   if (kind === 'deb' || kind === 'deb-gui') {
     const field = name => run('dpkg-deb', ['-f', file, name]).trim()
     const depends = [field('Pre-Depends'), field('Depends')].filter(Boolean).join(', ')
+    agrees(field('Architecture'))
     return {
       name: field('Package'),
       version: field('Version'),
@@ -234,22 +270,24 @@ function packageFacts (kind, file) {
     const query = format => run('rpm', ['-qp', '--nosignature', '--qf', format, file])
     const requires = run('rpm', ['-qp', '--nosignature', '--requires', file]).split('\n')
       .map(r => r.trim()).filter(r => r && !r.startsWith('rpmlib('))
+    agrees(query('%{ARCH}'))
     return {
       name: query('%{NAME}'),
       version: query('%{VERSION}-%{RELEASE}'),
-      arch: DEB_ARCH[query('%{ARCH}')],
+      arch: DEB_ARCH[architecture],
       purlType: 'rpm',
       depends: requires
     }
   }
-  if (kind === 'tar') {
-    const m = /^(velmora-inspector)-([0-9][^-]*)-linux-([a-z0-9_]+)\.tar\.gz$/.exec(base)
-    if (!m || !DEB_ARCH[m[3]]) throw new Failure(`${base}: not velmora-inspector-VERSION-linux-ARCH.tar.gz`)
-    return { name: m[1], version: m[2], arch: DEB_ARCH[m[3]], purlType: 'generic', depends: [] }
+  if (!facts.version) throw new Failure(`${entry.build} names no version`)
+  let version = facts.version
+  if (kind === 'msi') {
+    const m = /^ProductVersion\t([^\r\n]*)\r?$/m.exec(run('msiinfo', ['export', file, 'Property']))
+    if (!m) throw new Failure(`${base} holds no ProductVersion`)
+    version = m[1]
   }
-  const m = /^(velmora-inspector)-([0-9][^-]*?)(-win32)?\.(msi|zip)$/.exec(base)
-  if (!m || m[4] !== kind) throw new Failure(`${base}: not a velmora-inspector-VERSION ${kind} file`)
-  return { name: m[1], version: m[2], arch: 'windows', purlType: 'generic', depends: [] }
+  const arch = WINDOWS_KINDS.includes(kind) ? 'windows' : DEB_ARCH[architecture]
+  return { name: PACKAGE_NAME, version, arch, purlType: 'generic', depends: [] }
 }
 
 // ---- Gathering
@@ -258,7 +296,7 @@ function resolveComponent (spec, ctx) {
   const from = spec.from
   if (from.compiledSource) {
     const include = ctx.facts[from.compiledSource]
-    if (!include) throw new Failure(`${spec.name}: the build names no ${from.compiledSource} (give BUILD)`)
+    if (!include) throw new Failure(`${spec.name}: the build names no ${from.compiledSource}`)
     const tree = compiledSource(path.join(include, from.subfolder))
     return { spec, version: tree.version, source: tree.source, sourceVersion: tree.version, debian: null, tree }
   }
@@ -270,7 +308,7 @@ function resolveComponent (spec, ctx) {
   } else if (from.debian) {
     pkg = debianPackage(from.debian, ctx.debArch)
   } else {
-    throw new Failure(`${spec.name}: the build names no ${from.linked} (give BUILD)`)
+    throw new Failure(`${spec.name}: the build names no ${from.linked}`)
   }
   return { spec, version: pkg.version, source: pkg.source, sourceVersion: pkg.sourceVersion, debian: pkg }
 }
@@ -351,16 +389,18 @@ function libraryVersion () {
   return JSON.parse(fs.readFileSync(file, 'utf8')).version
 }
 
-function makeBom (kind, file, build) {
+function makeBom (entry) {
+  const { kind, path: file, build } = entry
   const specs = componentsOf(kind)
-  const pkg = packageFacts(kind, file)
   const facts = buildFacts(build)
-  if (facts.version && pkg.version.split('-')[0] !== facts.version) {
+  const pkg = packageFacts(entry, facts)
+  if (pkg.version.split('-')[0] !== facts.version) {
     throw new Failure(`${path.basename(file)} is version ${pkg.version}, its build ${build} is ${facts.version}`)
   }
   const windows = pkg.arch === 'windows'
-  if (!pkg.arch) throw new Failure(`${path.basename(file)}: its architecture is not known here`)
-  const compiler = facts.cxx_compiler || DEFAULT_COMPILER[pkg.arch]
+  if (!pkg.arch) throw new Failure(`${path.basename(file)}: its architecture ${entry.architecture} is not known here`)
+  const compiler = facts.cxx_compiler
+  if (!compiler) throw new Failure(`${build} names no compiler`)
   const ctx = {
     facts,
     compiler,
@@ -423,9 +463,9 @@ async function validate (json, what) {
 
 async function main (argv) {
   const [command, ...args] = argv
-  if (command === 'make' && (args.length === 3 || args.length === 4)) {
-    const [kind, file, output, build] = args
-    const bom = makeBom(kind, file, build)
+  if (command === 'make' && args.length === 3) {
+    const [manifest, file, output] = args
+    const bom = makeBom(manifestEntry(manifest, file))
     const serializer = new CDX.Serialize.JsonSerializer(new CDX.Serialize.JSON.Normalize.Factory(SPEC))
     const json = serializer.serialize(bom, { sortLists: true, space: 2 }) + '\n'
     await validate(json, `the document for ${path.basename(file)}`)
@@ -440,7 +480,7 @@ async function main (argv) {
     }
     return 0
   }
-  console.error('usage: node sbom.js make KIND PACKAGE OUTPUT [BUILD]\n       node sbom.js validate FILE...')
+  console.error('usage: node sbom.js make MANIFEST FILE OUTPUT\n       node sbom.js validate FILE...')
   return 64
 }
 

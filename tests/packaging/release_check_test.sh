@@ -93,7 +93,8 @@ CASES
 # ---- Whole releases of a project of stand-ins
 # This release.sh in a git repository of its own, beside stand-ins for
 # everything it runs: scripts/deps.sh installs nothing, the builds (cmake,
-# cpack, scripts/windows-build.sh) make small files, and the bill of
+# cpack, scripts/windows-build.sh) make small files and list them in their
+# manifests (the project's packaging/manifest.py), and the bill of
 # materials records what it was given and the "made-by" file beside the
 # stand-in's tool.sh, which names the commit. A release then takes a
 # second, and shows whose scripts made it and what it says it was made from.
@@ -101,8 +102,10 @@ chmod 755 "$tmp"   # (the check's second build runs as nobody)
 mkdir "$tmp/bin"
 cat >"$tmp/bin/cpack" <<'SH'
 #!/bin/sh
-# cpack -G DEB -B DIR
+# cpack -G DEB -B DIR, in build-release/
 mkdir -p "$4" && echo deb >"$4/velmora-inspector_9.9.9_amd64.deb" && echo gui >"$4/velmora-inspector-gui_9.9.9_amd64.deb"
+python3 ../packaging/manifest.py add "$4/packages.json" "$4/velmora-inspector_9.9.9_amd64.deb" deb amd64 "$PWD" &&
+  python3 ../packaging/manifest.py add "$4/packages.json" "$4/velmora-inspector-gui_9.9.9_amd64.deb" deb-gui amd64 "$PWD"
 SH
 printf '#!/bin/sh\nmkdir -p build-release\n' >"$tmp/bin/cmake"
 printf '#!/bin/sh\nexit 1\n' >"$tmp/bin/osslsigncode"
@@ -112,7 +115,7 @@ git init -q "$project"
 mkdir -p "$project/scripts" "$project/packaging/sbom"
 cp "$root/scripts/release.sh" "$root/.gitignore" "$project/"
 mv "$project/release.sh" "$project/scripts/"
-cp "$root/packaging/changelog.py" "$project/packaging/"
+cp "$root/packaging/changelog.py" "$root/packaging/manifest.py" "$project/packaging/"
 printf 'VELMORA_%s_PACKAGES=\n' BUILD WINDOWS RELEASE >"$project/scripts/deps.sh"
 printf 'velmora_install() { :; }\nvelmora_install_node() { :; }\n' >>"$project/scripts/deps.sh"
 printf 'velmora_build_value() { echo 9.9.9; }\n' >"$project/scripts/build-info.sh"
@@ -121,13 +124,16 @@ mkdir -p build-win/package
 for f in velmora-inspector-9.9.9.msi velmora-inspector-9.9.9-win32.zip package/velmora-inspector.exe package/velmora-inspector.com; do
   echo "$f" >"build-win/$f"
 done
+rm -f build-win/packages.json
+python3 packaging/manifest.py add build-win/packages.json build-win/velmora-inspector-9.9.9-win32.zip zip i686 "$PWD/build-win"
+python3 packaging/manifest.py add build-win/packages.json build-win/velmora-inspector-9.9.9.msi msi i686 "$PWD/build-win"
 SH
 cat >"$project/packaging/sbom/tool.sh" <<'SH'
 velmora_sbom_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 velmora_sbom_tool() { mkdir -p "$1"; }
 velmora_sbom() {
   [ "$2" = make ] || return 0
-  { echo "kind=$3 made-by=$(cat "$velmora_sbom_here/made-by") sha256=$(sha256sum <"$4" | cut -c1-64)"
+  { echo "file=$4 made-by=$(cat "$velmora_sbom_here/made-by") sha256=$(sha256sum <"$(dirname "$3")/$4" | cut -c1-64)"
     [ -z "${VELMORA_RELEASE_UNCOMMITTED:-}" ] || echo "velmora:uncommitted-changes=$VELMORA_RELEASE_UNCOMMITTED"
   } >"$5"
 }
