@@ -45,8 +45,8 @@ for target in si_reader configuration; do
   cp "$root/tests/fuzz/corpus/$target/"* "$small/"
   fuzz "$target" small "$small_seconds" 8192 "$small" || status=1
   if [ "$target" = si_reader ]; then
-    python3 -c 'import sys; sys.stdout.buffer.write(b"{ a;\r\n" * 150000)' >"$large/deep.si"
-    python3 -c 'import sys; sys.stdout.buffer.write(b"".join(b"( r%d=%d;\r\n" % (i, i) for i in range(60000)))' >"$large/wide.si"
+    awk 'BEGIN { for (i = 0; i < 150000; i++) printf "{ a;\r\n" }' >"$large/deep.si"
+    awk 'BEGIN { for (i = 0; i < 60000; i++) printf "( r%d=%d;\r\n", i, i }' >"$large/wide.si"
   fi
   # (what the small run found goes in as seeds too)
   fuzz "$target" large "$large_seconds" 1048576 "$large" "$small" || status=1

@@ -17,7 +17,8 @@
 # 32-bit Wine also where it cannot run.
 #
 # Crypto++ comes from Debian's source package of the version the Linux build
-# uses, compiled here for Windows; nothing of it is kept in the repository.
+# uses, compiled here for Windows (cmake/cryptopp-windows); nothing of it is
+# kept in the repository.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
@@ -109,44 +110,40 @@ if [ "${VELMORA_INSTALL_ONLY:-0}" = 1 ]; then
   exit 0
 fi
 
-# build_cryptopp COMPILER ARCHIVER DIR: DIR/include/cryptopp and
-# DIR/lib/libcryptopp.a, made with the build's own C++ compiler and archiver.
+# build_cryptopp BUILD: BUILD/cryptopp/include/cryptopp and
+# BUILD/cryptopp/lib/libcryptopp.a, made by cmake/cryptopp-windows with the
+# toolchain file the configured build names.
 build_cryptopp() {
-  local compiler="$1" archiver="$2" cryptopp="$3" src
+  local build="$1" cryptopp="$1/cryptopp" toolchain src
   [ "$(cat "$cryptopp/version" 2>/dev/null)" = "$version" ] && return 0
-  echo "building Crypto++ $version with $compiler" >&2
-  # An interrupted build resumes: the source and finished objects are kept.
+  toolchain="$(velmora_build_value "$build" toolchain_file)"
+  echo "building Crypto++ $version with $(velmora_build_value "$build" cxx_compiler)" >&2
+  # An interrupted build resumes: the source and its build folder, with the
+  # finished objects, are kept.
   if [ "$(cat "$cryptopp/src-version" 2>/dev/null)" != "$version" ]; then
-    rm -rf "$cryptopp" && mkdir -p "$cryptopp/src" "$cryptopp/obj"
+    rm -rf "$cryptopp" && mkdir -p "$cryptopp/src"
     (cd "$cryptopp/src" && apt-get source -qq libcrypto++="$version" >../source.log 2>&1) ||
       { cat "$cryptopp/source.log" >&2; echo "apt-get source libcrypto++=$version failed" >&2; exit 1; }
     echo "$version" >"$cryptopp/src-version"
   fi
-  mkdir -p "$cryptopp/obj" "$cryptopp/lib" "$cryptopp/include"
   src="$(find "$cryptopp/src" -mindepth 1 -maxdepth 1 -type d | head -1)"
-  # shellcheck disable=SC2016  # (the compile command is expanded by the inner shell)
-  find "$src" -maxdepth 1 -name '*.cpp' |
-    grep -vE '/(test|bench[0-9]|validat[0-9]+|datatest|regtest[0-9]|dlltest|fipsalgt|adhoc|pch)\.cpp$' |
-    xargs -P"$(nproc)" -I{} sh -c 'o="$4/$(basename "$3" .cpp).o"; [ -s "$o" ] ||
-      { "$1" -O2 -DNDEBUG -DCRYPTOPP_DISABLE_ASM -ffile-prefix-map="$2"/= -I"$2" -c "$3" -o "$o.tmp" && mv "$o.tmp" "$o"; }' \
-      _ "$compiler" "$src" {} "$cryptopp/obj"
-  "$archiver" rcs "$cryptopp/lib/libcryptopp.a" "$cryptopp"/obj/*.o
-  rm -rf "$cryptopp/obj"
-  ln -sfn "$src" "$cryptopp/include/cryptopp"
+  cmake -S "$root/cmake/cryptopp-windows" -B "$cryptopp/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCRYPTOPP_SOURCE="$src" -DCMAKE_INSTALL_PREFIX="$cryptopp" >/dev/null
+  cmake --build "$cryptopp/build" -j"$(nproc)" >/dev/null
+  cmake --install "$cryptopp/build" >/dev/null
+  rm -rf "$cryptopp/build"
   echo "$version" >"$cryptopp/version"
 }
 
 # build_windows PRESET DIR TESTS: the program (and its tests) in DIR, the
 # preset's folder (CMakePresets.json), with the toolchain file it names.
-# Configured first: the configuration names the compiler and archiver
+# Configured first: the configuration names the toolchain file
 # (velmora-build.txt) that Crypto++ is then built with, before anything that
 # links it.
 build_windows() {
-  local preset="$1" build="$2" tests="$3" compiler archiver
+  local preset="$1" build="$2" tests="$3"
   (cd "$root" && cmake --preset "$preset" -DVELMORA_BUILD_TESTS="$tests" >/dev/null)
-  compiler="$(velmora_build_value "$build" cxx_compiler)"
-  archiver="$(velmora_build_value "$build" cxx_archiver)"
-  build_cryptopp "$compiler" "$archiver" "$build/cryptopp"
+  build_cryptopp "$build"
   (cd "$root" && cmake --build --preset "$preset" -j"$(nproc)")
   echo "built $build/app/velmora-inspector.exe" >&2
 }

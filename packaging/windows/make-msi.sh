@@ -11,7 +11,8 @@
 # build's application_title and msi_upgrade_code (generated/velmora-build.txt,
 # scripts/build-info.sh).
 # The ProductCode is derived from VERSION (a name-based UUID under the
-# UpgradeCode), so each version has its own and a rebuild keeps it.
+# UpgradeCode, msi_codes.py), so each version has its own and a rebuild
+# keeps it.
 #
 # The same files give the same bytes: wixl's random package code is
 # replaced by one derived from what the package holds (the files, the .wxs,
@@ -39,8 +40,7 @@ upgrade_code="$5"
 case "$title" in
   "" | *"'"*) echo "make-msi.sh: no usable product name (empty, or with a quote): '$title'" >&2; exit 1 ;;
 esac
-product_code="$(python3 -c 'import sys, uuid; print(uuid.uuid5(uuid.UUID(sys.argv[1]), "velmora-inspector " + sys.argv[2]))' \
-  "$upgrade_code" "$version")"
+product_code="$(python3 "$here/msi_codes.py" product "$upgrade_code" "$version")"
 
 epoch="${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct 2>/dev/null || date +%s)}"
 case "$epoch" in
@@ -58,10 +58,9 @@ for f in "${files[@]}"; do
   touch -d "@$epoch" "$tmp/stage/$f"
 done
 export TZ=UTC
-package_code="$( (cd "$tmp/stage" && sha256sum "${files[@]}"; cd "$here" && sha256sum velmora-inspector.wxs
+digest="$( (cd "$tmp/stage" && sha256sum "${files[@]}"; cd "$here" && sha256sum velmora-inspector.wxs
                   printf '%s\n' "$version" "$title") | sha256sum | cut -d' ' -f1)"
-package_code="$(python3 -c 'import sys, uuid; print("{%s}" % str(uuid.uuid5(uuid.UUID(sys.argv[1]), "velmora-inspector package " + sys.argv[2])).upper())' \
-  "$upgrade_code" "$package_code")"
+package_code="$(python3 "$here/msi_codes.py" package "$upgrade_code" "$digest")"
 # wixl takes the files by their names, relative to where it runs.
 (cd "$tmp/stage" && wixl -a x86 -D Version="$version" -D ProductCode="$product_code" -D UpgradeCode="$upgrade_code" \
   -o "$tmp/product.msi" "$here/velmora-inspector.wxs") >"$tmp/wixl.log" 2>&1 ||

@@ -152,7 +152,7 @@ for h in "${hosts[@]}"; do
   fi
   f="$fleet/$h.si"
   [ -s "$f" ] || fail "$h.si was not fetched"
-  name="$("$build/app/velmora-inspector" --show "$f" --json | python3 -c 'import json,sys; print(json.load(sys.stdin)["name"])')"
+  name="$("$build/app/velmora-inspector" --show "$f" --json | python3 "$root/tests/deploy/show_name.py")"
   [ "$name" = "$h" ] || fail "$h.si names the computer '$name'"
   HARDWARE_SEAL_KEY="$key" "$build/app/velmora-inspector" --check "$f" >/dev/null || fail "--check of $h.si"
 done
@@ -228,13 +228,8 @@ run silent --limit 'web-01,web-02,silent-10,localhost'
 took=$((SECONDS - started))
 if [ -f "$tmp/silent.pid" ]; then kill "$(cat "$tmp/silent.pid")" 2>/dev/null || true; fi
 [ "$took" -lt $((host_timeout + 90)) ] || fail "the run with a silent host took $took s"
-python3 - "$fleet/fleet-report.json" "$host_timeout" <<'PY' || fail "the silent host's report"
-import json, sys
-rows = {r["host"]: r for r in json.load(open(sys.argv[1]))["hosts"]}
-assert set(rows) == {"web-01", "web-02", "silent-10"}, rows
-assert rows["silent-10"]["reason"] == "Inspect the host: timed out after %s s" % sys.argv[2], rows["silent-10"]
-assert rows["web-01"]["status"] == rows["web-02"]["status"] == "ok", rows
-PY
+python3 "$root/tests/deploy/fleet_silent_check.py" "$fleet/fleet-report.json" "$host_timeout" ||
+  fail "the silent host's report"
 ok "a host that never answers failed alone (\"timed out after $host_timeout s\"): the run took $took s"
 
 # ---- the key: in no output, log or file of the controller or the hosts. The

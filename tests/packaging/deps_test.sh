@@ -136,11 +136,7 @@ fi
 # hold LOCK: a process that holds LOCK until it is killed, in $FAKE_HOLDER.
 hold() {
   rm -f "$tmp/held" && mkfifo "$tmp/held"
-  python3 -c 'import fcntl, sys, time
-lock = open(sys.argv[1], "a")
-fcntl.lockf(lock, fcntl.LOCK_EX)
-print("held", flush=True)
-time.sleep(3600)' "$1" >"$tmp/held" &
+  python3 "$root/tests/packaging/hold_lock.py" "$1" >"$tmp/held" &
   FAKE_HOLDER=$!
   read -r _ <"$tmp/held"
 }

@@ -57,7 +57,7 @@ check env LC_ALL=C grep -qaF "MachineDescr=$(printf 'Сървър' | iconv -f UT
 inside --show /out/empty.si >"$work/show.log" 2>&1 || { cat "$work/show.log" >&2; exit 1; }
 check grep -q 'empty-root' "$work/show.log"
 inside --probe --json >"$work/probe.json" 2>"$work/probe.err" || { cat "$work/probe.err" >&2; exit 1; }
-check python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); assert d["devices"], d' "$work/probe.json"
+check python3 "$(dirname "$0")/probe_check.py" "$work/probe.json"
 inside --check /out/empty.si >"$work/check.log" 2>&1 || { cat "$work/check.log" >&2; exit 1; }
 ok "a batch run, --show, --probe --json and --check of $(basename "$program") ran in an empty root"
 checks_done "static root test"

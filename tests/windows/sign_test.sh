@@ -63,8 +63,7 @@ for f in "${files[@]}"; do
   # signature sits at the end of an image, in its own stream in an MSI).
   cp "$f" "$tmp/changed"
   offset=$(($(stat -c %s "$f") / 2))
-  python3 -c 'import sys; f = open(sys.argv[1], "r+b"); f.seek(int(sys.argv[2])); b = f.read(1)[0]
-f.seek(int(sys.argv[2])); f.write(bytes([b ^ 1]))' "$tmp/changed" "$offset"
+  python3 "$root/tests/windows/flip_byte.py" "$tmp/changed" "$offset"
   if osslsigncode verify -CAfile "$tmp/ca.pem" -in "$tmp/changed" >"$tmp/verify.log" 2>&1; then
     fail "$name: a file with the byte at $offset changed still verifies"
   else ok; fi
