@@ -402,6 +402,37 @@ std::string ReasonControlCharacter(const char *record, uint32_t code) {
          "), какъвто инспекторът не записва там";
 }
 
+const char ReasonNotTextForm[] = "не е текстова форма на файл на Велмора";
+
+std::string ReasonTextFormVersion(const std::string &version) {
+  return "текстовата форма е версия " + version + ", а програмата чете версия 1";
+}
+
+std::string ReasonTextFormCharacter(size_t position) {
+  return "повреден е: знак " + std::to_string(position) + " не е знак на base45";
+}
+
+std::string ReasonTextFormGroup(size_t first, size_t last) {
+  return "повреден е: знаци " + std::to_string(first) + "–" + std::to_string(last) +
+         " не са стойност на base45";
+}
+
+std::string ReasonTextFormBadEscape(size_t position) {
+  return "повреден е: знак " + std::to_string(position) + " е „%“, без 20 или 25 след него";
+}
+
+const char ReasonTextFormTruncated[] = "непълен е: текстът свършва преждевременно";
+
+std::string ReasonTextFormMethod(uint32_t method) {
+  return "повреден е: непознат начин на пакетиране " + std::to_string(method);
+}
+
+const char ReasonTextFormNotInflating[] = "повреден е: пакетираните данни не се разпакетират";
+const char ReasonTextFormTrailing[] = "повреден е: след пакетираните данни има още знаци";
+const char ReasonTextFormCheck[] = "повреден е: контролната сума не съвпада";
+const char ReasonTextFormNotAsWritten[] =
+    "повреден е: не е във вида, в който програмата записва текстовата форма";
+
 std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", codePoint);

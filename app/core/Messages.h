@@ -5,6 +5,7 @@
 #ifndef VELMORA_APP_CORE_MESSAGES_H
 #define VELMORA_APP_CORE_MESSAGES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -102,6 +103,25 @@ extern const char ReasonNotAsWritten[];
 // A control character (code) in the record MachineName or MachineDescr
 // that the writer never writes there.
 std::string ReasonControlCharacter(const char *record, uint32_t code);
+
+// Why a text is not the text form of a file (app/core/TextForm.h): not one
+// at all, another version of it, a character (position from 1) that is not
+// base45, a group of characters (first to last) above base45's values, an
+// address form's "%" without 20 or 25, a text cut short, a method of
+// packing this program does not know, packed data that do not unpack, or
+// bytes after them, a check that does not match, and a text the program
+// would have written otherwise.
+extern const char ReasonNotTextForm[];
+std::string ReasonTextFormVersion(const std::string &version);
+std::string ReasonTextFormCharacter(size_t position);
+std::string ReasonTextFormGroup(size_t first, size_t last);
+std::string ReasonTextFormBadEscape(size_t position);
+extern const char ReasonTextFormTruncated[];
+std::string ReasonTextFormMethod(uint32_t method);
+extern const char ReasonTextFormNotInflating[];
+extern const char ReasonTextFormTrailing[];
+extern const char ReasonTextFormCheck[];
+extern const char ReasonTextFormNotAsWritten[];
 
 // What --probe says of a device's values: they last, they go with the
 // container, they were not read, they are the host's, or the emulator's.
