@@ -433,6 +433,15 @@ const char ReasonTextFormCheck[] = "повреден е: контролната 
 const char ReasonTextFormNotAsWritten[] =
     "повреден е: не е във вида, в който програмата записва текстовата форма";
 
+std::string MsgQrTooLarge(size_t fileBytes, size_t packedBytes, uint32_t limitBytes) {
+  std::string size = std::to_string(fileBytes) + " байта";
+  if (packedBytes != fileBytes) size += " (пакетиран " + std::to_string(packedBytes) + ")";
+  return "файлът е " + size + ", а един QR код побира файл от най-много " +
+         std::to_string(limitBytes) + " байта: изпратете самия файл";
+}
+
+const char MsgQrNotInThisProgram[] = "тази програма е без QR кодове (без libqrencode)";
+
 std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint) {
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", codePoint);

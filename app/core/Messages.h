@@ -166,6 +166,12 @@ std::string MsgCheckRecord(const std::string &device, const std::string &record,
 extern const char MsgMachineMatches[];
 std::string MsgMachineDiffers(const std::string &devices);
 
+// A file's QR code: too large for one (the file's size, packed where
+// deflate shortened it, and the largest file that fits), or not in this
+// program (built without libqrencode).
+std::string MsgQrTooLarge(size_t fileBytes, size_t packedBytes, uint32_t limitBytes);
+extern const char MsgQrNotInThisProgram[];
+
 // The program's words when its window module is not installed at all (a
 // command-line install), and when it is there but cannot be loaded.
 extern const char MsgWindowNotInstalled[];
