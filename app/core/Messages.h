@@ -57,6 +57,7 @@ extern const char HelpSummary[];
 extern const char HelpUsage[];  // a usage line per mode
 extern const char HelpGroupWrite[];
 extern const char HelpGroupRead[];
+extern const char HelpGroupOffline[];
 extern const char HelpGroupOther[];
 extern const char HelpHelp[];
 extern const char HelpVersion[];
@@ -68,6 +69,10 @@ extern const char HelpShow[];
 extern const char HelpProbe[];
 extern const char HelpCheck[];
 extern const char HelpJson[];
+extern const char HelpTextForm[];
+extern const char HelpQr[];
+extern const char HelpPng[];
+extern const char HelpFromText[];
 // --help's notes, up to the heading of the exit statuses, whose table
 // (app/cli/ExitStatus.txt) follows them; then the environment.
 extern const char HelpNotes[];
@@ -78,6 +83,8 @@ extern const char HelpEnvironment[];
 extern const char UsageNameAndOutput[];
 extern const char UsageOutputEmpty[];
 extern const char UsageJsonAlone[];
+extern const char UsageQrNotInThisProgram[];
+extern const char UsagePngEmpty[];
 extern const char UsageTryHelp[];
 extern const char MsgNotTerminalEncoding[];
 extern const char MsgNulByte[];
@@ -88,6 +95,17 @@ std::string MsgNotConfigurationFile(const std::string &quotedPath, const std::st
 std::string MsgDescriptionUnreadable(const std::string &quotedPath, const std::string &reason);
 std::string MsgStandardInputUnreadable(const std::string &reason);
 std::string MsgStandardOutputFailed(const std::string &reason);
+// --text, --qr and --from-text: a text that is not a file's text form
+// (reason: TextForm's), or whose file is not one the inspector writes; a
+// file too large for one QR code (reason: MakeFileQrCode's); the QR code's
+// picture written, or not (the status's path and reason); the file written
+// from a text form.
+std::string MsgTextFormUnreadable(const std::string &reason);
+std::string MsgTextFormNotConfiguration(const std::string &reason);
+std::string MsgQrRefused(const std::string &quotedPath, const std::string &reason);
+std::string MsgQrWritten(const std::string &quotedPath, int version);
+extern const char MsgQrWriteFailed[];
+std::string MsgTextFormWritten(const std::string &quotedPath, size_t bytes);
 // What --show prints of a file: its lines, in order.
 std::string MsgShowFile(const std::string &path);
 std::string MsgShowName(const std::string &name);

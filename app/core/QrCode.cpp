@@ -17,9 +17,11 @@
 
 namespace {
 
+#if VELMORA_QR_CODE
 bool IsAlphanumeric(const std::string &text) {
   return text.find_first_not_of(kBase45Alphabet) == std::string::npos;
 }
+#endif
 
 // Bytes deflate cannot shorten, so that their text form grows with them.
 std::string Noise(uint32_t size) {
