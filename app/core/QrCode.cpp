@@ -75,6 +75,9 @@ std::string QrPayload(const std::string &textForm) {
 
 CStatus CQrCode::Make(const std::string &payload, CQrCode *code) {
 #if VELMORA_QR_CODE
+  // No mode holds more than 7089 characters (digits, at level L): a larger
+  // payload is not handed to libqrencode, which would copy it first.
+  if (payload.size() > 7089) return CStatus::Failure();
   QRcode *made = nullptr;
   errno = 0;
   if (IsAlphanumeric(payload)) {

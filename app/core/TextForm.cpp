@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "app/core/Messages.h"
 #include "base/Base45.h"
@@ -115,31 +114,37 @@ CStatus DecodeTextForm(const std::string &given, std::string *file, uint32_t lim
   size_t begin = 0, end = given.size();
   while (begin < end && IsSpace(given[begin])) begin++;
   while (end > begin && IsSpace(given[end - 1])) end--;
-  // The characters of the text form, and where each stood (from 0, in the
-  // trimmed text) where the address form's escapes moved them.
+  // The characters of the text form: after the address form's "#", with
+  // its escapes read back.
   std::string text;
-  std::vector<size_t> from;
   size_t hash = given.find('#', begin);
-  if (hash != std::string::npos && hash < end) {
+  bool address = hash != std::string::npos && hash < end;
+  if (address) {
+    text.reserve(end - hash);
     for (size_t i = hash + 1; i < end; i++) {
       char c = given[i];
-      size_t at = i - begin;
       if (c == '%') {
         if (given.compare(i, 3, "%20") == 0)
           c = ' ';
         else if (given.compare(i, 3, "%25") == 0)
           c = '%';
         else
-          return Damaged(ReasonTextFormBadEscape(at + 1));
+          return Damaged(ReasonTextFormBadEscape(i - begin + 1));
         i += 2;
       }
       text += c;
-      from.push_back(at);
     }
   } else {
     text.assign(given, begin, end - begin);
   }
-  auto position = [&](size_t i) { return (from.empty() ? i : from[i]) + 1; };
+  // Where character i of the text form stood in the text as given (from 1),
+  // looked for only when one is refused.
+  auto position = [&](size_t i) {
+    if (!address) return i + 1;
+    size_t at = hash + 1;
+    for (size_t k = 0; k < i; k++) at += given[at] == '%' ? 3 : 1;
+    return at - begin + 1;
+  };
 
   const size_t prefix = std::strlen(kTextFormPrefix);
   const size_t family = prefix - 2;  // "VELMORA-SI", before the version
