@@ -65,7 +65,7 @@ endif()
 # give them.
 if(VELMORA_STATIC)
   set(VELMORA_STATIC_LICENSES glibc:libc6 gcc:libstdc++6 util-linux:libblkid1 crypto++:libcrypto++8
-      cli11:libcli11-dev nlohmann-json:nlohmann-json3-dev)
+      zlib:zlib1g cli11:libcli11-dev nlohmann-json:nlohmann-json3-dev)
   foreach(entry IN LISTS VELMORA_STATIC_LICENSES)
     string(REPLACE ":" ";" entry "${entry}")
     list(GET entry 0 name)

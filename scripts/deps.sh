@@ -8,11 +8,11 @@
 # (python3 runs scripts/steps.py, run.sh's steps after the install.)
 # shellcheck disable=SC2034  # (the scripts that source this file use both lists)
 VELMORA_BUILD_PACKAGES="cmake g++ make pkg-config libcrypto++-dev libblkid-dev libcli11-dev nlohmann-json3-dev
-  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core python3"
+  libqrencode-dev zlib1g-dev qt6-base-dev qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core python3"
 # shellcheck disable=SC2034
 VELMORA_TEST_PACKAGES="clang-format ansible ansible-lint libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev dpkg-dev locales
   clang-14 libclang-rt-14-dev lintian shellcheck appstream desktop-file-utils mmdebstrap xvfb xauth xdotool
-  ansible-core python3-apt openssh-server openssh-client iproute2 attr acl rpm strace"
+  ansible-core python3-apt openssh-server openssh-client iproute2 attr acl rpm strace zbar-tools"
 
 # Where velmora_install sends apt's output, when not to standard error.
 velmora_install_log=""
@@ -34,7 +34,7 @@ velmora_sudo() {
 # its tests need, then each Wine path's own (windows-build.sh).
 # shellcheck disable=SC2034
 VELMORA_WINDOWS_PACKAGES="g++-mingw-w64-i686-posix mingw-w64-i686-dev dpkg-dev googletest wixl msitools osslsigncode
-  python3 gir1.2-libmsi-1.0 python3-gi fakeroot"
+  libz-mingw-w64-dev python3 gir1.2-libmsi-1.0 python3-gi fakeroot"
 # shellcheck disable=SC2034
 VELMORA_WINDOWS_TEST_PACKAGES="openssl locales xvfb xauth xdotool imagemagick x11-utils openbox"
 # shellcheck disable=SC2034
@@ -48,7 +48,8 @@ VELMORA_WINE64_PACKAGES="g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64"
 # shellcheck disable=SC2034
 VELMORA_LINUX_PACKAGES="rpm rpmlint lintian file binutils python3 util-linux"
 # shellcheck disable=SC2034
-VELMORA_ARM64_PACKAGES="g++-aarch64-linux-gnu libc6-dev:arm64 libcrypto++-dev:arm64 libblkid-dev:arm64 qemu-user-static"
+VELMORA_ARM64_PACKAGES="g++-aarch64-linux-gnu libc6-dev:arm64 libcrypto++-dev:arm64 libblkid-dev:arm64 libqrencode-dev:arm64
+  zlib1g-dev:arm64 qemu-user-static"
 # shellcheck disable=SC2034
 VELMORA_ARM64_TEST_PACKAGES="libgtest-dev:arm64 libgmock-dev:arm64"
 

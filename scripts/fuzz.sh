@@ -40,7 +40,7 @@ fuzz() {
 }
 large_seconds=$((seconds / 6 > 5 ? seconds / 6 : 5))
 small_seconds=$((seconds - large_seconds > 5 ? seconds - large_seconds : 5))
-for target in si_reader configuration; do
+for target in si_reader configuration text_form; do
   small="$(mktemp -d)" large="$(mktemp -d)"
   cp "$root/tests/fuzz/corpus/$target/"* "$small/"
   fuzz "$target" small "$small_seconds" 8192 "$small" || status=1

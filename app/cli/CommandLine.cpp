@@ -8,8 +8,10 @@
 #include "app/cli/CommandLineOptions.h"
 #include "app/cli/CheckCommand.h"
 #include "app/cli/ProbeCommand.h"
+#include "app/cli/QrCommand.h"
 #include "app/cli/ShowCommand.h"
 #include "app/cli/Terminal.h"
+#include "app/cli/TextFormCommand.h"
 #include "app/core/Messages.h"
 
 namespace {
@@ -38,6 +40,9 @@ int Run(int argc, char **argv, CTerminal &terminal) {
     case CCommandRequest::Show: return RunShow(request.File, request.Json, terminal);
     case CCommandRequest::Probe: return RunProbe(request.Json, terminal);
     case CCommandRequest::Check: return RunCheck(request.File, request.Json, terminal);
+    case CCommandRequest::Text: return RunText(request.File, request.Json, terminal);
+    case CCommandRequest::Qr: return RunQr(request.File, request.Png, terminal);
+    case CCommandRequest::FromText: return RunFromText(request.TextForm, request.Output, terminal);
     default: return RunBatch(request, terminal);
   }
 }

@@ -3,11 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <utility>
 #include <vector>
 
 #include "app/cli/ExitStatus.h"
 #include "app/cli/Terminal.h"
 #include "app/core/Messages.h"
+#include "app/core/QrCode.h"
 #include "platform/TextCodec.h"
 
 #ifndef VELMORA_VERSION
@@ -47,6 +49,10 @@ enum EOption {
   OptProbe,
   OptCheck,
   OptJson,
+  OptText,
+  OptQr,
+  OptPng,
+  OptFromText,
   OptHelp,
   OptVersion,
   kOptionCount
@@ -69,6 +75,10 @@ const COptionRow kOptions[] = {
     {OptProbe, HelpGroupRead, "--probe", nullptr, HelpProbe},
     {OptCheck, HelpGroupRead, "--check", "FILE", HelpCheck},
     {OptJson, HelpGroupRead, "--json", nullptr, HelpJson},
+    {OptText, HelpGroupOffline, "--text", "FILE", HelpTextForm},
+    {OptQr, HelpGroupOffline, "--qr", "FILE", HelpQr},
+    {OptPng, HelpGroupOffline, "--png", "FILE", HelpPng},
+    {OptFromText, HelpGroupOffline, "--from-text", "TEXT", HelpFromText},
     {OptHelp, HelpGroupOther, "-h,--help", nullptr, HelpHelp},
     {OptVersion, HelpGroupOther, "--version", nullptr, HelpVersion},
 };
@@ -108,7 +118,7 @@ void Declare(CLI::App *app, CLI::Option *options[], std::string values[], bool *
 // cannot take is refused, naming it.
 bool SystemPaths(CParseResult *result) {
   CCommandRequest &r = result->Request;
-  for (std::string *path : {&r.Output, &r.DescriptionFile, &r.File}) {
+  for (std::string *path : {&r.Output, &r.DescriptionFile, &r.File, &r.Png}) {
     std::string system, refused;
     uint32_t code = 0;
     if (ArgumentToPath(*path, &system, &refused, &code)) {
@@ -160,14 +170,20 @@ CParseResult ParseCommandLine(int argc, char **argv) {
   CLI::Option *show = options[OptShow], *probe = options[OptProbe], *check = options[OptCheck];
   CLI::Option *name = options[OptName], *output = options[OptOutput];
   CLI::Option *text = options[OptDescription], *file = options[OptDescriptionFile];
+  CLI::Option *textForm = options[OptText], *qr = options[OptQr], *png = options[OptPng];
+  CLI::Option *fromText = options[OptFromText];
   text->excludes(file);
-  for (CLI::Option *query : {show, probe, check}) {
-    query->excludes(name)->excludes(output)->excludes(text)->excludes(file);
-    for (CLI::Option *other : {show, probe, check})
+  const std::vector<CLI::Option *> queries = {show, probe, check, textForm, qr, fromText};
+  for (CLI::Option *query : queries) {
+    query->excludes(name)->excludes(text)->excludes(file);
+    if (query != fromText) query->excludes(output);
+    for (CLI::Option *other : queries)
       if (other != query) query->excludes(other);
   }
   name->needs(output);
-  output->needs(name);
+  // (In a program without QR codes both are refused as such, below.)
+  if (QrCodeAvailable()) png->needs(qr);
+  fromText->needs(output);
 
   // CLI11 finds --help and --version wherever they stand among valid
   // arguments, and answers by throwing; the answer is the caller's.
@@ -183,26 +199,38 @@ CParseResult ParseCommandLine(int argc, char **argv) {
     return UsageError(std::move(result), "velmora-inspector: " + Visible(ArgumentText(e.what())));
   }
 
-  bool query = show->count() + probe->count() + check->count() > 0;
-  if (options[OptJson]->count() > 0 && !query) return UsageError(std::move(result), UsageJsonAlone);
+  bool json = show->count() + probe->count() + check->count() + textForm->count() > 0;
+  if (options[OptJson]->count() > 0 && !json) return UsageError(std::move(result), UsageJsonAlone);
+  if (qr->count() + png->count() > 0 && !QrCodeAvailable())
+    return UsageError(std::move(result), UsageQrNotInThisProgram);
+  if (output->count() > 0 && name->count() + fromText->count() == 0)
+    return UsageError(std::move(result), "velmora-inspector: --output requires --name");
   r.Name = values[OptName];
   r.Output = values[OptOutput];
   r.Description = values[OptDescription];
   r.DescriptionFile = values[OptDescriptionFile];
   if (output->count() > 0 && r.Output.empty())
     return UsageError(std::move(result), UsageOutputEmpty);
+  if (png->count() > 0 && values[OptPng].empty())
+    return UsageError(std::move(result), UsagePngEmpty);
   r.HasDescriptionFile = file->count() > 0;
-  if (show->count() > 0) {
-    r.Mode = CCommandRequest::Show;
-    r.File = values[OptShow];
-  } else if (probe->count() > 0) {
-    r.Mode = CCommandRequest::Probe;
-  } else if (check->count() > 0) {
-    r.Mode = CCommandRequest::Check;
-    r.File = values[OptCheck];
-  } else if (name->count() == 0) {
-    return UsageError(std::move(result), UsageNameAndOutput);
+  const std::pair<CLI::Option *, CCommandRequest::EMode> modes[] = {
+      {show, CCommandRequest::Show},   {probe, CCommandRequest::Probe},
+      {check, CCommandRequest::Check}, {textForm, CCommandRequest::Text},
+      {qr, CCommandRequest::Qr},       {fromText, CCommandRequest::FromText}};
+  bool asked = false;
+  for (const auto &mode : modes) {
+    if (mode.first->count() == 0) continue;
+    r.Mode = mode.second;
+    asked = true;
   }
+  if (r.Mode == CCommandRequest::Show) r.File = values[OptShow];
+  if (r.Mode == CCommandRequest::Check) r.File = values[OptCheck];
+  if (r.Mode == CCommandRequest::Text) r.File = values[OptText];
+  if (r.Mode == CCommandRequest::Qr) r.File = values[OptQr];
+  r.Png = values[OptPng];
+  r.TextForm = values[OptFromText];
+  if (!asked && name->count() == 0) return UsageError(std::move(result), UsageNameAndOutput);
   result.Outcome = SystemPaths(&result) ? CParseResult::Run : CParseResult::Refused;
   return result;
 }

@@ -8,14 +8,16 @@
 // What a command line asks for. The texts are as the terminal sent them;
 // converting them is the command's part.
 struct CCommandRequest {
-  enum EMode { Batch, Show, Probe, Check };
+  enum EMode { Batch, Show, Probe, Check, Text, Qr, FromText };
   EMode Mode = Batch;
   std::string Name;
   std::string Output;
   std::string Description;      // --description, or what the file holds
   std::string DescriptionFile;  // --description-file; "-" is standard input
   bool HasDescriptionFile = false;
-  std::string File;  // the file --show or --check reads
+  std::string File;      // the file --show, --check, --text or --qr reads
+  std::string Png;       // --png: where --qr writes its picture; empty for the terminal
+  std::string TextForm;  // --from-text: the text form itself, or "-" for standard input
   bool Json = false;
 };
 

@@ -26,6 +26,15 @@ CStatus ReadConfigurationInput(const std::string &path, CConfigurationSummary *s
   return status;
 }
 
+CStatus ReadConfigurationBytes(const std::string &path, std::string *bytes) {
+  CStatus status = ReadInput(path, VELMORA_FILE_LIMIT_MIB, bytes);
+  if (!status.IsOk()) return status;
+  CConfigurationSummary summary;
+  status = ReadConfigurationFile(*bytes, &summary);
+  if (!status.IsOk()) return CStatus::Corruption(path, status.Reason());
+  return status;
+}
+
 std::string InputFailureText(const CStatus &status) {
   if (status.Code() == CStatus::Corrupt)
     return MsgNotConfigurationFile(Quoted(status.Path()), status.Reason());

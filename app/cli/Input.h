@@ -22,6 +22,9 @@ CStatus ReadInput(const std::string &path, uint32_t limitMiB, std::string *bytes
 CStatus ReadConfigurationInput(const std::string &path, CConfigurationSummary *summary,
                                std::string *hardware);
 
+// The same, keeping the file's bytes, which --text and --qr carry.
+CStatus ReadConfigurationBytes(const std::string &path, std::string *bytes);
+
 // The line that tells a failure of ReadConfigurationInput, with the path.
 std::string InputFailureText(const CStatus &status);
 

@@ -8,6 +8,19 @@
 #include "app/cli/JsonText.h"
 #include "base/Hex.h"
 
+std::string TextJson(const std::string &text, int qrVersion, size_t fileBytes) {
+  CJsonText json(text.size() + 96);
+  json.Open('{');
+  json.Key("text");
+  json.String(text);
+  json.Key("qr_version");
+  json.Raw(qrVersion > 0 ? std::to_string(qrVersion) : std::string("null"));
+  json.Key("bytes");
+  json.Raw(std::to_string(fileBytes));
+  json.Close('}');
+  return std::move(json.Text());
+}
+
 namespace {
 
 // Whether bytes are UTF-8 as the library judges it: what is not, it

@@ -23,6 +23,9 @@
 //             "file": "C4F19A2", "machine": "9A2C4F1", "match": false}, ...],
 //             "causes": [{"device": "HDD", "cause": "volume-renewed"}],
 //             "unverified": [...]}, as --probe's machine has it
+//   --text:  {"text": "VELMORA-SI1:...", "qr_version": 12, "bytes": 312}:
+//            the text form, the version of its QR code (null where the
+//            program makes none or one would not hold it), the file's size
 // kind is "physical", "virtual", "container", "emulated" or "unverified";
 // hypervisor and platform are null where none is known. stability is
 // "stable", "unstable", "host-dependent", "emulated", "unverified" or
@@ -48,6 +51,8 @@ std::string ShowJson(const std::string &path, const std::string &fileUtf8,
                      const std::string &nameUtf8, const std::string &descriptionUtf8,
                      uint32_t hardwareBytes);
 std::string ProbeJson(const CMachineReport &report);
+// qrVersion 0 for none.
+std::string TextJson(const std::string &text, int qrVersion, size_t fileBytes);
 // causes: LikelyCauses of the verdicts, one per differing device.
 // report: the inspection the machine's side came from, for "unverified";
 // none gives an empty list.

@@ -78,9 +78,13 @@ const char HelpUsage[] =
     "  or:  velmora-inspector --show FILE [--json]\n"
     "  or:  velmora-inspector --probe [--json]\n"
     "  or:  velmora-inspector --check FILE [--json]\n"
+    "  or:  velmora-inspector --text FILE [--json]\n"
+    "  or:  velmora-inspector --qr FILE [--png FILE]\n"
+    "  or:  velmora-inspector --from-text TEXT --output FILE\n"
     "  or:  velmora-inspector                  (the window)";
 const char HelpGroupWrite[] = "Writing a hardware configuration file:";
 const char HelpGroupRead[] = "Reading a file and this machine:";
+const char HelpGroupOffline[] = "Sending a file from a machine without network:";
 const char HelpGroupOther[] = "Other options:";
 const char HelpHelp[] = "print this help, then exit";
 const char HelpVersion[] = "print the version, then exit";
@@ -91,7 +95,11 @@ const char HelpDescriptionFile[] = "read the description from FILE (- for stdin)
 const char HelpShow[] = "print what a hardware configuration file holds";
 const char HelpProbe[] = "print what a run would seal, with its sources";
 const char HelpCheck[] = "compare FILE's sealed block with this machine";
-const char HelpJson[] = "print JSON instead (--show, --probe, --check)";
+const char HelpJson[] = "print JSON: --show, --probe, --check, --text";
+const char HelpTextForm[] = "print FILE's text form: its bytes on one line";
+const char HelpQr[] = "print FILE's text form as a QR code";
+const char HelpPng[] = "with --qr: write the QR code as a PNG picture";
+const char HelpFromText[] = "the file back from its text form (- for stdin)";
 const char HelpNotes[] =
     "With no option the window opens.\n"
     "\n"
@@ -142,6 +150,16 @@ const char HelpNotes[] =
     "            \"record\", \"file\", \"machine\" (null where absent), \"match\"}],\n"
     "            \"causes\": [{\"device\", \"cause\": \"host-generation\"|\"other-processor\"|\n"
     "            \"volume-renewed\"|\"not-read\"|\"unknown\"}]}\n"
+    "  --text   {\"text\", \"qr_version\": 12 (null where no QR code holds it),\n"
+    "            \"bytes\": 312}\n"
+    "\n"
+    "A machine without network sends its file as text: --text prints\n"
+    "VELMORA-SI1: and base45 of the file's bytes (deflated where shorter) with\n"
+    "a CRC-32, one line of the QR code's alphanumeric characters; --qr prints\n"
+    "it as a QR code (half blocks where the terminal takes UTF-8, else ## and\n"
+    "spaces), --png writes the code as a picture. --from-text takes the text,\n"
+    "or the portal's address that carries it, back into the same bytes, and\n"
+    "writes them only when they are a file that --show accepts.\n"
     "\n"
     "Exit status:\n";
 
@@ -153,7 +171,12 @@ const char HelpEnvironment[] =
 const char UsageNameAndOutput[] =
     "velmora-inspector: --name and --output are needed (or --show FILE)";
 const char UsageOutputEmpty[] = "velmora-inspector: --output: the file name is empty";
-const char UsageJsonAlone[] = "velmora-inspector: --json goes with --show, --probe or --check";
+const char UsageJsonAlone[] =
+    "velmora-inspector: --json goes with --show, --probe, --check or --text";
+const char UsageQrNotInThisProgram[] =
+    "velmora-inspector: --qr and --png are not in this program (built without libqrencode); "
+    "--text prints the same text form";
+const char UsagePngEmpty[] = "velmora-inspector: --png: the file name is empty";
 const char UsageTryHelp[] = "Try 'velmora-inspector --help' for more information.";
 const char MsgNotTerminalEncoding[] = "Името или описанието не са в кодировката на терминала.";
 const char MsgNulByte[] = "съдържа нулев байт";
@@ -183,6 +206,30 @@ std::string MsgStandardInputUnreadable(const std::string &reason) {
 
 std::string MsgStandardOutputFailed(const std::string &reason) {
   return "Грешка при записа на стандартния изход: " + reason + ".";
+}
+
+std::string MsgTextFormUnreadable(const std::string &reason) {
+  return "Текстът не е текстовата форма на файл: " + reason + ".";
+}
+
+std::string MsgTextFormNotConfiguration(const std::string &reason) {
+  return "Файлът от текста не е файл с хардуерна конфигурация, какъвто инспекторът записва: " +
+         reason + ".";
+}
+
+std::string MsgQrRefused(const std::string &quotedPath, const std::string &reason) {
+  return "Файлът " + quotedPath + " не може да бъде показан като QR код: " + reason + ".";
+}
+
+std::string MsgQrWritten(const std::string &quotedPath, int version) {
+  return "QR кодът е записан в " + quotedPath + " (версия " + std::to_string(version) + ").";
+}
+
+const char MsgQrWriteFailed[] = "Грешка при записа на QR кода.";
+
+std::string MsgTextFormWritten(const std::string &quotedPath, size_t bytes) {
+  return "Файлът " + quotedPath + " е записан: " + std::to_string(bytes) +
+         " байта, същите като в текста.";
 }
 
 std::string MsgShowFile(const std::string &path) { return "Файл: " + path; }
@@ -401,6 +448,46 @@ std::string ReasonControlCharacter(const char *record, uint32_t code) {
   return std::string("записът ") + record + " съдържа управляващ знак (" + CodePoint(code) +
          "), какъвто инспекторът не записва там";
 }
+
+const char ReasonNotTextForm[] = "не е текстова форма на файл на Велмора";
+
+std::string ReasonTextFormVersion(const std::string &version) {
+  return "текстовата форма е версия " + version + ", а програмата чете версия 1";
+}
+
+std::string ReasonTextFormCharacter(size_t position) {
+  return "повреден е: знак " + std::to_string(position) + " не е знак на base45";
+}
+
+std::string ReasonTextFormGroup(size_t first, size_t last) {
+  return "повреден е: знаци " + std::to_string(first) + "–" + std::to_string(last) +
+         " не са стойност на base45";
+}
+
+std::string ReasonTextFormBadEscape(size_t position) {
+  return "повреден е: знак " + std::to_string(position) + " е „%“, без 20 или 25 след него";
+}
+
+const char ReasonTextFormTruncated[] = "непълен е: текстът свършва преждевременно";
+
+std::string ReasonTextFormMethod(uint32_t method) {
+  return "повреден е: непознат начин на пакетиране " + std::to_string(method);
+}
+
+const char ReasonTextFormNotInflating[] = "повреден е: пакетираните данни не се разпакетират";
+const char ReasonTextFormTrailing[] = "повреден е: след пакетираните данни има още знаци";
+const char ReasonTextFormCheck[] = "повреден е: контролната сума не съвпада";
+const char ReasonTextFormNotAsWritten[] =
+    "повреден е: не е във вида, в който програмата записва текстовата форма";
+
+std::string MsgQrTooLarge(size_t fileBytes, size_t packedBytes, uint32_t limitBytes) {
+  std::string size = std::to_string(fileBytes) + " байта";
+  if (packedBytes != fileBytes) size += " (пакетиран " + std::to_string(packedBytes) + ")";
+  return "файлът е " + size + ", а един QR код побира файл от най-много " +
+         std::to_string(limitBytes) + " байта: изпратете самия файл";
+}
+
+const char MsgQrNotInThisProgram[] = "тази програма е без QR кодове (без libqrencode)";
 
 std::string MsgCharacterRefused(const std::string &character, uint32_t codePoint) {
   char code[16];

@@ -5,6 +5,7 @@
 #ifndef VELMORA_APP_CORE_MESSAGES_H
 #define VELMORA_APP_CORE_MESSAGES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +57,7 @@ extern const char HelpSummary[];
 extern const char HelpUsage[];  // a usage line per mode
 extern const char HelpGroupWrite[];
 extern const char HelpGroupRead[];
+extern const char HelpGroupOffline[];
 extern const char HelpGroupOther[];
 extern const char HelpHelp[];
 extern const char HelpVersion[];
@@ -67,6 +69,10 @@ extern const char HelpShow[];
 extern const char HelpProbe[];
 extern const char HelpCheck[];
 extern const char HelpJson[];
+extern const char HelpTextForm[];
+extern const char HelpQr[];
+extern const char HelpPng[];
+extern const char HelpFromText[];
 // --help's notes, up to the heading of the exit statuses, whose table
 // (app/cli/ExitStatus.txt) follows them; then the environment.
 extern const char HelpNotes[];
@@ -77,6 +83,8 @@ extern const char HelpEnvironment[];
 extern const char UsageNameAndOutput[];
 extern const char UsageOutputEmpty[];
 extern const char UsageJsonAlone[];
+extern const char UsageQrNotInThisProgram[];
+extern const char UsagePngEmpty[];
 extern const char UsageTryHelp[];
 extern const char MsgNotTerminalEncoding[];
 extern const char MsgNulByte[];
@@ -87,6 +95,17 @@ std::string MsgNotConfigurationFile(const std::string &quotedPath, const std::st
 std::string MsgDescriptionUnreadable(const std::string &quotedPath, const std::string &reason);
 std::string MsgStandardInputUnreadable(const std::string &reason);
 std::string MsgStandardOutputFailed(const std::string &reason);
+// --text, --qr and --from-text: a text that is not a file's text form
+// (reason: TextForm's), or whose file is not one the inspector writes; a
+// file too large for one QR code (reason: MakeFileQrCode's); the QR code's
+// picture written, or not (the status's path and reason); the file written
+// from a text form.
+std::string MsgTextFormUnreadable(const std::string &reason);
+std::string MsgTextFormNotConfiguration(const std::string &reason);
+std::string MsgQrRefused(const std::string &quotedPath, const std::string &reason);
+std::string MsgQrWritten(const std::string &quotedPath, int version);
+extern const char MsgQrWriteFailed[];
+std::string MsgTextFormWritten(const std::string &quotedPath, size_t bytes);
 // What --show prints of a file: its lines, in order.
 std::string MsgShowFile(const std::string &path);
 std::string MsgShowName(const std::string &name);
@@ -102,6 +121,25 @@ extern const char ReasonNotAsWritten[];
 // A control character (code) in the record MachineName or MachineDescr
 // that the writer never writes there.
 std::string ReasonControlCharacter(const char *record, uint32_t code);
+
+// Why a text is not the text form of a file (app/core/TextForm.h): not one
+// at all, another version of it, a character (position from 1) that is not
+// base45, a group of characters (first to last) above base45's values, an
+// address form's "%" without 20 or 25, a text cut short, a method of
+// packing this program does not know, packed data that do not unpack, or
+// bytes after them, a check that does not match, and a text the program
+// would have written otherwise.
+extern const char ReasonNotTextForm[];
+std::string ReasonTextFormVersion(const std::string &version);
+std::string ReasonTextFormCharacter(size_t position);
+std::string ReasonTextFormGroup(size_t first, size_t last);
+std::string ReasonTextFormBadEscape(size_t position);
+extern const char ReasonTextFormTruncated[];
+std::string ReasonTextFormMethod(uint32_t method);
+extern const char ReasonTextFormNotInflating[];
+extern const char ReasonTextFormTrailing[];
+extern const char ReasonTextFormCheck[];
+extern const char ReasonTextFormNotAsWritten[];
 
 // What --probe says of a device's values: they last, they go with the
 // container, they were not read, they are the host's, or the emulator's.
@@ -145,6 +183,12 @@ std::string MsgCheckRecord(const std::string &device, const std::string &record,
                            const std::string &verdict);
 extern const char MsgMachineMatches[];
 std::string MsgMachineDiffers(const std::string &devices);
+
+// A file's QR code: too large for one (the file's size, packed where
+// deflate shortened it, and the largest file that fits), or not in this
+// program (built without libqrencode).
+std::string MsgQrTooLarge(size_t fileBytes, size_t packedBytes, uint32_t limitBytes);
+extern const char MsgQrNotInThisProgram[];
 
 // The program's words when its window module is not installed at all (a
 // command-line install), and when it is there but cannot be loaded.

@@ -65,6 +65,8 @@ const LIBGCC = { name: 'libgcc', license: 'GPL-3.0-or-later WITH GCC-exception-3
 const CLI11 = { name: 'CLI11', license: 'BSD-3-Clause', linkage: 'header-only', from: { debian: 'libcli11-dev' } }
 const JSON_LIB = { name: 'nlohmann-json', license: 'MIT', linkage: 'header-only', from: { debian: 'nlohmann-json3-dev' } }
 const GLIBC = { name: 'glibc', license: 'LGPL-2.1-or-later', cpe: 'gnu:glibc' }
+// (the Debian packages link its shared library, which they depend on)
+const ZLIB = { name: 'zlib', license: 'Zlib', cpe: 'gnu:zlib' }
 
 function componentsOf (kind) {
   const cryptoppLinked = {
@@ -94,6 +96,7 @@ function componentsOf (kind) {
         // (the compiler's own: a cross compiler links its cross package's)
         { ...GLIBC, linkage: 'static', from: { compilerFile: 'libc.a' } },
         { name: 'libblkid', license: 'LGPL-2.1-or-later', cpe: 'kernel:util-linux', linkage: 'static', from: { debian: 'libblkid-dev' } },
+        { ...ZLIB, linkage: 'static', from: { debian: 'zlib1g-dev' } },
         CLI11, JSON_LIB
       ]
     case 'msi':
@@ -108,6 +111,7 @@ function componentsOf (kind) {
           linkage: 'static',
           from: { compilerFile: 'libmingwex.a' }
         },
+        { ...ZLIB, linkage: 'static', from: { debian: 'libz-mingw-w64-dev' } },
         CLI11, JSON_LIB
       ]
   }

@@ -33,3 +33,5 @@ void Replay(const std::string &target, void (*check)(const char *, size_t)) {
 TEST(FuzzCorpus, SIReader) { Replay("si_reader", CheckSIRoundTrip); }
 
 TEST(FuzzCorpus, ConfigurationFile) { Replay("configuration", CheckConfigurationFile); }
+
+TEST(FuzzCorpus, TextForm) { Replay("text_form", CheckTextForm); }

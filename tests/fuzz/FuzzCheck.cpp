@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/core/ConfigurationFile.h"
+#include "app/core/TextForm.h"
 #include "tests/support/SITree.h"
 
 namespace {
@@ -48,4 +49,21 @@ void CheckConfigurationFile(const char *data, size_t size) {
   if (again.Name != summary.Name || again.Description != summary.Description ||
       again.HardwareBytes != summary.HardwareBytes)
     Fail("rewritten file reads differently");
+}
+
+void CheckTextForm(const char *data, size_t size) {
+  std::string input(data, size), file;
+  if (DecodeTextForm(input, &file).IsOk()) {
+    std::string text = EncodeTextForm(file);
+    if (input.find('#') == std::string::npos && input.find(text) == std::string::npos)
+      Fail("a text form other than the program's was taken");
+    std::string again;
+    if (!DecodeTextForm(text, &again).IsOk() || again != file) Fail("text form does not read back");
+    CheckConfigurationFile(file.data(), file.size());
+  } else if (!file.empty()) {
+    Fail("a refused text left bytes behind");
+  }
+  std::string back;
+  if (!DecodeTextForm(EncodeTextForm(input), &back).IsOk() || back != input)
+    Fail("the bytes do not come back from their text form");
 }

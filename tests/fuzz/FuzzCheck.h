@@ -12,4 +12,10 @@ void CheckSIRoundTrip(const char *data, size_t size);
 // written again from its summary and must read to the same summary.
 void CheckConfigurationFile(const char *data, size_t size);
 
+// Decodes the bytes as a text form (or its address form); a text that
+// decodes must be the one the program writes for its file, and that file
+// goes through CheckConfigurationFile. The bytes themselves, as a file,
+// must come back from their own text form.
+void CheckTextForm(const char *data, size_t size);
+
 #endif

@@ -2,7 +2,7 @@
 # The layers' rules, as the sources hold them: a folder includes its own
 # headers and those of the folders below it, and above platform/ no file
 # includes a header of the operating system: only the C++ library's, the
-# compiler's and the three libraries the core is built on. The windows
+# compiler's and the five libraries the core is built on. The windows
 # (app/gui/, app/win32/, one floor, neither including the other) and the
 # program entries (app/velmora_main_*.cpp, the top floor) keep their own
 # system calls and their toolkits' headers.
@@ -68,7 +68,7 @@ while IFS= read -r file; do
       header="${BASH_REMATCH[1]}"
       ! calls_system "$floor" || continue
       case "$header" in
-        CLI/* | nlohmann/* | cryptopp/*) continue ;;         # the libraries
+        CLI/* | nlohmann/* | cryptopp/* | zlib.h | qrencode.h) continue ;;  # the libraries
         sanitizer/* | *mmintrin.h | *intrin.h) continue ;;  # the compiler's
       esac
       if [[ "$standard" != *" $header "* ]]; then

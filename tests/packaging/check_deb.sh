@@ -41,7 +41,7 @@ fi
 
 version="$(dpkg-deb -f "$cli" Version)"
 depends="$(dpkg-deb -f "$cli" Depends)"
-for d in libblkid1 libc6; do
+for d in libblkid1 libc6 libqrencode4 zlib1g; do
   grep -q "$d" <<<"$depends" || fail "missing dependency of the command line: $d (Depends: $depends)"
 done
 if grep -qiE 'qt|libx|xcb|font|libgl|wayland' <<<"$depends"; then

@@ -46,7 +46,11 @@ expect "velmora-inspector --output " folder "with space" pc.si OTHER.SI notes.tx
 expect "velmora-inspector --description-file no" notes.txt
 expect "velmora-inspector --name "
 expect "velmora-inspector --name PC --output pc.si --" --name --description --description-file \
-  --output --show --probe --check --json --help --version
+  --output --show --probe --check --json --text --qr --png --from-text --help --version
+expect "velmora-inspector --qr p" pc.si
+expect "velmora-inspector --text " folder "with space" pc.si OTHER.SI "two words.si" "[x].si" .hidden.si
+expect "velmora-inspector --qr pc.si --png no" notes.txt
+expect "velmora-inspector --from-text "
 
 expect "velmora-inspector --show fo" folder
 expect "velmora-inspector --output .hid" .hidden.si

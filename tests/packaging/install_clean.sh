@@ -49,8 +49,9 @@ else
   exit 1
 fi
 # What the command line costs a server: Crypto++ is linked in, so nothing
-# beyond minbase should come with it.
-pulled="$(comm -13 <(echo "$before") <(packages) | grep -vx velmora-inspector || true)"
+# beyond minbase should come with it but Debian's QR code library (tens of
+# kilobytes, needing only libc), which Debian has as a shared library alone.
+pulled="$(comm -13 <(echo "$before") <(packages) | grep -vx -e velmora-inspector -e libqrencode4 || true)"
 echo "the command-line package pulled in $(grep -c . <<<"$pulled" || true) packages beyond minbase${pulled:+: $(echo "$pulled" | tr '\n' ' ')}"
 if [ -z "$pulled" ]; then ok "the command-line package pulls in nothing"; else fail "the command-line package pulled in: $pulled"; fi
 files="$(inside dpkg-query -L velmora-inspector)"

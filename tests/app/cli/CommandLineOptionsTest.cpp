@@ -107,7 +107,7 @@ TEST(ParseCommandLine, HelpNamesWhatTheParserTakes) {
     EXPECT_EQ(std::string::npos, refusal.find("not expected")) << line;
     EXPECT_EQ(std::string::npos, refusal.find("missing")) << line;
   }
-  EXPECT_EQ(10u, named.size());
+  EXPECT_EQ(14u, named.size());
 }
 
 // The arguments reach the command line as they were typed (UTF-8 from the

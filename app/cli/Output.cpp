@@ -1,0 +1,21 @@
+#include "app/cli/Output.h"
+
+#include <cstdint>
+#include <new>
+
+#include "platform/Platform.h"
+#include "si/SIParser.h"
+
+CStatus WriteOutput(const std::string &target, const std::string &bytes) {
+  if (bytes.size() >= UINT32_MAX) throw std::bad_alloc();
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  int stream = CPlatform::Current()->StreamDescriptor(target.c_str());
+  if (stream >= 0)
+    return CPlatform::Current()->WriteStream(stream, target.c_str(), bytes.data(), size);
+  CStatus status;
+  ReplaceFile(target.c_str(), &status, [&](CWritableFile *file) {
+    uint32_t written = 0;
+    return file->Write(bytes.data(), size, &written);
+  });
+  return status;
+}
