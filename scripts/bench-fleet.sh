@@ -292,10 +292,10 @@ for entry in $matrix; do
   [ -f "$tmp/inventory-$hosts.ini" ] || inventory "$hosts" >"$tmp/inventory-$hosts.ini"
   echo "$hosts hosts, forks $forks, strategy $strategy: first run (nothing installed)..." >&2
   fresh
-  timed "first-$n" "$hosts" "$forks" "$strategy" "$root/deploy/ansible/collect.yml"
+  timed "first-$n" "$hosts" "$forks" "$strategy" "$root/deploy/ansible/playbooks/collect.yml"
   for r in $(seq "$runs"); do
     echo "$hosts hosts, forks $forks, strategy $strategy: steady-state and minimal runs, $r of $runs..." >&2
-    timed "steady-$n-$r" "$hosts" "$forks" "$strategy" "$root/deploy/ansible/collect.yml"
+    timed "steady-$n-$r" "$hosts" "$forks" "$strategy" "$root/deploy/ansible/playbooks/collect.yml"
     if grep -Eq ' changed=[1-9]' "$tmp/steady-$n-$r.out"; then
       run_failed "$tmp/steady-$n-$r.out" "the steady-state run changed something"
     fi
@@ -307,7 +307,7 @@ done
 if [ -n "$memory_how" ]; then
   echo "the controller alone: one host, one fork..." >&2
   inventory 1 >"$tmp/inventory-1.ini"
-  timed baseline-0 1 1 linear "$root/deploy/ansible/collect.yml"
+  timed baseline-0 1 1 linear "$root/deploy/ansible/playbooks/collect.yml"
 fi
 
 machine="$(nproc) processors ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | sort -u | head -1)), \

@@ -15,8 +15,10 @@
 # makes and writes dist/VERSION/:
 #   - the two .debs, the MSI and the .zip, and the static tarballs, the RPMs
 #     and the arm64 .deb of scripts/linux-build.sh where it exists;
-#   - NAME.cdx.json: one CycloneDX 1.6 bill of materials per package
-#     (packaging/sbom/);
+#   - the fleet playbook's Ansible collection, velmora-inspector-VERSION.tar.gz
+#     (packaging/collection.py);
+#   - NAME.cdx.json: one CycloneDX 1.6 bill of materials per package of the
+#     program (packaging/sbom/; the collection holds no compiled code);
 #   - NAME.p7s: where the Windows files are signed, each signature also as
 #     a detached file (the .exe's, the .com's and the MSI's);
 #   - RELEASE-NOTES.md (the version's section of CHANGELOG.md), SECURITY.md
@@ -99,6 +101,9 @@ build_tree() {
     esac >>"$out/packages.txt"
   done
   rm -rf "$out/deb"
+  # (its galaxy.yml, with the version, is written by the configure above)
+  python3 "$src/packaging/collection.py" "$src/deploy/ansible" "$out" >/dev/null
+  echo "collection velmora-inspector-$version.tar.gz -" >>"$out/packages.txt"
 
   (cd "$src" && bash scripts/windows-build.sh)
   cp "$src/build-win/velmora-inspector-$version.msi" "$src/build-win/velmora-inspector-$version-win32.zip" "$out/"
@@ -211,7 +216,8 @@ release_from_export() {
   while read -r kind name build; do
     cp "$work/out/$name" "$dist/"
     [ "$build" = - ] && build=""
-    velmora_sbom "$work/sbom-tool" make "$kind" "$dist/$name" "$dist/$name.cdx.json" ${build:+"$build"}
+    [ "$kind" = collection ] ||
+      velmora_sbom "$work/sbom-tool" make "$kind" "$dist/$name" "$dist/$name.cdx.json" ${build:+"$build"}
   done <"$work/out/packages.txt"
   cp "$work/out"/*.p7s "$dist/" 2>/dev/null || true
   cp "$work/out/RELEASE-NOTES.md" "$dist/"
@@ -322,8 +328,10 @@ check_release() {
   # the release holds no other.
   while read -r kind name build; do
     [ "$build" = - ] && build=""
+    names+=("$name")
+    [ "$kind" = collection ] && continue
     velmora_sbom "$work_root/sbom-tool" make "$kind" "$work/out/$name" "$work/out/$name.cdx.json" ${build:+"$build"}
-    names+=("$name" "$name.cdx.json")
+    names+=("$name.cdx.json")
   done <"$work/out/packages.txt"
   for name in "$dist"/*.cdx.json; do
     name="$(basename "$name")"
