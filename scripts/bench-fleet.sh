@@ -221,6 +221,8 @@ export ANSIBLE_HOME="$tmp/ansible-home" ANSIBLE_LOCAL_TEMP="$tmp/ansible-local"
 export ANSIBLE_REMOTE_TEMP="$tmp/ansible-remote" ANSIBLE_SSH_CONTROL_PATH_DIR="$tmp/cp"
 export ANSIBLE_RETRY_FILES_ENABLED=false ANSIBLE_NOCOLOR=1 ANSIBLE_HOST_KEY_CHECKING=true
 export ANSIBLE_LOCALHOST_WARNING=false ANSIBLE_PIPELINING=1
+# (velmora.inspector, from the checkout)
+export ANSIBLE_COLLECTIONS_PATH="$root/deploy/collections"
 export ANSIBLE_CONFIG="$tmp/ansible.cfg"
 : >"$tmp/ansible.cfg"
 # A key for measuring only, not the key of any real deployment.

@@ -3,8 +3,7 @@
 # (packaging/collection.py): made twice, from two copies of the tree whose
 # files were written in opposite orders at other times, it is the same
 # bytes; ansible-galaxy installs it (which checks every file against the
-# manifests); its version is the build's; and the playbook's own
-# collections/ link is left out of it.
+# manifests); and its version is the build's.
 #
 #   tests/deploy/collection_test.sh BUILD   (exit 77 = skipped: no ansible-galaxy)
 set -euo pipefail
@@ -43,6 +42,5 @@ if ansible-galaxy collection install --offline --no-deps -p "$tmp/installed" "$t
 installed="$tmp/installed/ansible_collections/velmora/inspector"
 if python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1]))["collection_info"]["version"] != sys.argv[2])' \
      "$installed/MANIFEST.json" "$version"; then ok; else fail "the collection's version is not the build's ($version)"; fi
-if [ -f "$installed/playbooks/collect.yml" ] && [ ! -e "$installed/playbooks/collections" ]; then ok
-else fail "the collection holds no playbooks/collect.yml, or holds playbooks/collections"; fi
+if [ -f "$installed/playbooks/collect.yml" ]; then ok; else fail "the collection holds no playbooks/collect.yml"; fi
 checks_done "collection"

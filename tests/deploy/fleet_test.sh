@@ -120,6 +120,7 @@ chmod 755 "$tmp/silent-python"
 export ANSIBLE_HOME="$tmp/ansible-home" ANSIBLE_LOCAL_TEMP="$tmp/ansible-local"
 export ANSIBLE_REMOTE_TEMP="$tmp/ansible-remote" ANSIBLE_SSH_CONTROL_PATH_DIR="$tmp/cp"
 export ANSIBLE_LOG_PATH="$tmp/ansible.log" ANSIBLE_RETRY_FILES_ENABLED=false ANSIBLE_NOCOLOR=1
+export ANSIBLE_COLLECTIONS_PATH="$root/deploy/collections"
 export ANSIBLE_FORKS=8 ANSIBLE_HOST_KEY_CHECKING=true ANSIBLE_TIMEOUT=20 ANSIBLE_LOCALHOST_WARNING=false
 : >"$tmp/ansible.cfg"
 export ANSIBLE_CONFIG="$tmp/ansible.cfg"

@@ -38,9 +38,9 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 COLLECTION = os.path.join(ROOT, 'deploy', 'ansible')
 ROLE = os.path.join(COLLECTION, 'roles', 'velmora_collect')
-# Where the playbook finds its collection, beside it; this test imports the
-# collection's plugins from there too.
-COLLECTIONS = os.path.join(COLLECTION, 'playbooks', 'collections')
+# A checkout's collections folder, which holds velmora.inspector (deploy/ansible):
+# the playbook's runs and this test's imports find the collection there.
+COLLECTIONS = os.path.join(ROOT, 'deploy', 'collections')
 PLAYBOOK = os.path.join(COLLECTION, 'playbooks', 'collect.yml')
 MIB = 1 << 20
 FILE_LIMIT = 33 * MIB
@@ -742,7 +742,7 @@ def main():
         if interpreter and os.path.realpath(interpreter[0]) != os.path.realpath(sys.executable):
             os.execv(interpreter[0], interpreter + [os.path.abspath(__file__)] + sys.argv[1:])
     # The collection's plugins are imported as Ansible imports them: through
-    # its collection loader, which finds the collection beside the playbook.
+    # its collection loader, which finds the collection in COLLECTIONS.
     os.environ['ANSIBLE_COLLECTIONS_PATH'] = COLLECTIONS
     importlib.import_module('ansible.plugins.loader')
     global FILES

@@ -4,7 +4,8 @@
 # playbooks/collect.yml and over every task file of the role imported
 # statically (collect.yml includes them at run time, which the syntax check
 # does not follow; this resolves every module, ansible.windows' included),
-# then ansible-lint from the collection's folder as a user runs it: the
+# then ansible-lint from the collection's folder as a user of a checkout
+# runs it (ANSIBLE_COLLECTIONS_PATH naming deploy/collections): the
 # collection's own .ansible-lint (offline) and nothing else, warnings as
 # failures.
 #
@@ -26,9 +27,9 @@ done
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-# (the playbook finds the collection beside it, in playbooks/collections;
-# a play of this test's finds it there too)
+# (a checkout's collections folder holds velmora.inspector: deploy/ansible)
 export ANSIBLE_LOCAL_TEMP="$tmp/ansible-local" ANSIBLE_HOME="$tmp/ansible-home" XDG_CACHE_HOME="$tmp/cache"
+export ANSIBLE_COLLECTIONS_PATH="$root/deploy/collections"
 
 ansible-playbook -i localhost, --syntax-check "$ansible_dir/playbooks/collect.yml" >"$tmp/syntax.log" 2>&1 ||
   { cat "$tmp/syntax.log" >&2; echo "ansible lint: the syntax check of collect.yml failed" >&2; exit 1; }
@@ -37,8 +38,7 @@ for tasks in "$ansible_dir"/roles/velmora_collect/tasks/*.yml; do
   printf '%s\n' '---' '- name: One task file of the role' '  hosts: all' '  gather_facts: false' '  tasks:' \
     '    - name: Import it' '      ansible.builtin.import_role:' '        name: velmora.inspector.velmora_collect' \
     "        tasks_from: $(basename "$tasks" .yml)" >"$tmp/play.yml"
-  ANSIBLE_COLLECTIONS_PATH="$ansible_dir/playbooks/collections" \
-    ansible-playbook -i localhost, --syntax-check "$tmp/play.yml" >"$tmp/syntax.log" 2>&1 ||
+  ansible-playbook -i localhost, --syntax-check "$tmp/play.yml" >"$tmp/syntax.log" 2>&1 ||
     { cat "$tmp/syntax.log" >&2; echo "ansible lint: the syntax check of $tasks failed" >&2; exit 1; }
   ok
 done

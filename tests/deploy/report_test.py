@@ -17,8 +17,8 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-# Where the fleet playbook finds its collection (velmora.inspector), beside it.
-COLLECTIONS = os.path.join(ROOT, 'deploy', 'ansible', 'playbooks', 'collections')
+# A checkout's collections folder, which holds velmora.inspector (deploy/ansible).
+COLLECTIONS = os.path.join(ROOT, 'deploy', 'collections')
 
 
 NO_MACHINE = object()   # what an inspector older than the machine object gives
