@@ -49,7 +49,9 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PLAYBOOK = os.path.join(ROOT, 'deploy', 'ansible', 'collect.yml')
+PLAYBOOK = os.path.join(ROOT, 'deploy', 'ansible', 'playbooks', 'collect.yml')
+# velmora.inspector, from the checkout
+COLLECTIONS = os.path.join(ROOT, 'deploy', 'collections')
 MINIMAL = os.path.join(ROOT, 'bench', 'fleet_playbook.yml')
 APT = os.path.join(ROOT, 'bench', 'fleet_apt.sh')
 FLEET_HOSTS = os.path.join(ROOT, 'tests', 'deploy', 'fleet_hosts.sh')
@@ -634,7 +636,8 @@ def main():
                           ANSIBLE_REMOTE_TEMP=tmp + '/ansible-remote', ANSIBLE_SSH_CONTROL_PATH_DIR=tmp + '/cp',
                           ANSIBLE_RETRY_FILES_ENABLED='false', ANSIBLE_NOCOLOR='1', ANSIBLE_HOST_KEY_CHECKING='true',
                           ANSIBLE_LOCALHOST_WARNING='false', ANSIBLE_PIPELINING='1',
-                          ANSIBLE_CONFIG=tmp + '/ansible.cfg', HARDWARE_SEAL_KEY=KEY)
+                          ANSIBLE_CONFIG=tmp + '/ansible.cfg', ANSIBLE_COLLECTIONS_PATH=COLLECTIONS,
+                          HARDWARE_SEAL_KEY=KEY)
         open(os.path.join(tmp, 'ansible.cfg'), 'w', encoding='ascii').close()
 
         bench.matrix(matrix, runs)

@@ -38,7 +38,7 @@ import shutil
 import sys
 
 NAME = "packages.json"
-KINDS = ("deb", "deb-gui", "rpm", "tarball", "msi", "zip")
+KINDS = ("deb", "deb-gui", "rpm", "tarball", "msi", "zip", "collection")
 FIELDS = ("file", "kind", "architecture", "build")
 
 

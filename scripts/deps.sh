@@ -55,11 +55,12 @@ VELMORA_ARM64_TEST_PACKAGES="libgtest-dev:arm64 libgmock-dev:arm64"
 
 # The bills of materials (packaging/sbom/): Node.js runs the CycloneDX
 # library, which npm installs from its lock; velmora_install_node installs
-# them. A release (release.sh) also compares two builds with diffoscope.
+# them. A release (release.sh) also compares two builds with diffoscope,
+# and builds the fleet playbook's collection with ansible-galaxy.
 # shellcheck disable=SC2034
 VELMORA_SBOM_PACKAGES="nodejs npm"
 # shellcheck disable=SC2034
-VELMORA_RELEASE_PACKAGES="diffoscope-minimal"
+VELMORA_RELEASE_PACKAGES="diffoscope-minimal ansible-core"
 
 # The other scripts' own: fuzz.sh, screenshot.sh, and the benchmarks'
 # bench/bench.sh and the fleet benchmark.

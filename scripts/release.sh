@@ -15,8 +15,10 @@
 # makes and writes dist/VERSION/:
 #   - the two .debs, the MSI and the .zip, and the static tarballs, the RPMs
 #     and the arm64 .deb of scripts/linux-build.sh where it exists;
-#   - NAME.cdx.json: one CycloneDX 1.6 bill of materials per package
-#     (packaging/sbom/);
+#   - the fleet playbook's Ansible collection, velmora-inspector-VERSION.tar.gz
+#     (packaging/collection.py);
+#   - NAME.cdx.json: one CycloneDX 1.6 bill of materials per package of the
+#     program (packaging/sbom/; the collection holds no compiled code);
 #   - NAME.p7s: where the Windows files are signed, each signature also as
 #     a detached file (the .exe's, the .com's and the MSI's);
 #   - RELEASE-NOTES.md (the version's section of CHANGELOG.md), SECURITY.md
@@ -57,6 +59,10 @@ work_root="${VELMORA_RELEASE_WORK:-$root/build-dist}"
 
 usage() { echo "usage: release.sh [COMMIT] | release.sh --allow-dirty | release.sh --check [DIST]" >&2; exit 64; }
 
+# The manifest's kinds of the program's packages, each with a bill of
+# materials; the fleet playbook's collection is the one file without.
+program_kinds="deb deb-gui rpm tarball msi zip"
+
 # The scripts that a release runs, from SRC: an export of the commit.
 load_tools() {
   # shellcheck source=scripts/deps.sh
@@ -71,7 +77,7 @@ load_tools() {
 # manifest OUT/packages.json (packaging/manifest.py) gathered from the
 # builds'; the signed Windows files' signatures as OUT/NAME.p7s.
 build_tree() {
-  local src="$1" out="$2" manifest="$1/packaging/manifest.py" msi f
+  local src="$1" out="$2" manifest="$1/packaging/manifest.py" msi f collection
   # The packages' modes are those of the files as made: under 022, as
   # dpkg-buildpackage builds, whatever the caller's umask.
   umask 022
@@ -81,6 +87,9 @@ build_tree() {
   (cd "$src/build-release" && cpack -G DEB -B "$out/deb" >/dev/null)
   python3 "$manifest" collect "$out/deb/packages.json" "$out/packages.json"
   rm -rf "$out/deb"
+  # (its galaxy.yml, with the version, is written by the configure above)
+  collection="$(python3 "$src/packaging/collection.py" "$src/deploy/ansible" "$out")"
+  python3 "$manifest" add "$out/packages.json" "$collection" collection all "$src"
 
   (cd "$src" && bash scripts/windows-build.sh)
   python3 "$manifest" collect "$src/build-win/packages.json" "$out/packages.json"
@@ -187,9 +196,13 @@ release_from_export() {
   files="$(python3 "$root/packaging/manifest.py" files "$work/out/packages.json")"
   while read -r name; do
     cp "$work/out/$name" "$dist/"
+  done <<<"$files"
+  # A bill of materials for each package of the program (the collection
+  # holds no compiled code).
+  while read -r name; do
     velmora_sbom "$work/sbom-tool" make "$work/out/packages.json" "$name" "$dist/$name.cdx.json"
     count=$((count + 1))
-  done <<<"$files"
+  done <<<"$(python3 "$root/packaging/manifest.py" files "$work/out/packages.json" $program_kinds)"
   cp "$work/out"/*.p7s "$dist/" 2>/dev/null || true
   cp "$work/out/RELEASE-NOTES.md" "$dist/"
   security_policy "$work/src/SECURITY.md" >"$dist/SECURITY.md"
@@ -298,10 +311,11 @@ check_release() {
   # Each package, and its bill of materials made again from the rebuild;
   # the release holds no other.
   files="$(python3 "$work/src/packaging/manifest.py" files "$work/out/packages.json")"
+  while read -r name; do names+=("$name"); done <<<"$files"
   while read -r name; do
     velmora_sbom "$work_root/sbom-tool" make "$work/out/packages.json" "$name" "$work/out/$name.cdx.json"
-    names+=("$name" "$name.cdx.json")
-  done <<<"$files"
+    names+=("$name.cdx.json")
+  done <<<"$(python3 "$work/src/packaging/manifest.py" files "$work/out/packages.json" $program_kinds)"
   for name in "$dist"/*.cdx.json; do
     name="$(basename "$name")"
     [ -f "$work/out/$name" ] || { differ=$((differ + 1)); echo "FAIL: $name is the document of no package the commit builds"; }

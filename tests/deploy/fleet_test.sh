@@ -1,9 +1,10 @@
 #!/bin/bash
-# Runs the fleet playbook (deploy/ansible) over SSH against hosts that are
-# network namespaces of this machine, each with its own sshd, address, port
-# and host key, and checks what it leaves: every host's file, read back and
-# checked; the fleet report; failed hosts reported without stopping the
-# others; a second run that changes nothing; a stale file made anew; hosts
+# Runs the fleet playbook (deploy/ansible/playbooks/collect.yml) over SSH
+# against hosts that are network namespaces of this machine, each with its
+# own sshd, address, port and host key, and checks what it leaves: every
+# host's file, read back and checked; the fleet report; failed hosts
+# reported without stopping the others; a second run that changes
+# nothing; a stale file made anew; hosts
 # where the seal key could reach a file refused, also with
 # ANSIBLE_KEEP_REMOTE_FILES; a host that never answers failed alone, within
 # its time limit; and the key in no output, log or file. Three
@@ -119,6 +120,7 @@ chmod 755 "$tmp/silent-python"
 export ANSIBLE_HOME="$tmp/ansible-home" ANSIBLE_LOCAL_TEMP="$tmp/ansible-local"
 export ANSIBLE_REMOTE_TEMP="$tmp/ansible-remote" ANSIBLE_SSH_CONTROL_PATH_DIR="$tmp/cp"
 export ANSIBLE_LOG_PATH="$tmp/ansible.log" ANSIBLE_RETRY_FILES_ENABLED=false ANSIBLE_NOCOLOR=1
+export ANSIBLE_COLLECTIONS_PATH="$root/deploy/collections"
 export ANSIBLE_FORKS=8 ANSIBLE_HOST_KEY_CHECKING=true ANSIBLE_TIMEOUT=20 ANSIBLE_LOCALHOST_WARNING=false
 : >"$tmp/ansible.cfg"
 export ANSIBLE_CONFIG="$tmp/ansible.cfg"
@@ -131,7 +133,7 @@ run() {
   shift
   last="$tmp/$name.out"
   (cd "$tmp" && HARDWARE_SEAL_KEY="$key" timeout 900 ansible-playbook -i "$tmp/inventory.ini" \
-     "$root/deploy/ansible/collect.yml" -e velmora_deb="$deb" -e "$deb_kind=$deb" -e "$rpm_kind=$rpm" \
+     "$root/deploy/ansible/playbooks/collect.yml" -e velmora_deb="$deb" -e "$deb_kind=$deb" -e "$rpm_kind=$rpm" \
      -e velmora_fleet_dir="$fleet" -e velmora_controller_program="$build/app/velmora-inspector" \
      -e velmora_host_timeout="$host_timeout" "$@") \
      >"$tmp/$name.out" 2>&1 || status=$?

@@ -25,7 +25,7 @@ import time
 # (no __pycache__ beside the role's module)
 sys.dont_write_bytecode = True
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-MODULE = os.path.join(ROOT, 'deploy', 'ansible', 'roles', 'velmora_collect', 'library', 'velmora_host.py')
+MODULE = os.path.join(ROOT, 'deploy', 'ansible', 'plugins', 'modules', 'velmora_host.py')
 KINDS = ('deb-amd64', 'deb-arm64', 'rpm-x86_64', 'rpm-aarch64')
 
 DEBIAN = {'ID': 'debian', 'VERSION_ID': '12'}

@@ -36,7 +36,12 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-ROLE = os.path.join(ROOT, 'deploy', 'ansible', 'roles', 'velmora_collect')
+COLLECTION = os.path.join(ROOT, 'deploy', 'ansible')
+ROLE = os.path.join(COLLECTION, 'roles', 'velmora_collect')
+# A checkout's collections folder, which holds velmora.inspector (deploy/ansible):
+# the playbook's runs and this test's imports find the collection there.
+COLLECTIONS = os.path.join(ROOT, 'deploy', 'collections')
+PLAYBOOK = os.path.join(COLLECTION, 'playbooks', 'collect.yml')
 MIB = 1 << 20
 FILE_LIMIT = 33 * MIB
 KEY = 'TryOnly12345678'
@@ -311,7 +316,7 @@ FILES_CHECKED = [
     ('q.msi', DEB_MAGIC, '.msi', 'msi', 'is not a .msi package'),
 ]
 
-# velmora_package over a snapshot of the controller's packages (rpm-x86_64
+# The velmora_package filter over a snapshot of the controller's packages (rpm-x86_64
 # and rpm-aarch64 have none, each with why): the package kind a host
 # answers with -> the kind whose file it is sent, or the reason (for a
 # malformed answer, all of it: it never repeats the host's text).
@@ -367,7 +372,7 @@ def check_package_choice(tmp, expect):
         want = os.path.realpath(os.path.join(folder, 'a.deb' if name == 'link.deb' else name))
         expect(got == (want, '') if not why else got[0] == '' and why in got[1] and name in got[1],
                'the controller\'s check of %s is %r' % (name, got))
-    choose = filters().velmora_package
+    choose = shared('packages').package
     for kind, want in CHOICES:
         ran = {'install_needed': True} if kind is MISSING else {'install_needed': True, 'package_kind': kind}
         got = choose(ran, SNAPSHOT)
@@ -385,7 +390,7 @@ def check_package_choice(tmp, expect):
                'velmora_package over %r is %r' % (packages, got))
 
 
-# velmora_unsafe_name on what no inventory can hold: '' means safe.
+# unsafe_name on what no inventory can hold: '' means safe.
 NAMES = {'': 'no name', None: 'no name', 'web-01': '', 'n' * 200: '', 'é' * 100: '', 'é' * 101: '202 bytes',
          'x\ud800': 'not UTF-8', '...': '', '-dash': '', 'a\\b': ''}
 
@@ -432,20 +437,20 @@ WINDOWS_FACTS = [
 
 def check_windows(expect):
     """The Windows play parses what the host printed with json_output,
-    fails the host where velmora_malformed says why, and keeps of its
+    fails the host where malformed says why, and keeps of its
     facts only what it reads."""
-    f = filters()
+    windows, answer = shared('windows'), shared('answer')
     for name, (out, why, kind) in windows_outputs().items():
         try:
-            ran = {'probed': f.json_output(out, '--probe --json'),
+            ran = {'probed': windows.json_output(out, '--probe --json'),
                    'shown': {'name': 'w', 'description': '', 'hardware_bytes': 96}, 'size': 300}
-            got = f.velmora_malformed(ran)
+            got = answer.malformed(ran)
         except ValueError as e:
             got = str(e)
         expect(got == '' if not why else why in got, 'Windows, %s: %.200r' % (name, got))
         if not why:
-            expect(f.host_row('w', ran)['machine']['kind'] == kind, 'Windows, %s: %.300r' % (name, ran))
-    keep = plugin('velmora_pipelined_command').windows_facts
+            expect(answer.host_row('w', ran)['machine']['kind'] == kind, 'Windows, %s: %.300r' % (name, ran))
+    keep = windows.windows_facts
     for facts, want in WINDOWS_FACTS:
         try:
             got = keep({'ansible_facts': facts})
@@ -457,7 +462,8 @@ def check_windows(expect):
 # Every task of the role that reaches a host runs through the one gate
 # (velmora_pipelined_command), but the MSI's copy; the rest run on the
 # controller. Nothing fetches or slurps a host's file past it.
-CONTROLLER_ACTIONS = {'velmora_pipelined_command', 'velmora_controller', 'velmora_report', 'ansible.builtin.set_fact',
+CONTROLLER_ACTIONS = {'velmora.inspector.velmora_pipelined_command', 'velmora.inspector.velmora_controller',
+                      'velmora.inspector.velmora_report', 'ansible.builtin.set_fact',
                       'ansible.builtin.fail', 'ansible.builtin.debug', 'ansible.builtin.include_tasks',
                       'ansible.builtin.import_role', 'ansible.builtin.include_role', 'ansible.windows.win_copy'}
 
@@ -465,7 +471,7 @@ CONTROLLER_ACTIONS = {'velmora_pipelined_command', 'velmora_controller', 'velmor
 def check_one_gate(expect):
     import yaml
     paths = [os.path.join(ROLE, 'tasks', n) for n in sorted(os.listdir(os.path.join(ROLE, 'tasks')))]
-    paths.append(os.path.join(ROOT, 'deploy', 'ansible', 'collect.yml'))
+    paths.append(PLAYBOOK)
     keywords = {'name', 'vars', 'no_log', 'timeout', 'register', 'when', 'changed_when', 'failed_when', 'loop',
                 'loop_control', 'delegate_to', 'delegate_facts', 'run_once', 'block', 'rescue', 'always',
                 'hosts', 'gather_facts', 'tasks'}
@@ -485,26 +491,20 @@ def check_one_gate(expect):
 
 
 def plugin(name):
-    spec = importlib.util.spec_from_file_location('velmora_test_' + name,
-                                                  os.path.join(ROLE, 'action_plugins', name + '.py'))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """The collection's action plugin name, imported as Ansible imports it."""
+    return importlib.import_module('ansible_collections.velmora.inspector.plugins.action.' + name)
 
 
-def filters():
-    spec = importlib.util.spec_from_file_location('velmora_identity',
-                                                  os.path.join(ROLE, 'filter_plugins', 'velmora_identity.py'))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+def shared(name):
+    """One of the collection's module_utils, which its plugins import."""
+    return importlib.import_module('ansible_collections.velmora.inspector.plugins.module_utils.' + name)
 
 
 def check_names(expect):
-    unsafe = filters().velmora_unsafe_name
+    unsafe = shared('names').unsafe_name
     for name, why in NAMES.items():
         got = unsafe(name)
-        expect(got == '' if not why else why in got, 'velmora_unsafe_name(%.20r) is %r' % (name, got))
+        expect(got == '' if not why else why in got, 'unsafe_name(%.20r) is %r' % (name, got))
 
 
 def tree(top, skip):
@@ -599,7 +599,7 @@ def run(tmp, expect, the_cases, cached):
                                'velmora_remote_dir': os.path.join(tmp, 'hosts', '{{ inventory_hostname }}')}}
                                for group, members in hosts.items()}}}, f)
     cache = os.path.join(tmp, 'fact-cache')
-    env = dict(os.environ, ANSIBLE_ROLES_PATH=os.path.dirname(ROLE),
+    env = dict(os.environ,
                ANSIBLE_LOCAL_TEMP=os.path.join(tmp, 'ansible-local'), ANSIBLE_HOME=os.path.join(tmp, 'ansible-home'),
                ANSIBLE_REMOTE_TEMP=os.path.join(tmp, 'ansible-remote'), ANSIBLE_CONFIG=os.path.join(tmp, 'none.cfg'),
                ANSIBLE_FORKS='4', ANSIBLE_NOCOLOR='1', ANSIBLE_LOCALHOST_WARNING='false',
@@ -621,8 +621,7 @@ def run(tmp, expect, the_cases, cached):
     before = tree(tmp, skip)
     peaks = {}
     started = time.monotonic()
-    playbook = subprocess.Popen(['ansible-playbook', '-i', inventory,
-                                 os.path.join(ROOT, 'deploy', 'ansible', 'collect.yml')],
+    playbook = subprocess.Popen(['ansible-playbook', '-i', inventory, PLAYBOOK],
                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     sampler = threading.Thread(target=main_pid_peak, args=(playbook.pid, peaks))
     sampler.start()
@@ -685,7 +684,7 @@ def run(tmp, expect, the_cases, cached):
         found = INVISIBLE.findall(written)
         expect(not found, 'the %s report holds a host\'s raw %r' % (name, sorted(set(found))))
     # (a name is shown as one line, as every text of the run)
-    clean = filters().clean_text
+    clean = shared('text').clean_text
     rows = {r['host']: r for r in report['hosts']}
     cells = {l['host']: l for l in lines}
     wanted = {clean(h) for h in the_cases}
@@ -736,12 +735,16 @@ def main():
     if len(sys.argv) != 2:
         print('usage: host_result_test.py PROGRAM', file=sys.stderr)
         return 2
-    # The role's plugins are loaded here too: in the Python Ansible runs on.
+    # The collection's plugins are loaded here too: in the Python Ansible runs on.
     if importlib.util.find_spec('ansible') is None:
         with open(shutil.which('ansible-playbook'), 'rb') as f:
             interpreter = f.readline()[2:].decode().split()
         if interpreter and os.path.realpath(interpreter[0]) != os.path.realpath(sys.executable):
             os.execv(interpreter[0], interpreter + [os.path.abspath(__file__)] + sys.argv[1:])
+    # The collection's plugins are imported as Ansible imports them: through
+    # its collection loader, which finds the collection in COLLECTIONS.
+    os.environ['ANSIBLE_COLLECTIONS_PATH'] = COLLECTIONS
+    importlib.import_module('ansible.plugins.loader')
     global FILES
     failures = []
 

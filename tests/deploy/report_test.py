@@ -17,6 +17,8 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# A checkout's collections folder, which holds velmora.inspector (deploy/ansible).
+COLLECTIONS = os.path.join(ROOT, 'deploy', 'collections')
 
 
 NO_MACHINE = object()   # what an inspector older than the machine object gives
@@ -196,7 +198,7 @@ def run_case(tmp, name, hosts, recorded, expected, changing):
     fleet = os.path.join(case_dir, 'fleet')
     with open(os.path.join(case_dir, 'vars.json'), 'w') as f:
         json.dump({'velmora_case': dict(recorded), 'velmora_fleet_dir': fleet}, f)
-    env = dict(os.environ, ANSIBLE_ROLES_PATH=os.path.join(ROOT, 'deploy', 'ansible', 'roles'),
+    env = dict(os.environ, ANSIBLE_COLLECTIONS_PATH=COLLECTIONS,
                ANSIBLE_LOCAL_TEMP=os.path.join(case_dir, 'ansible-local'),
                ANSIBLE_HOME=os.path.join(case_dir, 'ansible-home'),
                ANSIBLE_CONFIG=os.path.join(case_dir, 'none.cfg'),

@@ -32,7 +32,7 @@ check fail "$gone_file" "\`$gone_file\` and \`platform/PosixPlatform.cpp\`"
 check fail "NoSuch$$.cpp" "beside it, \`NoSuch$$.cpp\`"
 check fail "cmake/nosuch-$$-*.cmake" "builds for Windows: \`cmake/nosuch-$$-*.cmake\`"
 check pass "names the tree holds" \
-  "\`RunInspection(ui)\`, \`CInspectionUi::ShowMessage\`, \`cmake/mingw-*.cmake\`, \`library/velmora_host.py\`, \`Status.h\`, \`app/gui/\`"
+  "\`RunInspection(ui)\`, \`CInspectionUi::ShowMessage\`, \`cmake/mingw-*.cmake\`, \`plugins/modules/velmora_host.py\`, \`Status.h\`, \`app/gui/\`"
 check pass "options, system paths and texts" "\`--show\`, \`/proc/cpuinfo\`, \`.wxs\`, \`velmora-inspector: \`"
 check fail "nothing" "a map without names"
 

@@ -93,8 +93,9 @@ CASES
 # ---- Whole releases of a project of stand-ins
 # This release.sh in a git repository of its own, beside stand-ins for
 # everything it runs: scripts/deps.sh installs nothing, the builds (cmake,
-# cpack, scripts/windows-build.sh) make small files and list them in their
-# manifests (the project's packaging/manifest.py), and the bill of
+# cpack, scripts/windows-build.sh, packaging/collection.py) make small
+# files and list them in their manifests (the project's
+# packaging/manifest.py), and the bill of
 # materials records what it was given and the "made-by" file beside the
 # stand-in's tool.sh, which names the commit. A release then takes a
 # second, and shows whose scripts made it and what it says it was made from.
@@ -128,6 +129,8 @@ rm -f build-win/packages.json
 python3 packaging/manifest.py add build-win/packages.json build-win/velmora-inspector-9.9.9-win32.zip zip i686 "$PWD/build-win"
 python3 packaging/manifest.py add build-win/packages.json build-win/velmora-inspector-9.9.9.msi msi i686 "$PWD/build-win"
 SH
+printf 'import sys\nopen(sys.argv[2] + "/velmora-inspector-9.9.9.tar.gz", "w").write("collection\\n")\nprint(sys.argv[2] + "/velmora-inspector-9.9.9.tar.gz")\n' \
+  >"$project/packaging/collection.py"
 cat >"$project/packaging/sbom/tool.sh" <<'SH'
 velmora_sbom_here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 velmora_sbom_tool() { mkdir -p "$1"; }
@@ -226,7 +229,7 @@ while IFS='|' read -r what change args tamper want said; do
   fi
   rm -rf "$project/dist"
 done <<'CASES'
-a release||HEAD|:|0|release check: 8 passed, 0 failed
+a release||HEAD|:|0|release check: 9 passed, 0 failed
 a trial|echo dirty >packaging/sbom/made-by|--allow-dirty|:|1|is a trial (release.sh --allow-dirty)
 a trial with its release-info.txt unmarked|echo dirty >packaging/sbom/made-by|--allow-dirty|sed -i '/^uncommitted=/d' release-info.txt && resum|1|these bills of materials say they were made with changes
 a trial with its marks taken out|echo dirty >packaging/sbom/made-by|--allow-dirty|unmark|1|FAIL: velmora-inspector_9.9.9_amd64.deb.cdx.json differs from its rebuild
@@ -243,7 +246,7 @@ if [ "$(id -u)" = 0 ]; then
   mkdir -m 700 "$tmp/closed"
   status="$status $(VELMORA_RELEASE_WORK="$tmp/closed/work" in_project --check "$tmp/dist")"
   place="$(sed -n 's/^note: nobody cannot enter .*: the second build is in \(.*\)\/check-.*/\1/p' "$tmp/log")"
-  if [ "$status" = "0 0" ] && [ -n "$place" ] && [ ! -e "$place" ] && grep -q '^release check: 8 passed, 0 failed' "$tmp/log"; then ok; else
+  if [ "$status" = "0 0" ] && [ -n "$place" ] && [ ! -e "$place" ] && grep -q '^release check: 9 passed, 0 failed' "$tmp/log"; then ok; else
     fail "--check with its work folder closed to nobody: status $status, the second build in '${place:-?}'$([ -e "$place" ] && echo ', left behind')"
     sed 's/^/  | /' "$tmp/log"
   fi

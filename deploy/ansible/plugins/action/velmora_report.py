@@ -1,7 +1,7 @@
 # Writes the fleet report on the controller: fleet-report.json and
 # fleet-report.csv in one folder, one row per host of the run, from what
-# each host recorded (velmora_report_rows and velmora_same_identity, in
-# filter_plugins/velmora_identity.py). It runs in the controller's own
+# each host recorded (report_rows and same_identity, in
+# module_utils/rows.py). It runs in the controller's own
 # process, where a copy or template task would start a module for each
 # file; each file is replaced only when its bytes change (written beside it
 # and renamed over it), so a run that finds the same fleet changes nothing.
@@ -18,7 +18,6 @@
 # controller wherever the fact is read.
 
 import csv
-import importlib.util
 import io
 import json
 import os
@@ -26,6 +25,7 @@ import tempfile
 
 from ansible.errors import AnsibleActionFail
 from ansible.plugins.action import ActionBase
+from ansible_collections.velmora.inspector.plugins.module_utils.rows import report_rows, same_identity
 
 _SPEC = {
     'dir': {'type': 'path', 'required': True},
@@ -110,18 +110,6 @@ def replace_if_changed(folder, name, text):
     return True
 
 
-def _load_identity():
-    path = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                        'filter_plugins', 'velmora_identity.py')
-    spec = importlib.util.spec_from_file_location('velmora_identity_rows', path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-_IDENTITY = _load_identity()
-
-
 class ActionModule(ActionBase):
 
     TRANSFERS_FILES = False
@@ -131,8 +119,7 @@ class ActionModule(ActionBase):
         del tmp
         args = self.validate_argument_spec(argument_spec=_SPEC)[1]
         folder = args['dir']
-        rows = _IDENTITY.velmora_same_identity(
-            _IDENTITY.velmora_report_rows(args['hosts'], (task_vars or {}).get('hostvars', {})))
+        rows = same_identity(report_rows(args['hosts'], (task_vars or {}).get('hostvars', {})))
         try:
             made = not os.path.isdir(folder)
             os.makedirs(folder, mode=0o755, exist_ok=True)

@@ -59,7 +59,7 @@
 #   velmora-inspector has read it (--show --json): the report's name,
 #   description, Hardware block and size are read from those bytes, not
 #   taken from the host. An answer that does not make a row of the report
-#   (the report filter's velmora_malformed) is refused, and its file never
+#   (module_utils/answer.py's malformed) is refused, and its file never
 #   lands.
 #
 #   velmora_pipelined_command:            # a program's JSON output as the
@@ -71,7 +71,6 @@
 #     collect: {probed: ...}
 
 import base64
-import importlib.util
 import json
 import os
 import secrets
@@ -82,6 +81,11 @@ from ansible.errors import AnsibleActionFail, AnsibleError
 from ansible.module_utils.json_utils import _filter_non_json_lines
 from ansible.plugins.action import ActionBase
 from ansible.utils.display import Display
+from ansible_collections.velmora.inspector.plugins.module_utils.answer import malformed
+from ansible_collections.velmora.inspector.plugins.module_utils.names import poisoned_facts, unsafe_name
+from ansible_collections.velmora.inspector.plugins.module_utils.text import (
+    FILE_LIMIT, TREE_LIMIT, clean_text, clean_tree, count, json_kind)
+from ansible_collections.velmora.inspector.plugins.module_utils.windows import json_output, windows_facts
 
 display = Display()
 
@@ -100,7 +104,7 @@ _SPEC = {
     'collect': {'type': 'dict'},
 }
 # What the role reads of a result, and the type each must have; a string
-# is cut to its limit, a dict must fit in the filter module's TREE_LIMIT
+# is cut to its limit, a dict must fit in TREE_LIMIT
 # as JSON.
 _TEXT_LIMIT = 16384
 _KEPT = {
@@ -114,33 +118,13 @@ _KEPT = {
 # Keys of a result that Ansible acts on, whichever module returned them.
 _STEERING = ('ansible_facts', 'add_host', 'add_group', 'ansible_stats')
 _KINDS = {bool: 'a boolean', int: 'a whole number', str: 'a string', dict: 'an object'}
-# What ansible.windows.setup gives that the Windows play reads, and under
-# which name it is kept.
-_WINDOWS_FACTS = {'ansible_fqdn': 'fqdn', 'ansible_os_name': 'os_name', 'ansible_os_product_id': 'os_product_id'}
-_WINDOWS_ENV = {'ProgramFiles': 'program_files', 'ProgramFiles(x86)': 'program_files_x86'}
 # How long the controller's velmora-inspector may read one file.
 _SHOW_TIMEOUT = 60
 
 
-def _load_identity():
-    """The report's filter module (filter_plugins/velmora_identity.py): its
-    checks of a host's text serve here too."""
-    path = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                        'filter_plugins', 'velmora_identity.py')
-    spec = importlib.util.spec_from_file_location('velmora_identity_checks', path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-_IDENTITY = _load_identity()
-clean_text = _IDENTITY.clean_text
-json_kind = _IDENTITY.json_kind
-clean_tree = _IDENTITY.clean_tree
-FILE_LIMIT = _IDENTITY.FILE_LIMIT
 # The largest answer parsed: a file of FILE_LIMIT bytes in base64, and the
 # trees beside it.
-ANSWER_LIMIT = 4 * ((FILE_LIMIT + 2) // 3) + 4 * _IDENTITY.TREE_LIMIT
+ANSWER_LIMIT = 4 * ((FILE_LIMIT + 2) // 3) + 4 * TREE_LIMIT
 
 
 def kept_result(ran, ansible_facts_key=None):
@@ -166,28 +150,9 @@ def kept_result(ran, ansible_facts_key=None):
             value = clean_text(value[:_TEXT_LIMIT])
         elif kind is dict:
             value = clean_tree(value)
-            if len(json.dumps(value)) > _IDENTITY.TREE_LIMIT:
-                raise ValueError('%s is larger than %d bytes' % (key, _IDENTITY.TREE_LIMIT))
+            if len(json.dumps(value)) > TREE_LIMIT:
+                raise ValueError('%s is larger than %d bytes' % (key, TREE_LIMIT))
         kept[key] = value
-    return kept
-
-
-def windows_facts(ran):
-    """Of ansible.windows.setup's answer, the facts the Windows play reads,
-    each a string of at most 256 characters (or missing); the rest is
-    dropped, and nothing becomes a variable of the host."""
-    facts = ran.get('ansible_facts')
-    if not isinstance(facts, dict):
-        raise ValueError('ansible_facts is %s, not an object' % json_kind(facts))
-    kept = {}
-    for fact, name in _WINDOWS_FACTS.items():
-        if facts.get(fact) is not None:
-            kept[name] = _IDENTITY.text(facts[fact], fact, 256)
-    env = facts.get('ansible_env')
-    if isinstance(env, dict):
-        for var, name in _WINDOWS_ENV.items():
-            if env.get(var) is not None:
-                kept[name] = _IDENTITY.text(env[var], 'ansible_env.' + var, 256)
     return kept
 
 
@@ -204,7 +169,7 @@ def host_file(data, claimed):
     except ValueError:
         raise ValueError('the host\'s file is not in base64') from None
     if claimed is not None:
-        claimed = _IDENTITY.count(claimed, 'size', FILE_LIMIT)
+        claimed = count(claimed, 'size', FILE_LIMIT)
         if claimed != len(blob):
             raise ValueError('the host says its file is %d bytes, but sent %d' % (claimed, len(blob)))
     return blob
@@ -351,12 +316,12 @@ class ActionModule(ActionBase):
 
     def _refusal(self, task_vars):
         """Why the host is refused before anything reaches it, or ''."""
-        poisoned = _IDENTITY.velmora_poisoned_facts(task_vars.get('ansible_facts'))
+        poisoned = poisoned_facts(task_vars.get('ansible_facts'))
         if poisoned:
             return ('the host\'s facts hold %s, which would stand in for the role\'s own variables '
                     '(a fact cache keeps what a host answered: clear it for this host)' % ', '.join(poisoned))
         name = task_vars.get('inventory_hostname')
-        unsafe = _IDENTITY.velmora_unsafe_name(name)
+        unsafe = unsafe_name(name)
         if unsafe:
             return 'the host\'s name is not a safe file name: ' + unsafe
         return ''
@@ -389,9 +354,9 @@ class ActionModule(ActionBase):
             blob = host_file(ran.get('file_data'), ran.get('size'))
         shown = {'name': '', 'description': '', 'hardware_bytes': 0}
         # (checked before the file lands: what the host said must make a row)
-        malformed = _IDENTITY.velmora_malformed(dict(kept, shown=shown, size=len(blob)))
-        if malformed:
-            raise ValueError('the host\'s result is malformed: %s' % malformed)
+        why = malformed(dict(kept, shown=shown, size=len(blob)))
+        if why:
+            raise ValueError('the host\'s result is malformed: %s' % why)
         shown, changed = land_file(snapshot['fleet_dir'], task_vars['inventory_hostname'] + '.si', blob,
                                    snapshot['program'])
         kept.update(shown=shown, size=len(blob), changed=kept.get('changed', False) or changed)
@@ -458,7 +423,7 @@ class ActionModule(ActionBase):
             else:
                 kept = kept_result(ran, getattr(self, '_discovered_interpreter_key', None))
             if args['json_stdout'] and not kept.get('failed'):
-                kept[args['json_stdout']] = _IDENTITY.json_output(ran.get('stdout'), ' '.join(args['argv'][1:]))
+                kept[args['json_stdout']] = json_output(ran.get('stdout'), ' '.join(args['argv'][1:]))
                 kept.pop('stdout', None)
         except ValueError as e:
             result.update(failed=True, msg='%s answered what is not kept: %s' % (module, e))
