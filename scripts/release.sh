@@ -61,7 +61,7 @@ usage() { echo "usage: release.sh [COMMIT] | release.sh --allow-dirty | release.
 
 # The manifest's kinds of the program's packages, each with a bill of
 # materials; the fleet playbook's collection is the one file without.
-program_kinds="deb deb-gui rpm tarball msi zip"
+program_kinds=(deb deb-gui rpm tarball msi zip)
 
 # The scripts that a release runs, from SRC: an export of the commit.
 load_tools() {
@@ -202,7 +202,7 @@ release_from_export() {
   while read -r name; do
     velmora_sbom "$work/sbom-tool" make "$work/out/packages.json" "$name" "$dist/$name.cdx.json"
     count=$((count + 1))
-  done <<<"$(python3 "$root/packaging/manifest.py" files "$work/out/packages.json" $program_kinds)"
+  done <<<"$(python3 "$root/packaging/manifest.py" files "$work/out/packages.json" "${program_kinds[@]}")"
   cp "$work/out"/*.p7s "$dist/" 2>/dev/null || true
   cp "$work/out/RELEASE-NOTES.md" "$dist/"
   security_policy "$work/src/SECURITY.md" >"$dist/SECURITY.md"
@@ -315,7 +315,7 @@ check_release() {
   while read -r name; do
     velmora_sbom "$work_root/sbom-tool" make "$work/out/packages.json" "$name" "$work/out/$name.cdx.json"
     names+=("$name.cdx.json")
-  done <<<"$(python3 "$work/src/packaging/manifest.py" files "$work/out/packages.json" $program_kinds)"
+  done <<<"$(python3 "$work/src/packaging/manifest.py" files "$work/out/packages.json" "${program_kinds[@]}")"
   for name in "$dist"/*.cdx.json; do
     name="$(basename "$name")"
     [ -f "$work/out/$name" ] || { differ=$((differ + 1)); echo "FAIL: $name is the document of no package the commit builds"; }
