@@ -477,8 +477,6 @@ std::string ReasonTextFormMethod(uint32_t method) {
 const char ReasonTextFormNotInflating[] = "повреден е: пакетираните данни не се разпакетират";
 const char ReasonTextFormTrailing[] = "повреден е: след пакетираните данни има още знаци";
 const char ReasonTextFormCheck[] = "повреден е: контролната сума не съвпада";
-const char ReasonTextFormNotAsWritten[] =
-    "повреден е: не е във вида, в който програмата записва текстовата форма";
 
 std::string MsgQrTooLarge(size_t fileBytes, size_t packedBytes, uint32_t limitBytes) {
   std::string size = std::to_string(fileBytes) + " байта";

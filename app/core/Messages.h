@@ -139,7 +139,6 @@ std::string ReasonTextFormMethod(uint32_t method);
 extern const char ReasonTextFormNotInflating[];
 extern const char ReasonTextFormTrailing[];
 extern const char ReasonTextFormCheck[];
-extern const char ReasonTextFormNotAsWritten[];
 
 // What --probe says of a device's values: they last, they go with the
 // container, they were not read, they are the host's, or the emulator's.

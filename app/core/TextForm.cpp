@@ -37,7 +37,11 @@ bool IsSpace(char c) {
 CStatus Inflate(const char *data, size_t size, uint32_t limit, std::string *file) {
   const unsigned char *bytes = reinterpret_cast<const unsigned char *>(data);
   if (size < 2) return Damaged(ReasonTextFormTruncated);
-  if (bytes[0] != 0x78 || bytes[1] != 0xDA) return Damaged(ReasonTextFormNotInflating);
+  // A zlib header: deflate with a window of at most 32 KiB, no preset
+  // dictionary, its check; any level.
+  if ((bytes[0] & 0x0F) != 8 || (bytes[0] >> 4) > 7 || (bytes[1] & 0x20) != 0 ||
+      (bytes[0] << 8 | bytes[1]) % 31 != 0)
+    return Damaged(ReasonTextFormNotInflating);
   z_stream z;
   std::memset(&z, 0, sizeof z);
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
@@ -57,14 +61,11 @@ CStatus Inflate(const char *data, size_t size, uint32_t limit, std::string *file
     file->resize(had + (kPiece - z.avail_out));
     ended = result == Z_OK && (z.data_type & 192) == 192;
   }
-  int unused = z.data_type & 7;
   inflateEnd(&z);
   if (file->size() > limit) return Damaged(MsgInputTooLarge(limit / (1024u * 1024u)));
   if (result == Z_MEM_ERROR) throw std::bad_alloc();
   if (result == Z_BUF_ERROR) return Damaged(ReasonTextFormTruncated);  // the input ended first
   if (!ended) return Damaged(ReasonTextFormNotInflating);
-  if (unused > 0 && (z.next_in[-1] >> (8 - unused)) != 0)
-    return Damaged(ReasonTextFormNotInflating);
   if (z.avail_in < 4) return Damaged(ReasonTextFormTruncated);
   if (z.avail_in > 4) return Damaged(ReasonTextFormTrailing);
   uLong adler = adler32(adler32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(file->data()),
@@ -191,12 +192,9 @@ CStatus DecodeTextForm(const std::string &given, std::string *file, uint32_t lim
     file->clear();
     return Damaged(ReasonTextFormCheck);
   }
-  // Deflate has many ways of writing the same bytes (another distance into
-  // a run, say): only the program's own is taken, so that no changed
-  // character passes.
-  if (Body(*file) != body) {
-    file->clear();
-    return Damaged(ReasonTextFormNotAsWritten);
-  }
+  // Deflate has many ways of writing the same bytes, and zlib's own change
+  // with its version (and with zlib-ng): any that gives the checked bytes
+  // is taken. A changed character that gives the same bytes again changes
+  // nothing; one that gives others fails the CRC-32.
   return CStatus::OK();
 }

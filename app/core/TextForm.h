@@ -9,7 +9,9 @@
 // deflate of them, in zlib's format, taken only where it is shorter), four
 // bytes of CRC-32 (zlib's crc32) of the file's own bytes, high byte first,
 // then the data. Base45 (base/Base45.h) never ends in a space, so the
-// surrounding white space a copy picks up can be stripped.
+// surrounding white space a copy picks up can be stripped. A reader takes
+// any deflate stream in zlib's format whose bytes pass the CRC-32, whatever
+// zlib (its version, or zlib-ng) and level wrote it.
 //
 // The address form, for a QR code that opens the licensing portal: the
 // portal's address, "#", then the text form with space as %20 and "%" as

@@ -111,6 +111,30 @@ TEST(TextForm, RoundTripsFiles) {
   }
 }
 
+// What another zlib (another version, zlib-ng) or another level writes is
+// read as well as the program's own: the CRC-32 vouches for the bytes.
+TEST(TextForm, OtherDeflatesOfTheSameBytesAreTaken) {
+  const std::string file =
+      "( MachineName=web-01 )\r\n( MachineDescr=" + std::string(200, 'x') + " )\r\n";
+  for (int level : {1, 6, 9}) {
+    uLongf size = compressBound(static_cast<uLong>(file.size()));
+    std::string packed(size, '\0');
+    ASSERT_EQ(Z_OK, compress2(reinterpret_cast<Bytef *>(&packed[0]), &size,
+                              reinterpret_cast<const Bytef *>(file.data()),
+                              static_cast<uLong>(file.size()), level));
+    packed.resize(size);
+    CStatus status;
+    EXPECT_EQ(file, Decoded(Handmade(1, file, packed), &status)) << level;
+    EXPECT_TRUE(status.IsOk()) << level << ": " << status.Reason();
+  }
+  // Stored, where deflate would have been shorter.
+  CStatus status;
+  EXPECT_EQ(file, Decoded(Handmade(0, file, file), &status));
+  EXPECT_TRUE(status.IsOk()) << status.Reason();
+}
+
+// A change gives either a refusal or the very same file (deflate can say
+// the same bytes in more than one way), never another file.
 TEST(TextForm, EverySingleChangeIsRefused) {
   std::string alphabet = std::string(kBase45Alphabet) + "a#\x01\xFF";
   for (const std::string &file : {std::string("( MachineName=a )"), std::string(40, 'A')}) {
@@ -121,10 +145,8 @@ TEST(TextForm, EverySingleChangeIsRefused) {
         std::string changed = text;
         changed[i] = c;
         CStatus status;
-        Decoded(changed, &status);
-        // A space at either end is only white space around the text.
-        if (c == ' ' && i + 1 == text.size()) continue;
-        EXPECT_FALSE(status.IsOk()) << changed;
+        std::string decoded = Decoded(changed, &status);
+        EXPECT_TRUE(!status.IsOk() || decoded == file) << changed;
       }
     }
   }
@@ -149,8 +171,8 @@ TEST(TextForm, SaysWhatIsWrong) {
   changedCrc[15] = changedCrc[15] == '0' ? '1' : '0';  // in the CRC's second and third bytes
   std::string bomb = Deflated(std::string(3u << 20, '\0'));
   const std::string run(100, 'A');
-  std::string fast = Deflated(run);  // level 9 writes 78 DA, level 6 78 9C
-  fast[1] = '\x9C';
+  std::string unchecked = Deflated(run);  // 78 DA
+  unchecked[1] = '\xDB';
   struct Case {
     std::string text, reason;
   } cases[] = {
@@ -174,10 +196,8 @@ TEST(TextForm, SaysWhatIsWrong) {
       {Handmade(1, std::string(3u << 20, '\0'), bomb), MsgInputTooLarge(1)},
       {Handmade(0, std::string(1u << 20 | 1, 'x'), std::string(1u << 20 | 1, 'x')),
        MsgInputTooLarge(1)},
-      // The same file, written otherwise: stored where deflate is
-      // shorter, deflated at another level, or not deflated as zlib does.
-      {Handmade(0, run, run), ReasonTextFormNotAsWritten},
-      {Handmade(1, run, fast), ReasonTextFormNotInflating},
+      // A zlib header changed without its check.
+      {Handmade(1, run, unchecked), ReasonTextFormNotInflating},
       {Handmade(1, run,
                 std::string("\x78\xDA\x01\x64\x00\x9B\xFF", 7) + run + std::string(4, '\0')),
        ReasonTextFormCheck},
