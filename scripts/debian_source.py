@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The upstream source of one of Debian's source packages, for a build that
-compiles a library itself (the Windows build, the static program).
+compiles a library itself where the system has no package of it (libqrencode
+for Windows: cmake/Qrencode.cmake).
 
     debian_source.py PACKAGE VERSION DIR
 
