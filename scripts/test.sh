@@ -30,9 +30,12 @@ echo "checks: format-check 1 0 0" >>"$log"
 
 echo "== shell scripts" >&2
 # Every tracked shell script, with no warning: the *.sh files, and those
-# without the ending whose first line starts a shell (.ci/run).
+# without the ending whose first line starts a shell (.ci/run). (Links are
+# left out: the collection's link to its own folder is one.)
+regular_files() { while IFS= read -r -d '' f; do [ -L "$f" ] || printf '%s\0' "$f"; done; }
 (cd "$root" && { git ls-files -z '*.sh'
-                 git ls-files -z ':!*.sh' | xargs -0 awk 'FNR == 1 { if (/^#! *[^ ]*(\/|env +)(ba|da)?sh( |$)/) printf "%s%c", FILENAME, 0; nextfile }'
+                 git ls-files -z ':!*.sh' | regular_files |
+                   xargs -0 awk 'FNR == 1 { if (/^#! *[^ ]*(\/|env +)(ba|da)?sh( |$)/) printf "%s%c", FILENAME, 0; nextfile }'
                } | xargs -0 shellcheck -x)
 
 echo "== build and test" >&2
