@@ -20,13 +20,13 @@
 
 class CQrCode {
  public:
-  static const int kQuietZone = 4;  // modules of light around the code, as the standard asks
+  static constexpr int kQuietZone = 4;  // modules of light around the code, as the standard asks
   // Version 40 at level M holds at most this many alphanumeric characters.
-  static const uint32_t kMaxAlphanumeric = 3391;
+  static constexpr uint32_t kMaxAlphanumeric = 3391;
   // The largest file whose text form fits one code, where nothing
   // shortens it: 12 characters of prefix, then 3378 of base45 for the
   // 5 bytes of the body's head and 2247 of the file.
-  static const uint32_t kMaxFileBytes = 2247;
+  static constexpr uint32_t kMaxFileBytes = 2247;
 
   // The smallest code for payload: a plain text form (QR alphanumeric
   // characters only) in alphanumeric mode, anything else in the modes
