@@ -144,7 +144,7 @@ EInspectionResult RunInspection(CInspectionUi *ui, CMachineReport *report) {
   if (status.IsOk()) {
     std::string text = MsgWritten, warning = IdentityWarning(*report);
     if (!warning.empty()) text += "\n" + warning;
-    ui->ShowMessage(text);
+    ui->ShowWritten(text, fileName);
     ui->Close();
     return InspectionWritten;
   }

@@ -25,6 +25,13 @@ class CInspectionUi {
   virtual std::string GetFileName() = 0;
   // Shows a message (UTF-8) and returns once the user has dismissed it.
   virtual void ShowMessage(const std::string &text) = 0;
+  // Shows the success message for the file just written at fileName (as
+  // GetFileName gave it); a window may offer the file as a QR code there.
+  // ShowMessage by default.
+  virtual void ShowWritten(const std::string &text, const std::string &fileName) {
+    (void)fileName;
+    ShowMessage(text);
+  }
   // Closes the window, which ends the program after the workflow returns.
   virtual void Close() = 0;
 };

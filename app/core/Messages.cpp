@@ -15,6 +15,10 @@ const char CaptionLabel1[] = "Име на компютъра:";
 const char CaptionLabel2[] = "Описание:";
 const char CaptionButton1[] = "Преглед...";
 const char CaptionButton2[] = "Изход";
+const char CaptionQrButton[] = "QR код...";
+const char QrDialogTitle[] = "QR код на файла";
+const char QrDialogHint[] =
+    "Сканирайте кода с телефон и изпратете получения текст на Велмора вместо файла.";
 const char SaveDialogTitle[] = "Създаване на файл с хардуерна конфигурация";
 const char SaveDialogFilter[] = "Хардуерна конфигурация (*.si)|*.si";
 const char SaveDialogDefaultExt[] = "si";

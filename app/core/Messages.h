@@ -21,6 +21,11 @@ extern const char CaptionLabel1[];   // before CompNameEdit
 extern const char CaptionLabel2[];   // above CompDescrMemo
 extern const char CaptionButton1[];  // runs the inspection
 extern const char CaptionButton2[];  // closes the window
+// The success message's button that shows the file as a QR code, and that
+// code's window: its title and the line under the code.
+extern const char CaptionQrButton[];
+extern const char QrDialogTitle[];
+extern const char QrDialogHint[];
 // The save dialog's title, filter ("description|pattern") and default
 // extension.
 extern const char SaveDialogTitle[];

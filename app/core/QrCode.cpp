@@ -3,11 +3,13 @@
 #include <cstring>
 #include <new>
 
+#include "app/core/ConfigurationFile.h"
 #include "app/core/Messages.h"
 #include "app/core/PngImage.h"
 #include "app/core/QrBuild.h"
 #include "app/core/TextForm.h"
 #include "base/Base45.h"
+#include "platform/Platform.h"
 
 #if VELMORA_QR_CODE
 #include <qrencode.h>
@@ -115,4 +117,18 @@ CStatus MakeFileQrCode(const std::string &file, CQrCode *code) {
   size_t base45 = text.size() - std::strlen(kTextFormPrefix);
   size_t packed = base45 / 3 * 2 + (base45 % 3 == 2 ? 1 : 0) - 5;
   return CStatus::Refusal(std::string(), MsgQrTooLarge(file.size(), packed, LargestFileThatFits()));
+}
+
+CStatus MakeSavedFileQrCode(const std::string &path, CQrCode *code) {
+  const uint32_t limit = VELMORA_FILE_LIMIT_MIB * 1024u * 1024u;
+  std::string bytes;
+  CStatus status = CPlatform::Current()->ReadFile(path.c_str(), limit + 1, &bytes);
+  if (!status.IsOk()) return status;
+  if (bytes.size() > limit) return CStatus::Refusal(path, MsgInputTooLarge(VELMORA_FILE_LIMIT_MIB));
+  CConfigurationSummary summary;
+  status = ReadConfigurationFile(bytes, &summary);
+  if (!status.IsOk()) return CStatus::Corruption(path, status.Reason());
+  status = MakeFileQrCode(bytes, code);
+  if (!status.IsOk()) return CStatus::Refusal(path, status.Reason());
+  return status;
 }

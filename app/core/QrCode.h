@@ -61,6 +61,12 @@ std::string ActivationAddress();
 // that differs), the largest that fits and to send the file itself.
 CStatus MakeFileQrCode(const std::string &file, CQrCode *code);
 
+// The QR code of the configuration file saved at path, read back as --qr
+// reads a file: at most the reader's limit, and only one the inspector
+// writes (ReadConfigurationFile); then MakeFileQrCode. A failure names the
+// path.
+CStatus MakeSavedFileQrCode(const std::string &path, CQrCode *code);
+
 // What a file's QR code holds: the portal's address form of textForm where
 // the build has an address, else the text form itself.
 std::string QrPayload(const std::string &textForm);

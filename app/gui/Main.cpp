@@ -13,7 +13,9 @@
 #include <QTranslator>
 #include <limits>
 
+#include "app/core/QrCode.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/QrDialog.h"
 #include "app/core/Messages.h"
 #include "app/core/WindowLayout.h"
 #include "app/gui/SaveDialog.h"
@@ -172,6 +174,26 @@ std::string TMainForm::GetFileName() { return QFile::encodeName(SaveDlg->FileNam
 
 void TMainForm::ShowMessage(const std::string &text) {
   TMessageBox::Show(this, QString::fromStdString(text));
+}
+
+// Where the build makes QR codes, the success message offers the file as
+// one: for a machine whose file leaves by a phone's camera.
+void TMainForm::ShowWritten(const std::string &text, const std::string &fileName) {
+  const QString message = QString::fromStdString(text);
+  if (!QrCodeAvailable()) {
+    TMessageBox::Show(this, message);
+    return;
+  }
+  if (!TMessageBox::Offer(this, message, QString::fromUtf8(CaptionQrButton))) return;
+  CQrCode code;
+  CStatus status = MakeSavedFileQrCode(fileName, &code);
+  if (!status.IsOk()) {
+    std::string path = QFile::decodeName(QByteArray::fromStdString(fileName)).toStdString();
+    TMessageBox::Show(this,
+                      QString::fromStdString(MsgQrRefused("„" + path + "“", ReasonText(status))));
+    return;
+  }
+  TQrDialog::Show(this, code);
 }
 
 void TMainForm::Close() { QWidget::close(); }

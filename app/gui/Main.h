@@ -42,6 +42,7 @@ class TMainForm : public QWidget, private CInspectionUi {
   bool ExecuteSaveDialog() override;
   std::string GetFileName() override;
   void ShowMessage(const std::string &text) override;
+  void ShowWritten(const std::string &text, const std::string &fileName) override;
   void Close() override;
 };
 

@@ -9,16 +9,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/core/Messages.h"
+#include "app/core/QrCode.h"
+#include "app/core/TextForm.h"
 #include "app/gui/MessageBox.h"
+#include "app/gui/QrDialog.h"
 #include "app/gui/SaveDialog.h"
 #include "base/BasicStream.h"
 #include "tests/support/FakePlatform.h"
@@ -212,6 +217,86 @@ TEST_F(MainForm, SuccessWritesFileAndCloses) {
   EXPECT_EQ(
       0u, bytes.find("( MachineName=\xCF\xCA 7;\r\n( MachineDescr=AB\r\nCD\r\nEF;\r\n( Hardware="));
   EXPECT_EQ(QString::fromStdString(Dir.Path("machine.si")), Form.SaveDlg->FileName);
+}
+
+// What zbarimg reads in a picture (its text alone), empty where it reads
+// nothing or is not installed.
+std::string Scanned(const std::string &png) {
+  std::string command = "zbarimg --quiet --raw '" + png + "' 2>/dev/null";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::string();
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  pclose(pipe);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// The success message offers the file as a QR code; the code on the screen,
+// read by an independent reader, gives back the file's exact bytes.
+TEST_F(MainForm, SuccessOffersTheFileAsAQrCode) {
+  if (!QrCodeAvailable()) GTEST_SKIP() << "this build makes no QR codes";
+  QStringList offers;
+  TMessageBox::SetChooser([&](const QString &text) {
+    offers << text;
+    return true;
+  });
+  QImage picture;
+  TQrDialog::SetShower([&](TQrDialog &dialog) {
+    dialog.resize(420, 520);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    picture = dialog.View->grab().toImage();
+  });
+  Form.CompNameEdit->insert(Utf8("ПК 7"));
+  QTest::keyClicks(Form.CompDescrMemo, "Room 3");
+  Typed = QString::fromStdString(Dir.Path("machine"));
+  Form.Button1->click();
+  TMessageBox::SetChooser(nullptr);
+  TQrDialog::SetShower(nullptr);
+  ASSERT_EQ(1, offers.size());
+  EXPECT_EQ(Utf8(MsgWritten), offers[0]);
+  EXPECT_TRUE(Messages.isEmpty());
+  EXPECT_FALSE(Form.isVisible());
+  ASSERT_FALSE(picture.isNull());
+  ASSERT_TRUE(picture.save(QString::fromStdString(Dir.Path("code.png"))));
+  const std::string bytes = ReadFile(Dir.Path("machine.si"));
+  std::string scanned = Scanned(Dir.Path("code.png"));
+  if (scanned.empty() && std::system("command -v zbarimg >/dev/null") != 0)
+    GTEST_SKIP() << "zbarimg is not installed";
+  EXPECT_EQ(QrPayload(EncodeTextForm(bytes)), scanned);
+  std::string back;
+  std::string text = scanned.substr(scanned.find("VELMORA-SI1:"));
+  ASSERT_TRUE(DecodeTextForm(text, &back, 1u << 20).IsOk());
+  EXPECT_TRUE(back == bytes);
+}
+
+// A file too large for one code: the window says so, with the size and
+// the limit, and closes as after any save.
+TEST_F(MainForm, FileTooLargeForOneCodeSaysSo) {
+  if (!QrCodeAvailable()) GTEST_SKIP() << "this build makes no QR codes";
+  TMessageBox::SetChooser([](const QString &) { return true; });
+  bool shown = false;
+  TQrDialog::SetShower([&](TQrDialog &) { shown = true; });
+  Form.CompNameEdit->insert("pc");
+  std::string noise;
+  uint32_t x = 2463534242u;
+  for (int i = 0; i < 4000; i++) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    noise += static_cast<char>('A' + x % 26);
+  }
+  Form.CompDescrMemo->setPlainText(QString::fromStdString(noise));
+  Typed = QString::fromStdString(Dir.Path("large.si"));
+  Form.Button1->click();
+  TMessageBox::SetChooser(nullptr);
+  TQrDialog::SetShower(nullptr);
+  EXPECT_FALSE(shown);
+  ASSERT_EQ(1, Messages.size());
+  EXPECT_NE(-1, Messages[0].indexOf(QString::number(CQrCode::kMaxFileBytes)))
+      << Messages[0].toStdString();
+  EXPECT_NE(-1, Messages[0].indexOf(QString::fromStdString(Dir.Path("large.si"))));
+  EXPECT_FALSE(Form.isVisible());
 }
 
 TEST_F(MainForm, ErrorsKeepTheWindowAndTexts) {
