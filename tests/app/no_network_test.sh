@@ -14,6 +14,8 @@ strace -f -o /dev/null true 2>/dev/null || checks_skip "no network" "strace cann
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export HARDWARE_SEAL_KEY=TestKey12345678
+# (LeakSanitizer cannot run under ptrace: a sanitizer build leaves it out.)
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 printf 'A description\n' >"$work/description.txt"
 
 # traced NAME ARGS...: runs the program under strace; a check that it ran
