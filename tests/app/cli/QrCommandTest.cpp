@@ -90,6 +90,7 @@ TEST(QrCommand, TerminalOrPicture) {
   Output utf8 = Command({"--qr", dir.Path("pc.si")});
   ASSERT_EQ(0, utf8.Status) << utf8.Err;
   EXPECT_EQ(QrTerminalText(code, true), utf8.Out);
+#ifndef _WIN32
   {
     // A terminal whose encoding has no half blocks gets ASCII.
     ScopedTerminalCodeset koi8("KOI8-R", true);
@@ -97,6 +98,7 @@ TEST(QrCommand, TerminalOrPicture) {
     ASSERT_EQ(0, ascii.Status) << ascii.Err;
     EXPECT_EQ(QrTerminalText(code, false), ascii.Out);
   }
+#endif
   std::string png = dir.Path("code.png");
   Output r = Command({"--qr", dir.Path("pc.si"), "--png", png});
   ASSERT_EQ(0, r.Status) << r.Err;
