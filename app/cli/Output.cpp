@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 
+#include "app/cli/Terminal.h"
 #include "platform/Platform.h"
 #include "si/SIParser.h"
 
@@ -18,4 +19,13 @@ CStatus WriteOutput(const std::string &target, const std::string &bytes) {
     return file->Write(bytes.data(), size, &written);
   });
   return status;
+}
+
+void ReportWritten(CTerminal &terminal, const std::string &target, const std::string &line) {
+  if (CPlatform::Current()->StreamDescriptor(target.c_str()) >= 0) {
+    terminal.Err(line);
+  } else {
+    terminal.Out(line);
+    terminal.SetWrittenMessage(line);
+  }
 }

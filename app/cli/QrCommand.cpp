@@ -9,7 +9,6 @@
 #include "app/cli/Terminal.h"
 #include "app/core/Messages.h"
 #include "app/core/QrCode.h"
-#include "platform/Platform.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -70,12 +69,6 @@ int RunQr(const std::string &path, const std::string &png, CTerminal &terminal) 
     terminal.Err(Visible(MsgFileError(status)));
     return ExitWriteFailed;
   }
-  std::string line = MsgQrWritten(Quoted(PathText(png)), code.Version());
-  if (CPlatform::Current()->StreamDescriptor(png.c_str()) >= 0) {
-    terminal.Err(line);
-  } else {
-    terminal.Out(line);
-    terminal.SetWrittenMessage(line);
-  }
+  ReportWritten(terminal, png, MsgQrWritten(Quoted(PathText(png)), code.Version()));
   return ExitWritten;
 }

@@ -13,7 +13,6 @@
 #include "app/core/Messages.h"
 #include "app/core/QrCode.h"
 #include "app/core/TextForm.h"
-#include "platform/Platform.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -71,12 +70,6 @@ int RunFromText(const std::string &text, const std::string &output, CTerminal &t
     terminal.Err(Visible(MsgFileError(status)));
     return ExitWriteFailed;
   }
-  std::string line = MsgTextFormWritten(Quoted(PathText(output)), file.size());
-  if (CPlatform::Current()->StreamDescriptor(output.c_str()) >= 0) {
-    terminal.Err(line);  // the file's bytes stand alone on their stream
-  } else {
-    terminal.Out(line);
-    terminal.SetWrittenMessage(line);
-  }
+  ReportWritten(terminal, output, MsgTextFormWritten(Quoted(PathText(output)), file.size()));
   return ExitWritten;
 }
